@@ -6,12 +6,52 @@
 
 #include <shared/log.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaEnum>
 #include <QSettings>
+#include <QStandardPaths>
+
+#include <memory>
 
 namespace {
 
 constexpr QLatin1StringView kServiceEnvironmentKey("ServiceEnvironment");
+
+// The request layer reads these for every request, and a new handle reads the store's files'
+// state from disk each time: a tenth of a sync's thread went to it. A handle kept for the
+// thread (handles are not shared between threads) answers from memory, and handles on one
+// store in one process see each other's writes at once. It is made again after a second, so
+// that another process's change is seen as well, and when the names that choose the store
+// changed.
+const QSettings &keptStore()
+{
+    struct Kept
+    {
+        std::unique_ptr<QSettings> store;
+        QString organization;
+        QString application;
+        QSettings::Format format = QSettings::NativeFormat;
+        bool testMode = false;
+        QElapsedTimer age;
+    };
+    thread_local Kept kept;
+    const QString organization = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    const QSettings::Format format = QSettings::defaultFormat();
+    const bool testMode = QStandardPaths::isTestModeEnabled();
+    if (!kept.store || kept.age.hasExpired(1000) || kept.organization != organization
+        || kept.application != application || kept.format != format || kept.testMode != testMode) {
+        kept.store.reset();
+        kept.store = std::make_unique<QSettings>();
+        kept.organization = organization;
+        kept.application = application;
+        kept.format = format;
+        kept.testMode = testMode;
+        kept.age.start();
+    }
+    return *kept.store;
+}
 
 } // namespace
 
@@ -20,24 +60,21 @@ namespace pefm::libs::settings {
 QString localhostServiceAddress()
 {
     // A setting, so that a stand-in on another port (a test's own) can be addressed.
-    const QSettings store;
-    return store
+    return keptStore()
         .value(QLatin1StringView("Network/LocalhostAddress"), QStringLiteral("127.0.0.1:5000"))
         .toString();
 }
 
 QString gatewayDomain()
 {
-    const QSettings store;
     const QString domain
-        = store.value(QLatin1StringView("Network/GatewayDomain")).toString().trimmed();
+        = keptStore().value(QLatin1StringView("Network/GatewayDomain")).toString().trimmed();
     return domain.isEmpty() ? QStringLiteral("gateway.corvantine.no") : domain;
 }
 
 QString readCaBundlePath()
 {
-    const QSettings store;
-    return store.value(QLatin1StringView("Network/CaBundle")).toString();
+    return keptStore().value(QLatin1StringView("Network/CaBundle")).toString();
 }
 
 } // namespace pefm::libs::settings
@@ -116,10 +153,7 @@ void Settings::setUpdateChannel(const QString &channel)
 
 Settings::Environment readServiceEnvironment()
 {
-    // A handle of its own for each call: QSettings objects are not shared between threads,
-    // and handles on one store in one process see each other's writes at once.
-    const QSettings store;
-    const QString text = store.value(kServiceEnvironmentKey).toString();
+    const QString text = keptStore().value(kServiceEnvironmentKey).toString();
     LOG_DEBUG(lcSettings, "ServiceEnvironment read {}", text);
     return Settings::parseServiceEnvironment(text);
 }

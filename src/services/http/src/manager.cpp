@@ -60,6 +60,7 @@ Manager::~Manager()
     }
     m_hostDelays.clear();
     m_userAgentOverride.clear();
+    m_defaultUserAgent.clear();
     m_tokenTimer.reset();
     m_availabilityTimer.reset();
     m_abortedTransactions.clear();
@@ -76,7 +77,11 @@ void Manager::setUserAgent(std::string_view userAgent)
 
 std::string Manager::userAgent() const
 {
-    return m_userAgentOverride.empty() ? defaultUserAgent() : m_userAgentOverride;
+    if (!m_userAgentOverride.empty())
+        return m_userAgentOverride;
+    if (m_defaultUserAgent.empty())
+        m_defaultUserAgent = defaultUserAgent();
+    return m_defaultUserAgent;
 }
 
 void Manager::enableCache(bool enable)

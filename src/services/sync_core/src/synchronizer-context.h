@@ -43,6 +43,11 @@ public:
     Settings settings() const override { return m_engine->m_settings; }
     void setSettings(const Settings &settings) override { m_engine->setSettings(settings); }
     std::shared_ptr<RunContent> runContent() override { return m_engine->m_runContent; }
+    void setAside(Status status, const std::string &message) override
+    {
+        if (!m_engine->m_setAside || status > m_engine->m_setAside->first)
+            m_engine->m_setAside = std::make_pair(status, message);
+    }
     void treeSaved(const QString &path, const SavedTreeFile &file) override
     {
         m_engine->m_savedTreePath = path;

@@ -285,8 +285,14 @@ void Synchronizer::cleanup()
     }
     Q_EMIT pathsDeleted(std::exchange(m_deletedPaths, {}));
     if (!another) {
-        if (m_status == Status::Syncing)
+        if (m_status == Status::Syncing) {
             m_status = Status::Success;
+            if (m_setAside) {
+                m_status = m_setAside->first;
+                m_failureMessage = m_setAside->second;
+            }
+        }
+        m_setAside.reset();
         Q_EMIT syncStatusChanged(m_status, QString::fromStdString(m_failureMessage));
     }
     LOG_INFO(lcSynchronizer, " -- execute ended: {}",

@@ -149,6 +149,7 @@ void Synchronizer::execute(const QString &basePath, const ExecuteRequest &reques
         if (isReady()) {
             m_batchNumber = 0;
             m_failureMessage.clear();
+            m_setAside.reset();
             m_documentProgress.reset();
             setStatus(Status::Syncing);
             runSync();

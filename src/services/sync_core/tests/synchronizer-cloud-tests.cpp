@@ -18,6 +18,7 @@
 #include "testsupport/throttling-proxy.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -261,6 +262,45 @@ TEST_F(SyncCloudTest, aRunThatTheCloudRefusesAtTimesCountsEachDocumentOnce)
     EXPECT_EQ(done, kDocuments);
     ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
     Device &other = addSecondDevice();
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+}
+
+// A document whose upload the way to the cloud keeps cutting holds back no other: a rename
+// made beside it reaches the cloud in the same sync, which then ends with the failure, and
+// the document goes up once the way lets it through.
+TEST_F(SyncCloudTest, aRenameReachesTheCloudBesideAnUploadThatKeepsFailing)
+{
+    const QString renamed = writeDocument(first->library, 1, 1);
+    const QString growing = writeDocument(first->library, 2, 1);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    Device &other = addSecondDevice();
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+
+    QByteArray large(600000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char((i * 37) >> 3);
+    first->library.writeFile(growing + QStringLiteral("/page-large.qz"), large);
+    const QByteArray name = R"({"type":"DocumentType","visibleName":"renamed"})";
+    first->library.writeFile(renamed + QStringLiteral(".metadata"), name);
+    const QString blob = QStringLiteral("/sync/v3/files/")
+        + QString::fromLatin1(QCryptographicHash::hash(large, QCryptographicHash::Sha256).toHex());
+    ASSERT_EQ(localcloud::testing::setFault(*https, device.userToken,
+                                            {{"kind", "drop"}, {"path", blob}, {"count", 1000}})
+                  .status,
+              200);
+    // Tried again later, and not shown as a cloud out of reach: it answered the rename.
+    EXPECT_EQ(first->sync(), Status::CommunicationError) << describe(*first);
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(fileBytes(other.library.path() + u'/' + renamed + QStringLiteral(".metadata"))
+                  .toStdString(),
+              name.toStdString());
+    EXPECT_FALSE(
+        QFile::exists(other.library.path() + u'/' + growing + QStringLiteral("/page-large.qz")));
+
+    ASSERT_EQ(localcloud::testing::setFault(*https, device.userToken, {{"kind", "clear"}}).status,
+              200);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
     EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
 }

@@ -181,6 +181,9 @@ private:
     std::unique_ptr<ClockTimer> m_tokenTimer;
     std::unique_ptr<ClockTimer> m_availabilityTimer;
     std::string m_userAgentOverride;
+    // The program's name, version and system do not change while it runs; reading the system's
+    // each time was a part of every request's cost.
+    mutable std::string m_defaultUserAgent;
     LinkProvider::Availability m_availability = LinkProvider::Online;
     std::unordered_map<QString, HostDelay> m_hostDelays;
 };

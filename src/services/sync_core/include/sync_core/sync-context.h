@@ -47,6 +47,13 @@ public:
     virtual void setSettings(const Settings &settings) = 0;
     // What the running sync fetched or read already; none where every request is sent.
     virtual std::shared_ptr<RunContent> runContent() { return nullptr; }
+    // A document's transfer failed and the document was left as the cloud has it, while the
+    // batch goes on with the others: the sync ends with this failure once they are published.
+    virtual void setAside(Status status, const std::string &message)
+    {
+        (void)status;
+        (void)message;
+    }
     // The file at the path now holds the batch's tree as it is.
     virtual void treeSaved(const QString &path, const SavedTreeFile &file)
     {

@@ -165,6 +165,8 @@ private:
     int m_batchNumber = 0;
     Status m_status = Status::Success;
     std::string m_failureMessage;
+    // The worst failure of a document that a batch of this sync set aside, and its message.
+    std::optional<std::pair<Status, std::string>> m_setAside;
     DiskState m_diskState = DiskState::Normal;
     std::optional<qint64> m_availableDiskSpace;
     const pefm::libs::user::IUserId &m_userId;

@@ -75,7 +75,7 @@ DownloadBlobJob::makeRequest(std::string_view endpoint)
 {
     if (m_rangeStart == 0) {
         m_file.reset();
-        if (!FileSystem::instance().remove(m_destination))
+        if (!std::exchange(m_prepared, false) && !FileSystem::instance().remove(m_destination))
             return Failure {
                 {}, ErrorCode::DownloadError, 0, tr("Unable to remove stale download"), 0};
         if (!maybeCreateFile())

@@ -3,7 +3,53 @@
 #include "run-content.h"
 #include "sync-log.h"
 
+#include "filesystem/file-system.h"
+#include "filesystem/file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
+
 namespace qzsync {
+namespace {
+
+// Making a file costs the file system a new inode and a folder entry, and a document's first
+// file its folder as well: for a library of small documents that was a tenth of the sync
+// thread, which meanwhile sent no request. Two threads do it beside it.
+QThreadPool &preparationPool()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(2);
+        return true;
+    }();
+    (void)sized;
+    return pool;
+}
+
+// Whether the destination, removed before, is now an empty file; on false the job's own
+// request makes it and says what failed. Plain file calls: the task may outlive the job, and
+// with it whatever file system the sync used.
+QFuture<bool> prepareDestination(const QString &destination)
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> future = promise->future();
+    preparationPool().start([promise, destination] {
+        // A job gone before its turn wants nothing made any more.
+        const bool made = !promise->isCanceled()
+            && QDir().mkpath(QFileInfo(destination).absolutePath())
+            && QFile(destination).open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        promise->addResult(made);
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace
 
 SharedBlobDownloadJob::SharedBlobDownloadJob(http::Client *client, RequestContext context,
                                              const QByteArray &hexHash, entry::file::Path path,
@@ -14,7 +60,10 @@ SharedBlobDownloadJob::SharedBlobDownloadJob(http::Client *client, RequestContex
       m_content(std::move(content))
 { }
 
-SharedBlobDownloadJob::~SharedBlobDownloadJob() = default;
+SharedBlobDownloadJob::~SharedBlobDownloadJob()
+{
+    m_preparation.cancel();
+}
 
 void SharedBlobDownloadJob::execute()
 {
@@ -45,7 +94,31 @@ void SharedBlobDownloadJob::start()
         return;
     }
     m_claimed = true;
-    DownloadBlobJob::execute();
+    prepareAndDownload();
+}
+
+void SharedBlobDownloadJob::prepareAndDownload()
+{
+    if (!FileSystem::instance().remove(destination())) {
+        // The request's own attempt says so.
+        DownloadBlobJob::execute();
+        return;
+    }
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        const bool made = !watcher->isCanceled() && watcher->result();
+        watcher->deleteLater();
+        if (isAborted()) {
+            // The abort removed the destination before it may have been made.
+            FileSystem::instance().remove(destination());
+            return;
+        }
+        if (made)
+            destinationPrepared();
+        DownloadBlobJob::execute();
+    });
+    m_preparation = prepareDestination(destination());
+    watcher->setFuture(m_preparation);
 }
 
 void SharedBlobDownloadJob::releaseClaim()

@@ -6,6 +6,8 @@
 
 #include "sync_core/job/download-blob-job.h"
 
+#include <QFuture>
+
 #include <memory>
 
 namespace qzsync {
@@ -32,10 +34,13 @@ protected:
 
 private:
     void start();
+    // Makes the destination anew beside the sync thread, then sends the request.
+    void prepareAndDownload();
     void releaseClaim();
 
     std::weak_ptr<RunContent> m_content;
     bool m_claimed = false;
+    QFuture<bool> m_preparation;
 };
 
 } // namespace qzsync

@@ -391,14 +391,44 @@ TransfersAndRemovalAction::makeDownloadJob(const NodeHash &final, const entry::f
 
 void TransfersAndRemovalAction::onUploadJobFinished(const Transfers &transfers)
 {
+    m_unansweredFailure = false;
+    m_transferEnded = true;
     LOG_DEBUG(lcSynchronizer, " - upload job completed: {}", transfers->entryId());
     transfers->clearUploadJob();
     maybeTransfersFinished(transfers);
 }
 
+bool TransfersAndRemovalAction::setAside(const NetworkJob::Failure &failure)
+{
+    // Only while the cloud answers the batch's other transfers: when the way to it is gone,
+    // every transfer fails so, and the sync ends at the second such failure with no transfer
+    // ended well in between, as it ended at the first before (which may just have come before
+    // the others' answers).
+    if (isDone() || failure.code != NetworkJob::ErrorCode::RequestNetworkError
+        || failure.domainError != 0 || !m_client.networkAvailable() || m_unansweredFailure)
+        return false;
+    const entry::Id id = failure.path.entryId();
+    if (!m_transferJobs.contains(id) || !m_lockedEntries.isLocked(id))
+        return false;
+    LOG_WARNING(lcSynchronizer,
+                "A transfer of {} failed while the cloud takes the others: the document waits for "
+                "the next sync, the batch goes on",
+                id);
+    m_unansweredFailure = true;
+    m_setAsideAny = true;
+    // The cloud answers: not a want of connection, as the window would say for a network error.
+    m_context->setAside(Status::CommunicationError,
+                        fmt::format("A transfer of {} failed without an answer", id));
+    // Rolled back as the cloud has it, its other transfers stopped; the step may end here.
+    releaseEntryLock(id);
+    return true;
+}
+
 void TransfersAndRemovalAction::onUploadJobFailed(const NetworkJob::Failure &failure,
                                                   const std::weak_ptr<TransfersForEntry> &transfers)
 {
+    if (setAside(failure))
+        return;
     if (!isDone())
         onNetworkJobFailed(failure);
     const Transfers set = transfers.lock();
@@ -418,6 +448,8 @@ void TransfersAndRemovalAction::onUploadJobFailed(const NetworkJob::Failure &fai
 void TransfersAndRemovalAction::onDownloadBlobFinished(const Transfers &transfers,
                                                        TransfersForEntry::FinishedDownload download)
 {
+    m_unansweredFailure = false;
+    m_transferEnded = true;
     LOG_DEBUG(lcSynchronizer, " - download completed: {} {}", download.target,
               transfers->isAborted() ? " - aborted!" : "");
     transfers->addFinishedDownload(std::move(download));
@@ -429,6 +461,8 @@ void TransfersAndRemovalAction::onDownloadBlobFailed(const Transfers &transfers,
 {
     LOG_DEBUG(lcSynchronizer, " - onDownloadBlobFailed: {}", failure.toString());
     if (!registerFileForReupload(transfers, failure)) {
+        if (setAside(failure))
+            return;
         if (!isDone())
             onNetworkJobFailed(failure);
         return;
@@ -668,6 +702,11 @@ void TransfersAndRemovalAction::maybeAllTransfersFinished()
     if (!m_transferJobs.isEmpty())
         return;
     LOG_DEBUG(lcSynchronizer, " - all transfers completed!");
+    if (m_setAsideAny && !m_transferEnded) {
+        // Not one answer came: the cloud may be gone, as the sync says then.
+        failOnce(Status::NetworkError, {});
+        return;
+    }
     succeedOnce();
 }
 

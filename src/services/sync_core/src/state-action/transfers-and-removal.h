@@ -55,6 +55,10 @@ protected:
                                          const NetworkJob::Failure &failure);
     virtual bool schemaAdjustmentNecessary(const Transfers &transfers);
 
+    // A transfer that failed at the network level, with no answer, while the cloud answered
+    // another transfer of the batch: the failing document waits for the next sync instead of
+    // holding back the others. True when it was set aside so.
+    bool setAside(const NetworkJob::Failure &failure);
     void onUploadJobFinished(const Transfers &transfers);
     void onUploadJobFailed(const NetworkJob::Failure &failure,
                            const std::weak_ptr<TransfersForEntry> &transfers);
@@ -86,6 +90,11 @@ private:
     QHash<entry::Id, Transfers> m_transferJobs;
     // Documents whose finished set is being stored: their sets stay until the disk is done.
     QSet<entry::Id> m_storing;
+    // A document was set aside, and no transfer ended well since: the cloud may be gone.
+    bool m_unansweredFailure = false;
+    bool m_setAsideAny = false;
+    // A transfer of the batch ended well: the cloud answered.
+    bool m_transferEnded = false;
     // Last: it is gone, and nothing of it runs any more, before the rest of the action goes.
     std::unique_ptr<FinishedDocumentsWriter> m_writer;
 };

@@ -73,6 +73,9 @@ protected:
     void requestFailed(const http::Reply &reply) override;
     void fail(ErrorCode code, int domainError, const QVariant &details) override;
 
+    // The destination was made anew, empty and in its folder, away from the sync thread: the
+    // next full request opens it as it is.
+    void destinationPrepared() { m_prepared = true; }
     bool closeReopenFile(const QString &destination, const std::shared_ptr<File> &file);
     bool maybeCreateFile();
     void onDataReady(http::ReplyReader &reader);
@@ -94,6 +97,7 @@ private:
     bool m_done = false;
     bool m_useCache = false;
     std::uint64_t m_rangeStart = 0;
+    bool m_prepared = false;
 };
 
 } // namespace qzsync
