@@ -46,6 +46,13 @@ QString slowLink()
     return Checker::tr("The link to the cloud is slow: a large file is still on its way.");
 }
 
+QString deletedEntryCameBack(const QString &name)
+{
+    return Checker::tr("\"%1\" was deleted on this computer, but another device changed it "
+                       "meanwhile: it is back, with those changes.")
+        .arg(name);
+}
+
 QString foreignSynchronizer()
 {
     return Checker::tr("Sync is stopped: the synchronizer on this computer runs as another "
