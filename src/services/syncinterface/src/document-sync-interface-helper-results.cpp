@@ -390,8 +390,11 @@ void DocumentSyncInterfaceHelper::deleteTreeFile()
 QStringList &DocumentSyncInterfaceHelper::deletedForGood()
 {
     if (!m_deletedForGood) {
-        const QByteArray kept = FileSystem::instance().readFile(
-            deletedForGoodPath(m_library.basePath()), (kIdLength + 1) * kDeletedForGoodKept);
+        const QString path = deletedForGoodPath(m_library.basePath());
+        FileSystem &fileSystem = FileSystem::instance();
+        const QByteArray kept = fileSystem.exists(path)
+            ? fileSystem.readFile(path, (kIdLength + 1) * kDeletedForGoodKept)
+            : QByteArray();
         QStringList ids;
         for (const QByteArray &line : kept.split('\n')) {
             const QByteArray id = line.trimmed();

@@ -94,7 +94,7 @@ QString failureReason(qzsync::Status status, bool networkAvailable,
     case qzsync::Status::DiskFull:
         reason = contentNotReady();
         break;
-    // Its reply said so: a 507, or the write of its storage failed.
+    // Its reply said so, with a 507: a store that failed otherwise is no want of room.
     case qzsync::Status::CloudFull:
         reason = cloudFull();
         break;
