@@ -589,6 +589,8 @@ ApplicationWindow {
     Connections {
         target: typeof DocumentSync === "undefined" ? null : DocumentSync
         function onError(message) { bottomNotification.show(message, 10000) }
+        // As long: an entry that came back names itself.
+        function onNotice(message) { bottomNotification.show(message, 10000) }
     }
 
     // A date far off the cloud's: the message stays until the date is right or another one

@@ -180,6 +180,7 @@ bool Library::deleteEntry(const std::shared_ptr<Entry> &entry)
     const QByteArray stamp = QDateTime::currentDateTime().toString(Qt::TextDate).toLatin1();
     if (!FileSystem::instance().writeFile(entry->files().tombstonePath(), stamp))
         LOG_WARNING(lcLibrary, "Failed to write the tombstone of {}", id);
+    Q_EMIT entryDeletedForGood(id);
     return true;
 }
 

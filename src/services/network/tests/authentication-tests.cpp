@@ -222,6 +222,46 @@ TEST_F(AuthenticationTest, aComputerClockOffTheCloudsFetchesOneTokenAndSaysSo)
     }
 }
 
+// The computer's clock jumps an hour while the program runs, paired and synced on a right
+// one: the token it holds lives on by the machine's steady time, and the next one the cloud
+// gives (here at its refusal) is fetched once, not again and again, and measures the clock
+// anew. The cloud's clock moving stands for the computer's, whose steady time a jump of the
+// date does not move either.
+TEST_F(AuthenticationTest, aClockThatJumpsWhileTheProgramRunsFetchesOneTokenAtItsNextRenewal)
+{
+    const struct
+    {
+        const char *name;
+        // The cloud's clock from the computer's after the jump.
+        int cloudOffsetSeconds;
+    } rows[] = {{"an hour forward", -3600}, {"an hour back", 3600}};
+    Authentication &account = makeAuthentication();
+    ASSERT_NO_FATAL_FAILURE(pair(account));
+    EXPECT_FALSE(account.clockWrong());
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        localcloud::testing::ServerOptions jumped = options;
+        jumped.dataFolder = cloud.dataFolder();
+        jumped.port = cloud.port();
+        jumped.extraArguments = QStringList {QStringLiteral("--clock-offset"),
+                                             QString::number(row.cloudOffsetSeconds)};
+        ASSERT_TRUE(cloud.start(jumped)) << cloud.errorString().toStdString();
+        QSignalSpy changed(&account, &Authentication::authTokenChanged);
+        EXPECT_FALSE(changed.wait(1500)) << changed.count() << " tokens before a renewal";
+        ASSERT_TRUE(account.refreshAuthToken());
+        ASSERT_TRUE(changed.wait(10000));
+        EXPECT_FALSE(changed.wait(1500)) << changed.count() << " tokens";
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_FALSE(account.userToken().isExpired());
+        EXPECT_GT(account.userToken().updateDelay(), std::chrono::minutes(50));
+        EXPECT_TRUE(account.clockWrong());
+        const auto measured = std::chrono::seconds(-row.cloudOffsetSeconds);
+        EXPECT_LE(std::chrono::abs(cloudclock::offset() - measured), std::chrono::seconds(3));
+    }
+    cloudclock::setOffset(std::chrono::milliseconds(0));
+    QSettings().remove(QStringLiteral("Network/CloudClockOffsetMs"));
+}
+
 TEST_F(AuthenticationTest, aRevokedDeviceLogsOutFromTheCloud)
 {
     Authentication &account = makeAuthentication();

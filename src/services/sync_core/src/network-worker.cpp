@@ -2,6 +2,9 @@
 
 #include "sync-log.h"
 
+#include "sync_core/job/download-blob-job.h"
+#include "sync_core/job/upload-blob-job.h"
+
 #include "http/client.h"
 
 #include <algorithm>
@@ -91,6 +94,15 @@ void NetworkWorker::cleanupTask(std::shared_ptr<Task> task)
     TaskQueue::cleanupTask(std::move(task));
 }
 
+void NetworkWorker::execute(std::shared_ptr<Task> task)
+{
+    // Before the start, which may end the job at once.
+    if (qobject_cast<const DownloadBlobJob *>(task.get())
+        || qobject_cast<const UploadBlobJob *>(task.get()))
+        noteTransferMoving(*task);
+    TaskQueue::execute(std::move(task));
+}
+
 qsizetype NetworkWorker::occupiedPlaces() const
 {
     return runningCount() - static_cast<qsizetype>(m_waitingParents.size());
@@ -116,12 +128,16 @@ bool NetworkWorker::hasActiveJobs() const
 void NetworkWorker::onHostDelayChanged(const QString &, std::chrono::steady_clock::time_point end)
 {
     m_pauseEnd = end;
+    // A transfer that the cloud holds back is throttled, not slow: its time counts from the
+    // pause's end.
+    for (auto &[task, start] : m_transferStarts)
+        start = std::max(start, end);
     Q_EMIT rateLimited(end != std::chrono::steady_clock::time_point());
     if (m_storageFull)
         tellStorageFull();
 }
 
-void NetworkWorker::noteTransferMoving(const NetworkJob &job)
+void NetworkWorker::noteTransferMoving(const Task &job)
 {
     if (!m_transferStarts.emplace(&job, std::chrono::steady_clock::now()).second)
         return;

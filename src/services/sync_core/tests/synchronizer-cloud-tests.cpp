@@ -375,6 +375,58 @@ TEST_F(SyncCloudTest, aLargeFileOverASlowLinkIsShownAsSuchWhileItGoes)
     }
 }
 
+// A receiving device is told of a download that takes long as the sending one is of an upload,
+// also while the download has not received its first byte: the answer held back on the way
+// is a link that is slow, not a run that hangs. A download that comes at once says nothing.
+TEST_F(SyncCloudTest, aDownloadThatWaitsLongForItsBytesIsShownAsASlowLink)
+{
+    const struct
+    {
+        const char *name;
+        // How long the cloud holds the answer to the file's download back; 0: not at all.
+        int heldMs;
+        bool shownSlow;
+    } rows[] = {
+        {"an answer at once", 0, false},
+        {"an answer held before its first byte", 17000, true},
+    };
+    Device &other = addSecondDevice();
+    int document = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString id = writeDocument(first->library, ++document, 1);
+        QByteArray large(300000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char((i * 37 + document) >> 3);
+        first->library.writeFile(id + QStringLiteral("/page-large.qz"), large);
+        ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+        if (row.heldMs > 0) {
+            const QString path
+                = QStringLiteral("/sync/v3/files/")
+                + QString::fromLatin1(
+                      QCryptographicHash::hash(large, QCryptographicHash::Sha256).toHex());
+            ASSERT_EQ(localcloud::testing::setFault(
+                          *https, device.userToken,
+                          {{"kind", "delay"}, {"path", path}, {"milliseconds", row.heldMs}})
+                          .status,
+                      200);
+        }
+        std::vector<ProgressStats> shown;
+        const QMetaObject::Connection watching
+            = QObject::connect(other.engine.get(), &Synchronizer::syncProgressChanged,
+                               [&](const ProgressStats &stats) { shown.push_back(stats); });
+        EXPECT_EQ(other.sync(), Status::Success) << describe(other);
+        QObject::disconnect(watching);
+        EXPECT_EQ(qztest::readFile(other.library.filePath(id + QStringLiteral("/page-large.qz"))),
+                  large);
+        EXPECT_EQ(std::any_of(shown.begin(), shown.end(),
+                              [](const ProgressStats &stats) { return stats.slowTransfer; }),
+                  row.shownSlow);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_FALSE(shown.back().slowTransfer);
+    }
+}
+
 // A run is shown throttled while the cloud holds it back, not once the cloud answers again
 // without a limit, however slowly, seconds after a limit that the engine still minds, and
 // not while it waits out a cloud that is unavailable.
@@ -403,6 +455,12 @@ TEST_F(SyncCloudTest, aRunIsShownThrottledOnlyWhileTheCloudRateLimitsIt)
          {{"kind", "delay"}, {"path", "/sync/v3/files/"}, {"milliseconds", 1500}},
          false,
          3000},
+        // Held back for longer than a slow transfer takes to be told: the run is throttled,
+        // the link is not slow.
+        {"a long rate limit",
+         {{"kind", "ratelimit"}, {"path", "/sync/v3/files/"}, {"seconds", 17}},
+         true,
+         3000},
     };
     int document = 0;
     for (const Row &row : rows) {
@@ -410,19 +468,23 @@ TEST_F(SyncCloudTest, aRunIsShownThrottledOnlyWhileTheCloudRateLimitsIt)
         QTest::qWait(row.afterMs);
         writeDocument(first->library, ++document, 2);
         ASSERT_EQ(localcloud::testing::setFault(*https, device.userToken, row.fault).status, 200);
-        std::vector<bool> shown;
-        const QMetaObject::Connection watching = QObject::connect(
-            first->engine.get(), &Synchronizer::syncProgressChanged,
-            [&](const ProgressStats &stats) { shown.push_back(stats.rateLimited); });
+        std::vector<ProgressStats> shown;
+        const QMetaObject::Connection watching
+            = QObject::connect(first->engine.get(), &Synchronizer::syncProgressChanged,
+                               [&](const ProgressStats &stats) { shown.push_back(stats); });
         Status status = first->sync();
         // A refused upload may fail its batch; the next one finds the cloud open again.
         if (status != Status::Success)
             status = first->sync();
         QObject::disconnect(watching);
         ASSERT_EQ(status, Status::Success) << describe(*first);
-        EXPECT_EQ(std::find(shown.begin(), shown.end(), true) != shown.end(), row.throttled);
+        EXPECT_EQ(std::any_of(shown.begin(), shown.end(),
+                              [](const ProgressStats &stats) { return stats.rateLimited; }),
+                  row.throttled);
+        EXPECT_FALSE(std::any_of(shown.begin(), shown.end(),
+                                 [](const ProgressStats &stats) { return stats.slowTransfer; }));
         ASSERT_FALSE(shown.empty());
-        EXPECT_FALSE(shown.back());
+        EXPECT_FALSE(shown.back().rateLimited);
     }
 }
 

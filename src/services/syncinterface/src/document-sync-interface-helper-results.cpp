@@ -12,6 +12,8 @@
 #include "entry/collection.h"
 #include "entry/document.h"
 #include "entryfile/entry-files.h"
+#include "entryfile/id-validation.h"
+#include "entryfile/metadatafile.h"
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
 #include "http/manager.h"
@@ -30,6 +32,15 @@ namespace {
 
 constexpr qsizetype kIdLength = 36;
 constexpr qint32 kTreeVersionWithUser = 8;
+// The newest deletions are kept: a device offline for longer than this many deletions of
+// another is rare, and its changes are kept all the same, only not told of.
+constexpr qsizetype kDeletedForGoodKept = 1000;
+
+QString deletedForGoodPath(const QString &basePath)
+{
+    return basePath + (basePath.endsWith(u'/') ? QString() : QStringLiteral("/"))
+        + QStringLiteral(".deleted-for-good");
+}
 
 bool endsWith(const entry::file::Path &path, QByteArrayView suffix)
 {
@@ -302,6 +313,8 @@ void DocumentSyncInterfaceHelper::onEntryUpdate(const EntryUpdate &update)
     }
 
     if (!entry) {
+        if (!update.deleted)
+            tellIfDeletedForGoodCameBack(update.id);
         Q_EMIT m_library.requestLoadEntry(update.id);
         return;
     }
@@ -372,6 +385,55 @@ void DocumentSyncInterfaceHelper::deleteTreeFile()
         LOG_INFO(lcDocumentSync, "Leaving tree file v{}", metadata->version);
         removal.dismiss();
     }
+}
+
+QStringList &DocumentSyncInterfaceHelper::deletedForGood()
+{
+    if (!m_deletedForGood) {
+        const QString path = deletedForGoodPath(m_library.basePath());
+        FileSystem &fileSystem = FileSystem::instance();
+        const QByteArray kept = fileSystem.exists(path)
+            ? fileSystem.readFile(path, (kIdLength + 1) * kDeletedForGoodKept)
+            : QByteArray();
+        QStringList ids;
+        for (const QByteArray &line : kept.split('\n')) {
+            const QByteArray id = line.trimmed();
+            if (entry::isValidEntryId(id))
+                ids.append(QString::fromLatin1(id));
+        }
+        m_deletedForGood = std::move(ids);
+    }
+    return *m_deletedForGood;
+}
+
+void DocumentSyncInterfaceHelper::rememberDeletedForGood(const entry::Id &id)
+{
+    QStringList &ids = deletedForGood();
+    ids.removeAll(id.toString());
+    ids.append(id.toString());
+    if (ids.size() > kDeletedForGoodKept)
+        ids.remove(0, ids.size() - kDeletedForGoodKept);
+    if (!FileSystem::instance().writeFile(deletedForGoodPath(m_library.basePath()),
+                                          ids.join(u'\n').toLatin1()))
+        LOG_WARNING(lcDocumentSync, "Unable to keep the deletion of {}", id);
+}
+
+void DocumentSyncInterfaceHelper::tellIfDeletedForGoodCameBack(const entry::Id &id)
+{
+    QStringList &ids = deletedForGood();
+    if (!ids.contains(id.toString()))
+        return;
+    const std::unique_ptr<MetadataFile> metadata = MetadataFile::load(
+        FileSystem::instance(), entry::Files(m_library.basePath(), id).metadataPath());
+    // Without its metadata it is no entry yet; a later update brings it.
+    if (!metadata)
+        return;
+    ids.removeAll(id.toString());
+    if (!FileSystem::instance().writeFile(deletedForGoodPath(m_library.basePath()),
+                                          ids.join(u'\n').toLatin1()))
+        LOG_WARNING(lcDocumentSync, "Unable to forget the deletion of {}", id);
+    LOG_INFO(lcDocumentSync, "{}, deleted for good here, came back changed by another device", id);
+    Q_EMIT notice(synctexts::deletedEntryCameBack(metadata->visibleName()));
 }
 
 } // namespace pefm::libs::syncinterface

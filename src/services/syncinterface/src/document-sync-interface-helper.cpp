@@ -133,6 +133,8 @@ void DocumentSyncInterfaceHelper::init()
                 for (const entry::Id &id : ids)
                     requestEntrySync(id);
             });
+    connect(&m_library, &pefm::libs::library::Library::entryDeletedForGood, this,
+            &DocumentSyncInterfaceHelper::rememberDeletedForGood);
     connect(&m_library, &pefm::libs::library::Library::entryUploadRequested, this,
             &DocumentSyncInterfaceHelper::requestEntrySync);
     connect(&m_library, &pefm::libs::library::Library::entryDownloadRequested, this,

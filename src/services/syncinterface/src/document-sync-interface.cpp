@@ -129,6 +129,7 @@ void DocumentSyncInterface::init()
     connect(helper, &DocumentSyncInterfaceHelper::hasFailureChanged, this,
             &DocumentSyncInterface::hasFailureChanged);
     connect(helper, &DocumentSyncInterfaceHelper::error, this, &DocumentSyncInterface::error);
+    connect(helper, &DocumentSyncInterfaceHelper::notice, this, &DocumentSyncInterface::notice);
     connect(helper, &DocumentSyncInterfaceHelper::updateRequired, this,
             &DocumentSyncInterface::updateRequired);
     connect(helper, &DocumentSyncInterfaceHelper::finished, this,

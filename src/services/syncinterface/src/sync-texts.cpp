@@ -46,6 +46,13 @@ QString slowLink()
     return Checker::tr("The link to the cloud is slow: a large file is still on its way.");
 }
 
+QString deletedEntryCameBack(const QString &name)
+{
+    return Checker::tr("\"%1\" was deleted on this computer, but another device changed it "
+                       "meanwhile: it is back, with those changes.")
+        .arg(name);
+}
+
 QString foreignSynchronizer()
 {
     return Checker::tr("Sync is stopped: the synchronizer on this computer runs as another "
@@ -87,7 +94,7 @@ QString failureReason(qzsync::Status status, bool networkAvailable,
     case qzsync::Status::DiskFull:
         reason = contentNotReady();
         break;
-    // Its reply said so: a 507, or the write of its storage failed.
+    // Its reply said so, with a 507: a store that failed otherwise is no want of room.
     case qzsync::Status::CloudFull:
         reason = cloudFull();
         break;

@@ -21,6 +21,9 @@ QString contentNotReady();
 QString cloudFull();
 // While a run goes on: a transfer has been under way for long, which is no failure.
 QString slowLink();
+// An entry deleted for good on this computer that sync brought back with another device's
+// changes, by its name.
+QString deletedEntryCameBack(const QString &name);
 QString foreignSynchronizer();
 // When the program tries a failed run again by itself, as a bound that stays true while the
 // text is shown: "within a minute", "within 5 minutes".

@@ -265,6 +265,61 @@ TEST_F(HelperTest, anUnknownEntryIsLoadedAndADeletedOneIsPurged)
     EXPECT_FALSE(library->entry(gone));
 }
 
+// An entry deleted for good on this computer that sync brings back, because another device
+// changed it before the deletion reached that device, is kept and told of once, by the name it
+// came back with, also after a restart; an entry deleted by another device, or a new one,
+// comes without a word.
+TEST_F(HelperTest, anEntryDeletedForGoodHereThatComesBackIsToldOfOnce)
+{
+    struct Row
+    {
+        const char *name;
+        // Deleted for good here, by another device (the cloud's deletion), or never here.
+        enum { Here, Elsewhere, New } deletion;
+        // The helper and the library start anew between the deletion and the return.
+        bool restarted;
+        bool told;
+    };
+    const Row rows[] = {
+        {"deleted here", Row::Here, false, true},
+        {"deleted here before a restart", Row::Here, true, true},
+        {"deleted by another device", Row::Elsewhere, false, false},
+        {"new from the cloud", Row::New, false, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const entry::Id id = writeDocument(QStringLiteral("Before"));
+        makeHelper();
+        if (row.deletion == Row::Here) {
+            ASSERT_TRUE(library->deleteEntry(library->entry(id)));
+        } else if (row.deletion == Row::Elsewhere) {
+            Q_EMIT record.proxy->pathsDeleted({relPath(id.toString() + ".metadata")});
+        } else {
+            ASSERT_TRUE(library->purgeEntry(id));
+        }
+        ASSERT_FALSE(library->entry(id));
+        if (row.restarted) {
+            helper.reset();
+            library.reset();
+            makeHelper();
+        }
+        QSignalSpy notices(helper.get(), &DocumentSyncInterfaceHelper::notice);
+        // Downloaded as the other device left it, renamed there.
+        writeEntry(QStringLiteral("DocumentType"), QStringLiteral("Changed elsewhere"), {}, id);
+        for (int report = 0; report < 2; ++report)
+            Q_EMIT record.proxy->documentFinished(id, {relPath(id.toString() + ".metadata")}, {});
+        ASSERT_EQ(notices.count(), row.told ? 1 : 0);
+        if (row.told) {
+            EXPECT_EQ(notices.at(0).at(0).toString(),
+                      QStringLiteral("\"Changed elsewhere\" was deleted on this computer, but "
+                                     "another device changed it meanwhile: it is back, with "
+                                     "those changes."));
+        }
+        helper.reset();
+        library.reset();
+    }
+}
+
 // Another holder of the entry's lock keeps its files: the update is not applied under it,
 // the entry shows a sync error, and the update is applied once the next run has ended.
 TEST_F(HelperTest, anEntryWhoseLockIsHeldElsewhereIsUpdatedAfterTheNextRun)

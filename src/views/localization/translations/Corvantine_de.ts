@@ -1979,6 +1979,10 @@ Starte neu, wenn das Problem weiterhin besteht.</translation>
         <translation>Die Verbindung zur Cloud ist langsam: Eine große Datei ist noch unterwegs.</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; was deleted on this computer, but another device changed it meanwhile: it is back, with those changes.</source>
+        <translation>„%1“ wurde auf diesem Computer gelöscht, aber ein anderes Gerät hat es inzwischen geändert: Es ist wieder da, mit diesen Änderungen.</translation>
+    </message>
+    <message>
         <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
         <translation>Die Synchronisierung ist angehalten: Der Synchronisierer auf diesem Computer läuft als anderer Benutzer. Bitte deinen Administrator, ihn zu beenden.</translation>
     </message>

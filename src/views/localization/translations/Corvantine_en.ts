@@ -1968,6 +1968,10 @@ Try restarting if the problem persists.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>&quot;%1&quot; was deleted on this computer, but another device changed it meanwhile: it is back, with those changes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
         <translation type="unfinished"></translation>
     </message>

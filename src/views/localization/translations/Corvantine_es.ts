@@ -1979,6 +1979,10 @@ Reinicia si el problema continúa.</translation>
         <translation>La conexión con la nube es lenta: un archivo grande aún está en camino.</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; was deleted on this computer, but another device changed it meanwhile: it is back, with those changes.</source>
+        <translation>«%1» se eliminó en este ordenador, pero otro dispositivo lo cambió mientras tanto: ha vuelto, con esos cambios.</translation>
+    </message>
+    <message>
         <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
         <translation>La sincronización está detenida: el sincronizador de este ordenador se ejecuta como otro usuario. Pide a tu administrador que lo detenga.</translation>
     </message>

@@ -1979,6 +1979,10 @@ Redémarrez si le problème persiste.</translation>
         <translation>La connexion au cloud est lente : un gros fichier est encore en route.</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; was deleted on this computer, but another device changed it meanwhile: it is back, with those changes.</source>
+        <translation>« %1 » a été supprimé sur cet ordinateur, mais un autre appareil l&apos;a modifié entre-temps : il est de retour, avec ces modifications.</translation>
+    </message>
+    <message>
         <source>Sync is stopped: the synchronizer on this computer runs as another user. Ask your administrator to end it.</source>
         <translation>La synchronisation est arrêtée : le synchroniseur de cet ordinateur s&apos;exécute sous un autre utilisateur. Demandez à votre administrateur de l&apos;arrêter.</translation>
     </message>

@@ -160,6 +160,9 @@ Q_SIGNALS:
     void collectionCreated(QString visibleName, entry::Id id);
     void aboutToDeleteEntry(std::shared_ptr<Entry> entry);
     void entriesDeleted(QList<entry::Id> ids);
+    // A person deleted the entry for good on this computer (emptied from the trash), and its
+    // tombstone lies where sync spreads the deletion from.
+    void entryDeletedForGood(entry::Id id);
     void loadProgress(int index, int total);
     void loadFailed(entry::Id id);
     void readyChanged(bool ready);

@@ -55,6 +55,9 @@ public:
     void runChildren(const NetworkJob &parent,
                      const std::vector<std::shared_ptr<NetworkJob>> &children);
     void cleanupTask(std::shared_ptr<Task> task) override;
+    // A file's transfer counts as under way from its start, before its first byte: an answer
+    // that the link holds back is as slow as one that trickles.
+    void execute(std::shared_ptr<Task> task) override;
 
     // A running task that is not an aborted network job.
     bool hasActiveJobs() const;
@@ -87,7 +90,7 @@ private:
     void wire(NetworkJob &job);
     void onHostDelayChanged(const QString &host, std::chrono::steady_clock::time_point end);
     void tellStorageFull();
-    void noteTransferMoving(const NetworkJob &job);
+    void noteTransferMoving(const Task &job);
     void checkSlowTransfers();
 
     http::Client *m_client;
@@ -96,7 +99,8 @@ private:
     std::chrono::steady_clock::time_point m_pauseEnd;
     // Running parents that wait for their children; a parent leaves when it ends.
     std::set<const Task *> m_waitingParents;
-    // When each running transfer first moved a byte; it leaves when it ends.
+    // When each running transfer started, or first moved a byte, or the cloud's last pause of
+    // it ended; it leaves when it ends.
     std::unordered_map<const Task *, std::chrono::steady_clock::time_point> m_transferStarts;
     QTimer m_slowCheck;
     bool m_slow = false;

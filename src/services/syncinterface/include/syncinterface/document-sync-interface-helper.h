@@ -113,6 +113,8 @@ Q_SIGNALS:
     void syncProgressChanged(const qzsync::ProgressStats &stats);
     void finished(bool success);
     void localityRequestAborted(const entry::Id &id);
+    // Something a person is told of a run that is no failure, in their words.
+    void notice(const QString &message);
 
 public Q_SLOTS:
     void onPathsDeleted(const entry::file::Paths &deletedPaths);
@@ -143,6 +145,12 @@ private:
     SyncConflict::Choice resolveChoice(const SyncConflict &conflict) const;
     void processSyncConflict(const SyncConflict &conflict);
     void retryDeferredUpdates();
+    // Entries deleted for good on this computer, kept beside the library until they come
+    // back from the cloud: another device changed one of them before the deletion reached it,
+    // and sync keeps that change, which a person is told of.
+    void rememberDeletedForGood(const entry::Id &id);
+    void tellIfDeletedForGoodCameBack(const entry::Id &id);
+    QStringList &deletedForGood();
     // After a failure that a later run may not meet (the cloud or the disk failed for a
     // while), the whole library is synced again, each time later, up to a few minutes.
     // A run that failed with it is tried again by itself after a while.
@@ -177,6 +185,8 @@ private:
     std::map<entry::Id, EntryUpdate> m_deferredUpdates;
     // Documents that the synchroniser's progress shows as uploading or downloading.
     std::set<entry::Id> m_inTransfer;
+    // Read at the first need; the oldest first.
+    std::optional<QStringList> m_deletedForGood;
 };
 
 QString coverPageInfo(const Document *document);

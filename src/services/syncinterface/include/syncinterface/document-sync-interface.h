@@ -109,6 +109,8 @@ Q_SIGNALS:
     void syncStatusChanged(qzsync::Status status, const QString &detail);
     void syncProtocolChanged();
     void error(const QString &message);
+    // What a person is told of a run that is no failure.
+    void notice(const QString &message);
     void updateRequired();
     void progressCountsChanged(const pefm::libs::syncinterface::ProgressCounts &counts);
 

@@ -3,7 +3,8 @@
 // the link passes it on for longer than the program's 30 s without a byte moving. The upload
 // is not cancelled for that, the sidebar's line says that the link is slow and a large file on
 // its way (not that there is no connection), the PDF reaches the other program whole, and a
-// notebook renamed meanwhile reaches it too.
+// notebook renamed meanwhile reaches it too. The other program, receiving a PDF whose download
+// the cloud holds back before its first byte, says the same of its link.
 
 #include "road-sync.h"
 
@@ -12,6 +13,7 @@
 
 #include "testsupport/throttling-proxy.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -103,6 +105,45 @@ TEST_F(RoadSync, AnUploadThatKeepsMovingThroughASlowLinkEndsWellAndARenameSyncsT
     EXPECT_EQ(output.find("Got sync status: NetworkError"), std::string::npos) << output;
     EXPECT_EQ(output.find("Got sync status: CommunicationError"), std::string::npos) << output;
 
-    EXPECT_EQ(first.quit(), 0) << first.output();
     EXPECT_EQ(second.quit(), 0) << second.output();
+
+    // The receiving side: a download whose answer the cloud holds back, before its first byte,
+    // is said to be a large file over a slow link as well, not a run that hangs.
+    link.setShape({qint64(1) << 30, kBufferedBytes});
+    // The renamed notebook's selection leaves the bar for the import button.
+    x.focus(first.window.id);
+    x.pressKey(XK_Escape);
+    ASSERT_FALSE(waitForSteady(first.window).isNull());
+    const QString held
+        = firstHome.writeFile(QStringLiteral("files/Held scan.pdf"), paddedPdf(300000, 'h'));
+    first.importByPath(held);
+    const QString heldPdf = waitForEntry(first, QStringLiteral("Held scan"));
+    ASSERT_FALSE(heldPdf.isEmpty());
+    const QString heldPath = first.root() + QLatin1Char('/') + heldPdf + QStringLiteral(".pdf");
+    ASSERT_TRUE(
+        windowtest::waitFor([&] { return cloudHoldsFiles(shared->dataFolder, {heldPath}); }, 60000))
+        << first.output();
+    const QByteArray heldHash
+        = QCryptographicHash::hash(fileBytes(heldPath), QCryptographicHash::Sha256).toHex();
+    ASSERT_TRUE(
+        setFault({{"kind", "delay"},
+                  {"path", QStringLiteral("/sync/v3/files/") + QString::fromLatin1(heldHash)},
+                  {"milliseconds", 20000}}));
+    RoadSession receiving(x, secondHome.path(), shared);
+    receiving.setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
+                             QStringLiteral("qz.network.document.sync.debug=true"));
+    ASSERT_TRUE(receiving.start());
+    // Over the first program's window, which the line is taken from otherwise.
+    x.raise(receiving.window.id);
+    // No byte of it has come: the line has no bar.
+    EXPECT_TRUE(showsPart(receiving, kLine, "road-sync-line-slow-download.png", 40000))
+        << "Syncing (0 of 1) / The link to the cloud is slow: a large file is still on its way.\n"
+        << receiving.output();
+    const QString heldArrived
+        = receiving.root() + QLatin1Char('/') + heldPdf + QStringLiteral(".pdf");
+    EXPECT_TRUE(
+        windowtest::waitFor([&] { return fileBytes(heldArrived) == fileBytes(heldPath); }, 60000))
+        << receiving.output();
+    EXPECT_EQ(receiving.quit(), 0) << receiving.output();
+    EXPECT_EQ(first.quit(), 0) << first.output();
 }

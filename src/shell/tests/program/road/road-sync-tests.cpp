@@ -134,6 +134,61 @@ TEST_F(RoadSync, TwoHomesStartedAsTheReadmePrintsThemEachShowAWindowAndPair)
     EXPECT_EQ(first->quit(), 0) << first->output();
 }
 
+// A program of the home whose sync logs its steps; offline, it is held so as GUI tests hold
+// it.
+std::unique_ptr<RoadSession> syncSession(XInput &x, const QString &home,
+                                         const std::optional<SharedCloud> &shared, bool online)
+{
+    auto road = std::make_unique<RoadSession>(x, home, shared);
+    road->setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
+                         QStringLiteral("qz.network.document.sync.debug=true"));
+    if (!online)
+        road->setEnvironment(QStringLiteral("SQUISH_NETWORK_ONLINE"), QStringLiteral("0"));
+    return road;
+}
+
+// Both homes paired, a notebook of that name made in the first and arrived in the second,
+// both programs ended: the notebook's id, empty when a step failed.
+QString pairBothWithANotebook(XInput &x, const QString &firstHome, const QString &secondHome,
+                              const std::optional<SharedCloud> &shared, const QString &name)
+{
+    auto second = syncSession(x, secondHome, shared, true);
+    if (!second->start() || !second->pair()) {
+        ADD_FAILURE() << "the second program did not pair\n" << second->output();
+        return {};
+    }
+    auto first = syncSession(x, firstHome, shared, true);
+    if (!first->start() || !first->pair()) {
+        ADD_FAILURE() << "the first program did not pair\n" << first->output();
+        return {};
+    }
+    const QString id = first->createNotebook(name);
+    const bool arrived = !id.isEmpty()
+        && windowtest::waitFor([&] { return !metadataOnDisk(second->root(), id).isEmpty(); },
+                               60000);
+    EXPECT_TRUE(arrived) << second->output();
+    EXPECT_EQ(first->quit(), 0);
+    EXPECT_EQ(second->quit(), 0);
+    return arrived ? id : QString();
+}
+
+// In a program held offline, as GUI tests hold it: a stroke from `from` to `to` on the first
+// page of the notebook of the first card, stored before the program quits.
+void drawOffline(XInput &x, RoadSession &road, const QString &name, const QString &id, QPoint from,
+                 QPoint to)
+{
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.open(kFirstCell, name));
+    x.drag(road.onScreen(from), road.onScreen(to));
+    ASSERT_TRUE(windowtest::waitFor(
+        [&] { return inkNear(grabWindow(road.window), (from + to) / 2); }, 10000))
+        << "no stroke shown";
+    ASSERT_TRUE(road.closeDocument());
+    EXPECT_TRUE(
+        windowtest::waitFor([&] { return documentStrokesOnDisk(road.root(), id) == 1; }, 20000));
+    EXPECT_EQ(road.quit(), 0);
+}
+
 // Trashed with the Delete key in one program, the notebook moves to the trash of the other
 // once the push has told it of the change.
 TEST_F(RoadSync, ANotebookTrashedInOneProgramGoesToTheTrashOfTheOther)
@@ -182,44 +237,14 @@ TEST_F(RoadSync, APageEditedOfflineInBothHoldsBothEditsInBothAfterTheySync)
     ASSERT_TRUE(startCloud());
     const QString name = QStringLiteral("Both sides");
     QString id;
-    const auto session = [&](const QString &home, bool online) {
-        auto road = std::make_unique<RoadSession>(x, home, shared);
-        road->setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
-                             QStringLiteral("qz.network.document.sync.debug=true"));
-        if (!online)
-            road->setEnvironment(QStringLiteral("SQUISH_NETWORK_ONLINE"), QStringLiteral("0"));
-        return road;
-    };
+    const auto session
+        = [&](const QString &home, bool online) { return syncSession(x, home, shared, online); };
     // Both paired, the notebook made in the first and arrived in the second.
-    {
-        auto second = session(secondHome.path(), true);
-        ASSERT_TRUE(second->start());
-        ASSERT_TRUE(second->pair());
-        auto first = session(firstHome.path(), true);
-        ASSERT_TRUE(first->start());
-        ASSERT_TRUE(first->pair());
-        id = first->createNotebook(name);
-        ASSERT_FALSE(id.isEmpty());
-        ASSERT_TRUE(windowtest::waitFor(
-            [&] { return !metadataOnDisk(second->root(), id).isEmpty(); }, 60000));
-        EXPECT_EQ(first->quit(), 0);
-        EXPECT_EQ(second->quit(), 0);
-    }
-    const auto drawOffline = [&](const QString &home, QPoint from, QPoint to) {
-        auto road = session(home, false);
-        ASSERT_TRUE(road->start());
-        ASSERT_TRUE(road->open(kFirstCell, name));
-        x.drag(road->onScreen(from), road->onScreen(to));
-        ASSERT_TRUE(windowtest::waitFor(
-            [&] { return inkNear(grabWindow(road->window), (from + to) / 2); }, 10000))
-            << "no stroke shown";
-        ASSERT_TRUE(road->closeDocument());
-        EXPECT_TRUE(windowtest::waitFor(
-            [&] { return documentStrokesOnDisk(road->root(), id) == 1; }, 20000));
-        EXPECT_EQ(road->quit(), 0);
-    };
-    drawOffline(firstHome.path(), kRoadStrokeFrom, kRoadStrokeTo);
-    drawOffline(secondHome.path(), QPoint(300, 500), QPoint(700, 560));
+    id = pairBothWithANotebook(x, firstHome.path(), secondHome.path(), shared, name);
+    ASSERT_FALSE(id.isEmpty());
+    drawOffline(x, *session(firstHome.path(), false), name, id, kRoadStrokeFrom, kRoadStrokeTo);
+    drawOffline(x, *session(secondHome.path(), false), name, id, QPoint(300, 500),
+                QPoint(700, 560));
     ASSERT_FALSE(HasFatalFailure());
 
     // Each program syncs once it starts online; a run that ended well is in its log.
@@ -365,6 +390,65 @@ TEST_F(RoadSync, ALaterRenameOnTheOtherDeviceOutlivesAnEarlierRenameTaggedAfterI
     syncsAndHolds(firstHome.path(), false);
     syncsAndHolds(secondHome.path(), true);
     syncsAndHolds(firstHome.path(), true);
+}
+
+// A notebook emptied from the trash in one program while the other, offline, drew on it: the
+// drawing comes back to the first program with the notebook, which its window says, by name.
+TEST_F(RoadSync, ANotebookDeletedForGoodThatTheOtherDrewOnOfflineComesBackAndIsToldOf)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    ASSERT_TRUE(startCloud());
+    const QString name = QStringLiteral("Kept notes");
+    const auto session
+        = [&](const QString &home, bool online) { return syncSession(x, home, shared, online); };
+    QString id;
+    id = pairBothWithANotebook(x, firstHome.path(), secondHome.path(), shared, name);
+    ASSERT_FALSE(id.isEmpty());
+    drawOffline(x, *session(secondHome.path(), false), name, id, kRoadStrokeFrom, kRoadStrokeTo);
+    ASSERT_FALSE(HasFatalFailure());
+
+    auto first = session(firstHome.path(), true);
+    ASSERT_TRUE(first->start());
+    ASSERT_TRUE(windowtest::waitFor(
+        [&] { return linesLogged(*first, "Got sync status: Success") > 0; }, 60000))
+        << first->output();
+    ASSERT_FALSE(clickAndSettle(x, first->window, kFirstCell).isNull()) << "not selected";
+    x.pressKey(XK_Delete);
+    ASSERT_TRUE(windowtest::waitFor(
+        [&] { return parentOnDisk(first->root(), id) == QStringLiteral("trash"); }, 10000));
+    EXPECT_FALSE(clickAndSettle(x, first->window, kTrashFilter, 0.01).isNull()) << "no trash";
+    // "Empty trash", then the confirmation's "Delete"; the removal reaches the cloud.
+    const size_t before = linesLogged(*first, "Got sync status: Success");
+    EXPECT_FALSE(clickAndSettle(x, first->window, kFirstBarButton).isNull()) << "not asked";
+    x.click(first->onScreen(kConfirmDeleteButton));
+    ASSERT_TRUE(windowtest::waitFor(
+        [&] {
+            return metadataOnDisk(first->root(), id).isEmpty()
+                && linesLogged(*first, "Got sync status: Success") > before;
+        },
+        60000))
+        << first->output();
+
+    // The other program online sends its drawing up; the cloud's push brings the notebook
+    // back to the first one, which says why.
+    {
+        auto second = session(secondHome.path(), true);
+        ASSERT_TRUE(second->start());
+        EXPECT_EQ(documentStrokesOnDisk(second->root(), id), 1);
+        EXPECT_TRUE(windowtest::waitFor(
+            [&] { return documentStrokesOnDisk(first->root(), id) == 1; }, 90000))
+            << "strokes in the first library: " << documentStrokesOnDisk(first->root(), id)
+            << "\n--- first:\n"
+            << first->output() << "\n--- second:\n"
+            << second->output();
+        // The other window came over it.
+        x.raise(first->window.id);
+        const auto told = bandWhenSettled(*first, kRoadNotificationBand,
+                                          QStringLiteral("road-sync-deleted-came-back.png"));
+        EXPECT_LT(told.share, 0.01) << told.describe();
+        EXPECT_EQ(second->quit(), 0);
+    }
+    EXPECT_EQ(first->quit(), 0);
 }
 
 } // namespace
