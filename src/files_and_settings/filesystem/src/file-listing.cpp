@@ -165,14 +165,15 @@ FileSystem::doListRecursive(const QString &path, Predicate predicate, int flags)
 }
 
 pestd::expected<std::vector<FileSystem::ListedName>, pefs::Error>
-FileSystem::doListWithKinds(const QString &path)
+FileSystem::doListWithKinds(const QString &path, int flags)
 {
+    const bool hidden = flags & Hidden;
     if (const auto names = pefs::folderread::readFolder(nativeFolder(path))) {
         std::vector<ListedName> result;
         result.reserve(names->size());
         for (const pefs::folderread::Name &name : *names) {
             QString text = QString::fromStdString(name.path);
-            if (text.isEmpty() || text.startsWith(QLatin1Char('.')))
+            if (text.isEmpty() || (!hidden && text.startsWith(QLatin1Char('.'))))
                 continue;
             result.push_back(ListedName {std::move(text), name.kinds.file,
                                          !name.kinds.file && name.kinds.directory,
@@ -188,7 +189,7 @@ FileSystem::doListWithKinds(const QString &path)
     try {
         for (const auto &entry : std::filesystem::directory_iterator(folder)) {
             const QString name = nameOf(entry);
-            if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+            if (name.isEmpty() || (!hidden && name.startsWith(QLatin1Char('.'))))
                 continue;
             ListedName listed {name};
             listed.link = entry.is_symlink();

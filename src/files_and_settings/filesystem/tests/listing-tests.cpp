@@ -72,6 +72,15 @@ TEST_F(ListRecursiveTest, KindsFromOneRead)
     }
     EXPECT_EQ(fs.listWithKinds(dir.filePath("missing")).unwrap_error_as().type,
               pefs::Error::NotFound);
+    // Asked for, they come as well.
+    auto withHidden = fs.listWithKinds(dir.path(), FileSystem::Hidden);
+    ASSERT_TRUE(withHidden);
+    std::vector<QString> hidden;
+    for (const FileSystem::ListedName &name : withHidden.unwrap_as()) {
+        if (name.name.startsWith(u'.'))
+            hidden.push_back(name.directory ? name.name + u'/' : name.name);
+    }
+    EXPECT_EQ(sorted(hidden), (std::vector<QString> {".git/", ".x"}));
 }
 
 TEST_F(ListRecursiveTest, Filters)

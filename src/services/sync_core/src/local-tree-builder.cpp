@@ -135,16 +135,25 @@ pestd::expected<void, LocalTreeBuilder::Error> LocalTreeBuilder::populateEntries
                     static_cast<int>(lock.error()));
         return pestd::make_unexpected(Error::FailedToLockLibrary);
     }
-    auto names = FileSystem::instance().listRecursive(m_config.basePath,
-                                                      FileSystem::hasExtension(u".metadata"),
-                                                      FileSystem::Files | FileSystem::Hidden);
-    if (!names) {
+    // The same read gives what the documents checked without their locks are made of: a look
+    // at each of their names would cost a call each.
+    auto listed = FileSystem::instance().listWithKinds(m_config.basePath, FileSystem::Hidden);
+    if (!listed) {
         LOG_CRITICAL(lcSyncTree, "Failed to scan {} for entries: {}", m_config.basePath,
-                     names.unwrap_error_as());
+                     listed.unwrap_error_as());
         return pestd::make_unexpected(Error::FileSystem);
     }
-    std::sort(names.unwrap_as().begin(), names.unwrap_as().end());
-    for (const QString &name : names.unwrap_as()) {
+    std::vector<QString> names;
+    m_topLevel.reserve(static_cast<qsizetype>(listed.unwrap_as().size()));
+    for (FileSystem::ListedName &name : listed.unwrap_as()) {
+        if (!name.file && !name.directory)
+            continue;
+        if (name.file && name.name.endsWith(u".metadata"))
+            names.push_back(name.name);
+        m_topLevel.insert(std::move(name.name), name.directory);
+    }
+    std::sort(names.begin(), names.end());
+    for (const QString &name : names) {
         if (name == u".metadata") {
             LOG_WARNING(lcSyncTree, "Invalid metadata name: {}", name);
             continue;
@@ -224,7 +233,16 @@ void LocalTreeBuilder::beginEntry()
             return;
         }
     }
-    if (hasStaleResources(m_config.basePath + id.toString())) {
+    // A document that may be taken as it is, unlocked, is read from the listings.
+    const bool checkUnlocked = !locked && sameUpstream && callback_mayCheckUnlocked;
+    const Listing folder = checkUnlocked ? listDocumentFolder(id) : Listing();
+    const bool stale = checkUnlocked
+        ? std::any_of(folder.keyBegin(), folder.keyEnd(),
+                      [&folder](const QString &name) {
+                          return name.endsWith(u".staleresources") && !folder.value(name);
+                      })
+        : hasStaleResources(m_config.basePath + id.toString());
+    if (stale) {
         if (callback_report)
             callback_report(SyncReport::Msg {
                 SyncReport::InfoType::StaleResourceMarker, entry::file::Path(id.toByteArray()),
@@ -234,8 +252,8 @@ void LocalTreeBuilder::beginEntry()
         m_entryNode->mark(Marker::Rollback);
         return;
     }
-    if (!locked && sameUpstream && callback_mayCheckUnlocked
-        && callback_mayCheckUnlocked(*m_entryNode) && takeUnchanged(*m_entryNode)) {
+    if (checkUnlocked && callback_mayCheckUnlocked(*m_entryNode)
+        && takeUnchanged(*m_entryNode, folder)) {
         LOG_DEBUG(lcSyncTree, " - {} unchanged since its last sync", id);
         if (callback_takenUnchanged)
             callback_takenUnchanged(*m_entryNode);
@@ -313,6 +331,67 @@ LocalTreeBuilder::findFilesInEntry(const QString &basePath, const entry::Id &id)
                 return pestd::make_unexpected(
                     fmt::format("Failed retrieving resources for \"{}/{}\": {}", folder, name,
                                 resources.unwrap_error_as()));
+            for (auto &resource : resources.unwrap_as())
+                paths.push_back(std::move(resource));
+        }
+    }
+    return paths;
+}
+
+LocalTreeBuilder::Listing LocalTreeBuilder::listDocumentFolder(const entry::Id &id) const
+{
+    Listing folder;
+    const QString name = id.toString();
+    if (!m_topLevel.value(name))
+        return folder;
+    auto listed = FileSystem::instance().listWithKinds(m_config.basePath + name);
+    if (!listed)
+        return folder;
+    for (FileSystem::ListedName &listedName : listed.unwrap_as()) {
+        if (listedName.file || listedName.directory)
+            folder.insert(std::move(listedName.name), listedName.directory);
+    }
+    return folder;
+}
+
+pestd::expected<entry::file::Paths, std::string>
+LocalTreeBuilder::findFilesListed(const entry::Id &id, const Listing &folder)
+{
+    const QString stem = id.toString();
+    entry::file::Paths paths;
+    for (const QStringView suffix : kTopLevelSuffixes) {
+        const auto found = m_topLevel.constFind(stem + suffix.toString());
+        if (isSyncedSuffix(suffix) && found != m_topLevel.cend() && !found.value())
+            paths.push_back(id + suffix);
+    }
+    for (const QStringView suffix : kDirectorySuffixes) {
+        if (!isSyncedSuffix(suffix) || !m_topLevel.value(stem + suffix.toString()))
+            continue;
+        std::vector<QString> names;
+        if (suffix.isEmpty()) {
+            for (auto it = folder.cbegin(); it != folder.cend(); ++it) {
+                if (!it.value() && entry::Files::isSyncedFolderFile(it.key()))
+                    names.push_back(it.key());
+            }
+        } else {
+            const QString path = m_config.basePath + stem + suffix.toString();
+            auto listed = FileSystem::instance().listRecursive(
+                path, &entry::Files::isSyncedFolderFile, FileSystem::Files);
+            if (!listed)
+                return pestd::make_unexpected(fmt::format("Failed retrieving files from {:?}: {}",
+                                                          path, listed.unwrap_error_as()));
+            names = std::move(listed).unwrap_as();
+        }
+        for (const QString &name : names) {
+            paths.push_back(id + (suffix.toString() + u'/' + name));
+            // A page's resources lie in a folder of the page's name in the document's folder.
+            if (suffix.isEmpty() && (!name.endsWith(u".qz") || !folder.value(name.chopped(3))))
+                continue;
+            auto resources = findResourcesForPage(m_config.basePath, id, name);
+            if (!resources)
+                return pestd::make_unexpected(
+                    fmt::format("Failed retrieving resources for \"{}{}/{}\": {}", stem, suffix,
+                                name, resources.unwrap_error_as()));
             for (auto &resource : resources.unwrap_as())
                 paths.push_back(std::move(resource));
         }
@@ -444,25 +523,37 @@ void LocalTreeBuilder::nextEntry()
     }
 }
 
-bool LocalTreeBuilder::takeUnchanged(EntryNode &entry)
+bool LocalTreeBuilder::takeUnchanged(EntryNode &entry, const Listing &folder)
 {
+    const entry::Id id = entry.id();
     pestd::expected<entry::file::Paths, std::string> files = entry::file::Paths();
     {
         const SectionTimer timer(fsIterationTime);
-        files = findFilesInEntry(m_config.basePath, entry.id());
+        files = findFilesListed(id, folder);
     }
     // The same files as at the last sync, one for each node: a file that came or went, a
     // tombstone or a file the cloud has and the library lacks takes the locked way.
     if (!files || files.unwrap_as().size() != entry.children().size())
         return false;
     FileSystem &fileSystem = FileSystem::instance();
+    const QString folderPrefix = id.toString() + u'/';
+    // A conflict's copy lies beside its file: in one of the folders read, or deeper.
+    const auto hasConflictCopy = [&](const QString &relative, const QString &absolute) {
+        const QString copy = relative + QStringLiteral(".remote");
+        if (!relative.contains(u'/'))
+            return m_topLevel.contains(copy);
+        if (relative.startsWith(folderPrefix) && relative.indexOf(u'/', folderPrefix.size()) < 0)
+            return folder.contains(copy.mid(folderPrefix.size()));
+        return fileSystem.exists(absolute + QStringLiteral(".remote"));
+    };
     for (const entry::file::Path &path : files.unwrap_as()) {
         const Node *child = entry.findChild(path.toByteArrayView());
         if (!child || child->markers() != 0 || !hasUsablePreviousHash(*child))
             return false;
-        const QString absolute = m_config.basePath + path.toString();
+        const QString relative = path.toString();
+        const QString absolute = m_config.basePath + relative;
         const FileSystem::FileInfo info = fileSystem.fileInfo(absolute);
-        if (!info.exists || fileSystem.exists(absolute + QStringLiteral(".remote"))
+        if (!info.exists || hasConflictCopy(relative, absolute)
             || !canReuseHash(*child, info.lastModified.toMSecsSinceEpoch(), info.size))
             return false;
     }

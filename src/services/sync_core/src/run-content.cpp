@@ -63,6 +63,7 @@ void RunContent::beginBatch(qint64 generation)
                  "its schemas anew",
                  *m_generation, generation);
         m_schemas.clear();
+        m_serverSides.clear();
     }
     m_generation = generation;
     // Claims are a batch's: the jobs of the batch before are gone, ended or not.
@@ -96,6 +97,20 @@ void RunContent::keepSchema(const QByteArray &hexName, const QByteArray &text)
 void RunContent::forgetSchema(const QByteArray &hexName)
 {
     m_schemas.remove(hexName);
+    m_serverSides.remove(hexName);
+}
+
+const RunContent::ServerSide *RunContent::serverSide(const QByteArray &hexName) const
+{
+    const auto found = m_serverSides.constFind(hexName);
+    return found == m_serverSides.cend() ? nullptr : &found.value();
+}
+
+void RunContent::keepServerSide(const QByteArray &hexName, ServerSide side)
+{
+    // The text is not read again once what it gave is kept.
+    m_schemas.remove(hexName);
+    m_serverSides.insert(hexName, std::move(side));
 }
 
 void RunContent::noteFile(const QByteArray &hexName, const QString &path)

@@ -11,6 +11,9 @@
 //  - the blobs being fetched or sent right now: a second job for the same name waits for the
 //    first instead of moving the same bytes beside it;
 //  - the blobs this sync uploaded: the cloud holds them from then on;
+//  - the Server side that each schema read gave its node, once checked against its name: a
+//    later batch applies it instead of parsing the text again (every batch of a download
+//    passes by every document that is still to come);
 //  - documents that a batch found unchanged since their last sync, by the hash they had:
 //    a later batch that finds them at the same hash, the cloud's too, takes them as they are
 //    without reading their files again. What changes a document during a sync comes with a
@@ -45,6 +48,25 @@ public:
     void keepSchema(const QByteArray &hexName, const QByteArray &text);
     // The text under that name is no longer known: read wrong, or replaced by an upload.
     void forgetSchema(const QByteArray &hexName);
+
+    // What a schema, read and checked, gave the Server side of its node: the node's own hash
+    // and hints, and its children's (documents of the root, files of a document).
+    struct ServerSide
+    {
+        struct Child
+        {
+            QByteArray path;
+            NodeHash hash;
+            qint32 hints = 0;
+            std::optional<quint64> schemaChildCount;
+        };
+        NodeHash hash;
+        qint32 hints = 0;
+        // In the order of their paths, as the nodes are.
+        std::vector<Child> children;
+    };
+    const ServerSide *serverSide(const QByteArray &hexName) const;
+    void keepServerSide(const QByteArray &hexName, ServerSide side);
 
     // A file that should hold the blob of that name; only checked when it is copied.
     void noteFile(const QByteArray &hexName, const QString &path);
@@ -96,6 +118,7 @@ private:
 
     std::optional<qint64> m_generation;
     QHash<QByteArray, QByteArray> m_schemas;
+    QHash<QByteArray, ServerSide> m_serverSides;
     // Several files may hold one blob: the first that still does serves. Identical files are
     // common (blank pages, one template in many documents), and every batch notes the whole
     // library again: whether a path is there already is looked up, not searched for.

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 #include <functional>
@@ -103,6 +104,18 @@ protected:
             entry, Location::Previous, qzsync::SchemaVersion::hashOfHashesV3);
         entry.hash(Location::Server) = entry.hash(Location::Previous);
         return entry;
+    }
+
+    // A page in the document's folder that the last sync left as the cloud holds it.
+    void syncedPage(qzsync::EntryNode &entry, qint64 modified)
+    {
+        const QByteArray path = entry.id().toByteArray() + "/p.qz";
+        setModified(writeDocumentFile(QString::fromLatin1(path), "0123456789"), modified);
+        entry.getOrCreateChild(path).hash(Location::Previous)
+            = NodeHash(synctest::hashOf("p.qz"), 10, modified);
+        entry.hash(Location::Previous) = qzsync::computeParentHash(
+            entry, Location::Previous, qzsync::SchemaVersion::hashOfHashesV3);
+        entry.hash(Location::Server) = entry.hash(Location::Previous);
     }
 
     void setModified(const QString &path, qint64 ms)
@@ -398,6 +411,13 @@ TEST_F(LocalTreeBuilderTest, onlyADocumentUnchangedSinceItsLastSyncSkipsItsLock)
         std::function<void(qzsync::EntryNode &)> change;
         bool locked;
     };
+    const auto withPage = [this, modified](const QString &beside) {
+        return [this, modified, beside](qzsync::EntryNode &entry) {
+            syncedPage(entry, modified);
+            if (!beside.isEmpty())
+                writeDocumentFile(beside);
+        };
+    };
     const std::vector<Row> rows = {
         {"unchanged", [](auto &) {}, false},
         {"the caller keeps it locked", [this](auto &) { unlockedAllowed = false; }, true},
@@ -419,18 +439,39 @@ TEST_F(LocalTreeBuilderTest, onlyADocumentUnchangedSinceItsLastSyncSkipsItsLock)
         {"marked", [](qzsync::EntryNode &entry) { entry.mark(Marker::ForceSchemaUpload); }, true},
         {"an unresolved conflict", [this](auto &) { writeDocumentFile(doc + ".content.remote"); },
          true},
+        // The document's folder is read once for all it tells: a page the last sync left, and
+        // a file written beside it.
+        {"a page unchanged", withPage({}), false},
+        {"a new page", withPage(doc + "/new.qz"), true},
+        {"a page gone",
+         [&](qzsync::EntryNode &entry) {
+             syncedPage(entry, modified);
+             QFile::remove(dir.filePath(doc + "/p.qz"));
+         },
+         true},
+        {"an unresolved conflict of a page", withPage(doc + "/p.qz.remote"), true},
+        {"a resource of a page", withPage(doc + "/p/0b5c3a1e-9d7f-4e2a-8c6b-1f3e5d7a9c0b.png"),
+         true},
+        {"a failed last sync", [this](auto &) { writeDocumentFile(doc + ".failure"); }, true},
+        {"archived in the cloud", [this](auto &) { writeDocumentFile(doc + ".cloudarchive"); },
+         true},
     };
     for (const auto &row : rows) {
         root = qzsync::RootNode();
         locked.clear();
         unlockedAllowed = true;
-        QFile::remove(dir.filePath(doc + ".pagedata"));
-        QFile::remove(dir.filePath(doc + ".content.remote"));
+        for (const char *suffix : {".pagedata", ".content.remote", ".failure", ".cloudarchive"})
+            QFile::remove(dir.filePath(doc + suffix));
+        QDir(dir.filePath(doc)).removeRecursively();
         auto &entry = syncedDocument(id, modified);
         row.change(entry);
         auto builder = makeBuilder();
+        // As the engine asks: not for a document with a marker of its own.
         builder->callback_mayCheckUnlocked
-            = [this](const qzsync::EntryNode &) { return unlockedAllowed; };
+            = [this, raw = builder.get()](const qzsync::EntryNode &) {
+                  return unlockedAllowed && !raw->wasListed(doc + ".failure")
+                      && !raw->wasListed(doc + ".cloudarchive");
+              };
         build(*builder);
         EXPECT_EQ(!locked.empty(), row.locked) << row.name;
         if (!row.locked) {

@@ -175,12 +175,13 @@ public:
         return doListRecursive(path, std::move(predicate), flags);
     }
 
-    // The names directly in the folder, without those starting with ".", each with its kind,
-    // in the order the file system gives them: one read of the folder for callers that
-    // would otherwise list it once a kind.
-    pestd::expected<std::vector<ListedName>, pefs::Error> listWithKinds(const QString &path)
+    // The names directly in the folder, without those starting with "." unless flags has
+    // Hidden, each with its kind, in the order the file system gives them: one read of the
+    // folder for callers that would otherwise list it once a kind.
+    pestd::expected<std::vector<ListedName>, pefs::Error> listWithKinds(const QString &path,
+                                                                        int flags = 0)
     {
-        return doListWithKinds(path);
+        return doListWithKinds(path, flags);
     }
 
     // The contents, empty on any failure; a file larger than maxSize is refused.
@@ -267,7 +268,7 @@ protected:
     virtual pestd::expected<std::vector<QString>, pefs::Error>
     doListRecursive(const QString &path, Predicate predicate, int flags);
     virtual pestd::expected<std::vector<ListedName>, pefs::Error>
-    doListWithKinds(const QString &path);
+    doListWithKinds(const QString &path, int flags);
 
 private:
     pefs::ReplaceResult finishReplace(const QString &temporary, const QString &path,

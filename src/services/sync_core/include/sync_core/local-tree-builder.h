@@ -109,14 +109,29 @@ public:
     // Reuse of the Previous hash: same size, and the same modification time or one older than
     // the previous sync by the tolerance.
     bool canReuseHash(const Node &child, qint64 modified, qint64 size) const;
+    // Whether the library's folder held a file or folder of that name when populateEntries
+    // read it.
+    bool wasListed(const QString &name) const
+    {
+        return m_topLevel.contains(name);
+    }
 
 private:
+    // What one read of a folder found in it: each name with whether it is a folder.
+    using Listing = QHash<QString, bool>;
+
     void beginEntry();
+    // findFilesInEntry for a document checked without its lock: what the library's folder
+    // holds is taken from the batch's read of it, and the document's folder read once.
+    pestd::expected<entry::file::Paths, std::string> findFilesListed(const entry::Id &id,
+                                                                     const Listing &folder);
+    // The document's folder as one read gives it; empty where there is none.
+    Listing listDocumentFolder(const entry::Id &id) const;
     void processCurrentChild();
     void hashChunk();
     void finishEntry();
     void nextEntry();
-    bool takeUnchanged(EntryNode &entry);
+    bool takeUnchanged(EntryNode &entry, const Listing &folder);
     bool takePrevious(EntryNode &entry);
     // takePrevious with the entry's Local hash known already.
     void takePrevious(EntryNode &entry, const NodeHash &local);
@@ -124,6 +139,8 @@ private:
     NodeHasher m_hasher {kHashChunkSize};
     std::vector<QByteArray> m_entries;
     QSet<QByteArray> m_foundFiles;
+    // The library's folder, as populateEntries read it.
+    Listing m_topLevel;
     bool m_readyForProcess = false;
     std::size_t m_currentEntryIndex = 0;
     std::size_t m_currentChildIndex = 0;

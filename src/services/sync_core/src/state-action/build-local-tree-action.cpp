@@ -81,13 +81,20 @@ BuildLocalTreeAction::createLocalTreeBuilder()
         return !request.toSync.empty() || request.toArchive.contains(id)
             || request.toUnarchive.contains(id);
     };
-    builder->callback_mayCheckUnlocked = [this, requested](const EntryNode &entry) {
-        // So is what a marker on disk asks, and a document that the previous sync left failed.
+    LocalTreeBuilder *listing = builder.get();
+    builder->callback_mayCheckUnlocked = [this, requested, listing](const EntryNode &entry) {
+        // So is what a marker on disk asks, and a document that the previous sync left failed:
+        // markers in the library's folder, which the builder read.
         const entry::Id id = entry.id();
         if (requested(id))
             return false;
         const entry::Files files(m_basePath, id);
-        return !FileSystem::instance().exists(files.failurePath()) && !files.isCloudArchived();
+        const auto marked = [&](const QString &path) {
+            return path.startsWith(m_basePath) ? listing->wasListed(path.mid(m_basePath.size()))
+                                               : FileSystem::instance().exists(path);
+        };
+        return !marked(files.failurePath())
+            && !(files.isValid() && marked(files.cloudArchivePath()));
     };
     const std::shared_ptr<RunContent> content = m_context->runContent();
     if (content) {

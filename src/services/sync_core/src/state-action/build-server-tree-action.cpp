@@ -56,6 +56,65 @@ void clearPreviousAndServer(Node &node)
     node.hash(Location::Previous).clear();
 }
 
+// What the schema just read gave the node's Server side: the children that carry a Server
+// hash are the schema's, since a batch's tree starts with none.
+template<typename Children>
+RunContent::ServerSide serverSideOf(const Node &node, const Children &children)
+{
+    RunContent::ServerSide side {node.hash(Location::Server), node.hints(), {}};
+    side.children.reserve(children.size());
+    for (const auto &child : children) {
+        if (child->hash(Location::Server).isEmpty())
+            continue;
+        RunContent::ServerSide::Child kept {child->path(), child->hash(Location::Server),
+                                            child->hints(), std::nullopt};
+        if constexpr (std::is_same_v<std::decay_t<decltype(*child)>, EntryNode>)
+            kept.schemaChildCount = child->schemaChildCount();
+        side.children.push_back(std::move(kept));
+    }
+    return side;
+}
+
+void applyServerSide(EntryNode &entry, const RunContent::ServerSide &side)
+{
+    for (const RunContent::ServerSide::Child &kept : side.children) {
+        Node &child = entry.getOrCreateChild(kept.path);
+        child.hash(Location::Server) = kept.hash;
+        child.setHints(kept.hints);
+    }
+    entry.hash(Location::Server) = side.hash;
+    entry.setHints(side.hints);
+    entry.clearSchemaChildCount();
+}
+
+// One pass over both sorted lists: inserting each of the library's documents at its place
+// would move the ones after it, for every document of the root in every batch.
+void applyServerSide(RootNode &root, const RunContent::ServerSide &side)
+{
+    RootNode::Entries &entries = root.entries();
+    RootNode::Entries merged;
+    merged.reserve(entries.size() + side.children.size());
+    auto next = entries.begin();
+    for (const RunContent::ServerSide::Child &kept : side.children) {
+        const QByteArrayView path(kept.path);
+        while (next != entries.end() && QByteArrayView((*next)->path()).compare(path) < 0)
+            merged.push_back(std::move(*next++));
+        if (next != entries.end() && QByteArrayView((*next)->path()) == path)
+            merged.push_back(std::move(*next++));
+        else
+            merged.push_back(std::make_unique<EntryNode>(entry::Id(path)));
+        EntryNode &entry = *merged.back();
+        entry.hash(Location::Server) = kept.hash;
+        entry.setHints(kept.hints);
+        if (kept.schemaChildCount)
+            entry.setSchemaChildCount(*kept.schemaChildCount);
+    }
+    std::move(next, entries.end(), std::back_inserter(merged));
+    entries = std::move(merged);
+    root.hash(Location::Server) = side.hash;
+    root.setHints(side.hints);
+}
+
 } // namespace
 
 bool forceUploadRequested()
@@ -145,6 +204,24 @@ void BuildServerTreeAction::setupJob(Node &node, bool isRoot)
     }
     const QByteArray name = node.hash(Location::Server).toHex();
     if (const std::shared_ptr<RunContent> content = m_context->runContent()) {
+        if (const RunContent::ServerSide *side = content->serverSide(name)) {
+            if (!isRoot) {
+                // At once, as a text read earlier is: it was checked against its name when
+                // it was read.
+                applyServerSide(static_cast<EntryNode &>(node), *side);
+                m_checkedEarlier.insert(&node);
+                onServerSchemaDownloaded(node, false, {});
+                return;
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, &node, side = *side] {
+                    applyServerSide(static_cast<RootNode &>(node), side);
+                    onServerSchemaDownloaded(node, true, {});
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         if (std::optional<QByteArray> text = content->schema(name)) {
             LOG_DEBUG(lcSynchronizer, "Schema {} of {} was read earlier in this sync", name, id);
             if (!isRoot) {
@@ -201,8 +278,17 @@ void BuildServerTreeAction::onSchemaText(Node &node, bool isRoot, const QByteArr
     }
     // Only a text that read well serves a later batch; one whose hash turns out wrong is
     // forgotten again when the step ends.
-    if (const std::shared_ptr<RunContent> content = m_context->runContent(); content && result)
-        content->keepSchema(name, text);
+    if (const std::shared_ptr<RunContent> content = m_context->runContent(); content && result) {
+        // The root's side serves as it is read; a document's once its hash is checked, when
+        // the step ends.
+        if (isRoot)
+            content->keepServerSide(name,
+                                    serverSideOf(node, static_cast<RootNode &>(node).entries()));
+        else
+            content->keepSchema(name, text);
+    }
+    if (!isRoot && result)
+        m_readNow.insert(&node);
     onServerSchemaDownloaded(node, isRoot, result);
 }
 
@@ -336,14 +422,20 @@ void BuildServerTreeAction::buildFinished()
                     SchemaVersion::hashOfHashesV3);
         forWholeTree(root, clearPreviousAndServer);
     }
+    const std::shared_ptr<RunContent> content = m_context->runContent();
     for (const auto &entry : root.entries()) {
-        if (entry->isMarked(Marker::Rollback))
+        if (entry->isMarked(Marker::Rollback) || m_checkedEarlier.contains(entry.get()))
             continue;
         const NodeHash &server = entry->hash(Location::Server);
+        if (server.isEmpty())
+            continue;
         const NodeHash computed
             = computeParentHash(*entry, Location::Server, server.schemaVersion());
-        if (server.isEmpty() || server.bytes() == computed.bytes())
+        if (server.bytes() == computed.bytes()) {
+            if (content && m_readNow.contains(entry.get()))
+                content->keepServerSide(server.toHex(), serverSideOf(*entry, entry->children()));
             continue;
+        }
         LOG_CRITICAL(
             lcSynchronizer,
             "Downloaded invalid schema hash for {}: serverHash={}, calculated={} schema={}",
@@ -361,7 +453,7 @@ void BuildServerTreeAction::buildFinished()
                      entry->hash(Location::Local).size(), toReadable(entry->markers()),
                      toHex(entry->markers()));
         LOG_CRITICAL(lcSynchronizer, "failing entry tree:\n{}", dumpEntry(*entry));
-        if (const std::shared_ptr<RunContent> content = m_context->runContent())
+        if (content)
             content->forgetSchema(server.toHex());
         rollbackEntry(root, *entry);
         entry->mark(Marker::ForceSync);

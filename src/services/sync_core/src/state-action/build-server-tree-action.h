@@ -8,6 +8,7 @@
 #include "state-action/network-action.h"
 
 #include <set>
+#include <unordered_set>
 
 namespace qzsync {
 
@@ -43,6 +44,10 @@ private:
     void report(SyncReport::Type type, const QByteArray &path, const QString &detail);
 
     std::set<QByteArray> m_pendingSchemas;
+    // Documents whose schema this batch parsed, and those that took the Server side an
+    // earlier batch of the sync read and checked.
+    std::unordered_set<const Node *> m_readNow;
+    std::unordered_set<const Node *> m_checkedEarlier;
     bool m_minimalSync;
 };
 

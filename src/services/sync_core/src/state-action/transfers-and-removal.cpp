@@ -102,13 +102,14 @@ void TransfersAndRemovalAction::execute()
     PESTD_ASSERT(!m_networkWorker.hasActiveJobs(), "!m_networkWorker.hasActiveJobs()");
     updateDocumentCount();
     noteLocalContent();
-    std::vector<EntryNode *> entries;
+    // Each document's count once, not once a comparison.
+    std::vector<std::pair<quint32, EntryNode *>> entries;
+    entries.reserve(root().entries().size());
     for (const auto &entry : root().entries())
-        entries.push_back(entry.get());
-    std::sort(entries.begin(), entries.end(), [](const EntryNode *a, const EntryNode *b) {
-        return a->childCount(Location::Server) < b->childCount(Location::Server);
-    });
-    for (EntryNode *entry : entries) {
+        entries.emplace_back(entry->childCount(Location::Server), entry.get());
+    std::sort(entries.begin(), entries.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[count, entry] : entries) {
         const bool inactive = entry->isInactive(m_context->protocolFlag());
         if (entry->isMarked(Marker::Rehash) && entry->hash(Location::Final).isEmpty())
             recomputeFinal(*entry);
@@ -166,7 +167,15 @@ void TransfersAndRemovalAction::execute()
 void TransfersAndRemovalAction::noteLocalContent()
 {
     const std::shared_ptr<RunContent> content = m_context->runContent();
-    if (!content)
+    // They serve this batch's downloads only: a later batch notes them if it has any.
+    const auto downloads = [](const auto &entry) {
+        return !entry->isMarked(Marker::Rollback)
+            && (entry->isMarked(Marker::ForDownload)
+                || std::any_of(
+                    entry->children().begin(), entry->children().end(),
+                    [](const auto &child) { return child->isMarked(Marker::ForDownload); }));
+    };
+    if (!content || std::none_of(root().entries().begin(), root().entries().end(), downloads))
         return;
     // Files are named by their SHA-256: a file of the library that holds a blob to download
     // serves as its source, whichever document it belongs to.
