@@ -12,6 +12,7 @@
 #include <QStorageInfo>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -91,6 +92,16 @@ FileSystem::FileInfo FileSystem::fileInfo(const QString &path)
     const QFileInfo info(path);
     return FileInfo {info.fileTime(QFileDevice::FileModificationTime),
                      info.fileTime(QFileDevice::FileBirthTime), info.size(), info.exists()};
+}
+
+FileSystem::Stamp FileSystem::stamp(const QString &path)
+{
+    struct stat status = {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    // Whole milliseconds, truncated as QFileInfo truncates them.
+    const qint64 modified = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    return Stamp {modified, qint64(status.st_size), true};
 }
 
 bool FileSystem::rename(const QString &from, const QString &to)

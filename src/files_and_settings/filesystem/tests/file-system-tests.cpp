@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,6 +234,37 @@ TEST_F(FileSystemTest, SizesAndInfoOfAMissingPath)
     EXPECT_TRUE(info.exists);
     EXPECT_EQ(info.size, 5);
     EXPECT_EQ(info.lastModified, QFileInfo(file).lastModified());
+    EXPECT_FALSE(fs.stamp(missing).exists);
+}
+
+// The stamp's time is compared with times that fileInfo gave earlier syncs: the two must
+// agree to the millisecond whatever the file system's finer part of a second.
+TEST_F(FileSystemTest, StampAgreesWithFileInfo)
+{
+    struct Case
+    {
+        const char *name;
+        time_t seconds;
+        long nanoseconds;
+        qint64 milliseconds;
+    };
+    const Case cases[] = {
+        {"whole second", 1'700'000'000, 0, 1'700'000'000'000},
+        {"below a millisecond", 1'700'000'000, 999'999, 1'700'000'000'000},
+        {"part truncated", 1'700'000'000, 123'456'789, 1'700'000'000'123},
+        {"last of a second", 1'700'000'000, 999'999'999, 1'700'000'000'999},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.writeFile("stamped", "1234567");
+        const timespec times[2] = {{c.seconds, c.nanoseconds}, {c.seconds, c.nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+        const FileSystem::Stamp stamp = fs.stamp(file);
+        EXPECT_TRUE(stamp.exists);
+        EXPECT_EQ(stamp.size, 7);
+        EXPECT_EQ(stamp.modified, c.milliseconds);
+        EXPECT_EQ(stamp.modified, fs.fileInfo(file).lastModified.toMSecsSinceEpoch());
+    }
 }
 
 TEST_F(FileSystemTest, AvailableSpace)

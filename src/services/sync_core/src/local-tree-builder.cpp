@@ -431,7 +431,7 @@ void LocalTreeBuilder::processCurrentChild()
     const entry::file::Path childPath(m_child->path());
     const QString absolute = m_config.basePath + childPath.toString();
     FileSystem &fileSystem = FileSystem::instance();
-    const FileSystem::FileInfo info = fileSystem.fileInfo(absolute);
+    const FileSystem::Stamp info = fileSystem.stamp(absolute);
     if (!info.exists) {
         if (m_foundFiles.contains(m_child->path())) {
             LOG_WARNING(lcSyncTree, "Expected file {} is missing, releasing entry", childPath);
@@ -448,7 +448,7 @@ void LocalTreeBuilder::processCurrentChild()
         callback_unresolved_conflict(id, childPath + u".remote");
         return;
     }
-    const qint64 modified = info.lastModified.toMSecsSinceEpoch();
+    const qint64 modified = info.modified;
     bool needHash = true;
     if (m_entryNode->isMarked(Marker::ForceSchemaUpload)) {
         LOG_INFO(lcSyncTree, "Entry {} is marked ForceSchemaUpload, file {} will be rehashed", id,
@@ -552,9 +552,9 @@ bool LocalTreeBuilder::takeUnchanged(EntryNode &entry, const Listing &folder)
             return false;
         const QString relative = path.toString();
         const QString absolute = m_config.basePath + relative;
-        const FileSystem::FileInfo info = fileSystem.fileInfo(absolute);
+        const FileSystem::Stamp info = fileSystem.stamp(absolute);
         if (!info.exists || hasConflictCopy(relative, absolute)
-            || !canReuseHash(*child, info.lastModified.toMSecsSinceEpoch(), info.size))
+            || !canReuseHash(*child, info.modified, info.size))
             return false;
     }
     return takePrevious(entry);

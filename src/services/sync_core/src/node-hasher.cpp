@@ -27,7 +27,7 @@ bool NodeHasher::startHash(const QString &path)
     reset();
     FileSystem &fileSystem = FileSystem::instance();
     m_file = fileSystem.openFile(path);
-    m_stamp = fileSystem.fileInfo(path).lastModified.toMSecsSinceEpoch();
+    m_stamp = fileSystem.stamp(path).modified;
     if (!m_file->open(File::Read | File::Binary)) {
         LOG_CRITICAL(lcSyncHasher, "Unable to open {} for hashing", path);
         return false;

@@ -83,6 +83,16 @@ public:
         bool exists = false;
     };
 
+    // What one stat tells of a path for comparing it with a stored state: the modification
+    // time in milliseconds since the epoch, as fileInfo's time gives it, without the time zone
+    // conversions of a QDateTime.
+    struct Stamp
+    {
+        qint64 modified = 0;
+        qint64 size = 0;
+        bool exists = false;
+    };
+
     // A name of a folder's listing with what the folder read says it is. A link counts as a
     // file or folder when what it points to is one; a dangling link is neither.
     struct ListedName
@@ -132,6 +142,8 @@ public:
     virtual bool isSymLink(const QString &path);
     virtual QDateTime lastModified(const QString &path);
     virtual FileInfo fileInfo(const QString &path);
+    // Follows links, as fileInfo does.
+    virtual Stamp stamp(const QString &path);
     // Refuses an existing target.
     virtual bool rename(const QString &from, const QString &to);
     // Moves a file over another in one step (copying first when they lie on different file
