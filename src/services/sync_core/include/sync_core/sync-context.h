@@ -22,6 +22,7 @@ namespace qzsync {
 
 using ArchivedEntries = std::unordered_map<entry::Id, entry::file::Paths>;
 
+class NetworkJob;
 class RunContent;
 
 class SyncContext
@@ -54,6 +55,9 @@ public:
         (void)status;
         (void)message;
     }
+    // Whether a running upload may go on after the batch's end, handed over with carryUpload.
+    virtual bool carriesUploads() const { return false; }
+    virtual void carryUpload(const std::shared_ptr<NetworkJob> &job) { (void)job; }
     // The file at the path now holds the batch's tree as it is.
     virtual void treeSaved(const QString &path, const SavedTreeFile &file)
     {

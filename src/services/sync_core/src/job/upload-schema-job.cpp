@@ -38,6 +38,12 @@ void UploadSchemaJob::enqueueChildJobs(NetworkWorker &worker)
         worker.enqueue(job);
 }
 
+void UploadSchemaJob::letChildGo(const UploadBlobJob &child)
+{
+    QObject::disconnect(&child, nullptr, this, nullptr);
+    QObject::disconnect(this, nullptr, &child, nullptr);
+}
+
 void UploadSchemaJob::childJobFinished()
 {
     if (isAborted())

@@ -33,6 +33,10 @@ public:
     void addChildJob(const std::shared_ptr<UploadBlobJob> &job);
     bool hasChildJobs() const { return !m_childJobs.isEmpty(); }
     void enqueueChildJobs(NetworkWorker &worker);
+    const QList<std::shared_ptr<UploadBlobJob>> &childJobs() const { return m_childJobs; }
+    // The child goes on alone: neither its end nor its failure reaches this job any more,
+    // nor this job's abort the child.
+    void letChildGo(const UploadBlobJob &child);
     const entry::Id &id() const { return m_id; }
 
 public Q_SLOTS:
