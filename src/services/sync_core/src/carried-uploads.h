@@ -32,6 +32,8 @@ public:
     void carry(std::shared_ptr<NetworkJob> job);
     bool isEmpty() const { return m_jobs.empty(); }
     void abortAll();
+    // A blob in the cloud that a later batch is to publish.
+    void keepDelivered(const QByteArray &hexName) { m_delivered.insert(hexName); }
     // A new sync's content learns of the blobs delivered meanwhile.
     void tell(RunContent &content) const;
     // The sync that was to publish them has ended.

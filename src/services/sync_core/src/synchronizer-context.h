@@ -53,6 +53,10 @@ public:
     {
         m_engine->m_carriedUploads->carry(job);
     }
+    void keepDelivered(const QByteArray &hexName) override
+    {
+        m_engine->m_carriedUploads->keepDelivered(hexName);
+    }
     void treeSaved(const QString &path, const SavedTreeFile &file) override
     {
         m_engine->m_savedTreePath = path;

@@ -307,7 +307,8 @@ TEST_F(SyncCloudTest, aRenameReachesTheCloudBesideAnUploadThatKeepsFailing)
 
 // A rename made while a large upload of the same device still moves over a slow link
 // reaches the other device before that upload ends; the upload goes on meanwhile, its bytes
-// sent once, and its document arrives whole afterwards.
+// sent once, as are those of the document's file that was up already, and the document
+// arrives whole afterwards.
 TEST_F(SyncCloudTest, aRenameReachesTheOtherDeviceWhileALargeUploadStillMoves)
 {
     qztest::ThrottlingProxy link(quint16(cloud.port()), {qint64(1) << 30, 1500000});
@@ -325,14 +326,25 @@ TEST_F(SyncCloudTest, aRenameReachesTheOtherDeviceWhileALargeUploadStillMoves)
     for (qsizetype i = 0; i < large.size(); ++i)
         large[i] = char((i * 41) >> 3);
     first->library.writeFile(growing + QStringLiteral("/page-large.qz"), large);
-    // Some 28 s for the file, taken in by the link a little at a time as it passes it on.
+    const QByteArray medium(40000, 'm');
+    first->library.writeFile(growing + QStringLiteral("/page-medium.qz"), medium);
+    // Some 28 s for the large file, taken in by the link a little at a time as it passes it on.
     link.setShape({25000, 32768});
     const qint64 before = link.bytesToServer();
     first->start();
+    const QString mediumBlob = QStringLiteral("/sync/v3/files/")
+        + QString::fromLatin1(QCryptographicHash::hash(medium, QCryptographicHash::Sha256).toHex());
+    const auto bearer = localcloud::testing::HttpsClient::bearer(device.userToken);
     QDeadlineTimer moving(60000);
-    while (link.bytesToServer() - before < 60000 && !first->done() && !moving.hasExpired())
+    while (https->get(mediumBlob, bearer).status != 200 && !first->done() && !moving.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_FALSE(first->done()) << describe(*first);
+    // Sent again, it would not reach the cloud.
+    ASSERT_EQ(
+        localcloud::testing::setFault(*https, device.userToken,
+                                      {{"kind", "drop"}, {"path", mediumBlob}, {"count", 1000}})
+            .status,
+        200);
     const QByteArray name = R"({"type":"DocumentType","visibleName":"renamed"})";
     first->library.writeFile(renamed + QStringLiteral(".metadata"), name);
     first->engine->execute(first->root, {});
@@ -358,6 +370,8 @@ TEST_F(SyncCloudTest, aRenameReachesTheOtherDeviceWhileALargeUploadStillMoves)
     EXPECT_EQ(first->result(), Status::Success) << describe(*first);
     // The bytes that went before the rename were not sent again.
     EXPECT_LT(link.bytesToServer() - before, large.size() * 3 / 2);
+    ASSERT_EQ(localcloud::testing::setFault(*https, device.userToken, {{"kind", "clear"}}).status,
+              200);
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
     EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
     localcloud::testing::pointRequestsAt(cloud);

@@ -11,6 +11,7 @@
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -58,6 +59,9 @@ public:
     // Whether a running upload may go on after the batch's end, handed over with carryUpload.
     virtual bool carriesUploads() const { return false; }
     virtual void carryUpload(const std::shared_ptr<NetworkJob> &job) { (void)job; }
+    // A blob that the batch uploaded for a document it leaves to a later batch: that batch's
+    // sync need not send it again.
+    virtual void keepDelivered(const QByteArray &hexName) { (void)hexName; }
     // The file at the path now holds the batch's tree as it is.
     virtual void treeSaved(const QString &path, const SavedTreeFile &file)
     {

@@ -766,6 +766,8 @@ void TransfersAndRemovalAction::maybeLeaveLongUploads()
                  "{} waits for the next batch, its upload going on: the batch's other documents "
                  "are done",
                  id);
+        for (const QByteArray &hash : schema->deliveredChildren())
+            m_context->keepDelivered(hash);
         for (const std::shared_ptr<UploadBlobJob> &job : running) {
             schema->letChildGo(*job);
             m_networkWorker.handOverTransfer(job);
