@@ -43,6 +43,12 @@ QString BlobFiles::madeFolder(const QString &accountId, QByteArrayView name, boo
 {
     const QString dir = folder(accountId, name);
     made = !m_fileSystem.isDir(dir);
+    // Never the data folder itself: one removed under the running service is not made anew,
+    // without the checks of its owner and modes that a start makes.
+    if (made && !m_fileSystem.isDir(QFileInfo(m_root).path())) {
+        LOG_WARNING(lcLocalCloudStore, "the data folder of {} is gone", m_root);
+        return {};
+    }
     if (!m_fileSystem.mkpath(dir)) {
         LOG_WARNING(lcLocalCloudStore, "cannot make the blob folder {}", dir);
         return {};
