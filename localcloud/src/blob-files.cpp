@@ -1,5 +1,6 @@
 #include "blob-files.h"
 
+#include "body-spool.h"
 #include "checksums.h"
 #include "localcloud-log.h"
 
@@ -11,6 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <atomic>
+#include <span>
+#include <sys/stat.h>
+#include <vector>
 
 namespace localcloud {
 
@@ -31,23 +39,18 @@ QString BlobFiles::filePath(const QString &accountId, QByteArrayView name) const
     return QDir(folder(accountId, name)).filePath(QString::fromLatin1(name));
 }
 
-QString BlobFiles::preparedFolder(const QString &accountId, QByteArrayView name)
+QString BlobFiles::madeFolder(const QString &accountId, QByteArrayView name, bool &made) const
 {
     const QString dir = folder(accountId, name);
-    const QString account = QFileInfo(dir).path();
-    const bool fresh = !m_fileSystem.isDir(dir);
-    const bool freshAccount = fresh && !m_fileSystem.isDir(account);
-    if (!m_fileSystem.mkpath(dir)) {
-        LOG_WARNING(lcLocalCloudStore, "cannot make the blob folder {}", dir);
+    made = !m_fileSystem.isDir(dir);
+    // Never the data folder itself: one removed under the running service is not made anew,
+    // without the checks of its owner and modes that a start makes.
+    if (made && !m_fileSystem.isDir(QFileInfo(m_root).path())) {
+        LOG_WARNING(lcLocalCloudStore, "the data folder of {} is gone", m_root);
         return {};
     }
-    // A blob in a folder whose own entry is not on disk yet would be lost with the folder. The
-    // account's folder entry is flushed once, with its first blob folder: the others find it
-    // on disk already.
-    if (fresh
-        && (!m_fileSystem.sync(dir, FileSystem::SyncScope::FolderEntry)
-            || (freshAccount && !m_fileSystem.sync(account, FileSystem::SyncScope::FolderEntry)))) {
-        LOG_WARNING(lcLocalCloudStore, "cannot flush the blob folder {}", dir);
+    if (!m_fileSystem.mkpath(dir)) {
+        LOG_WARNING(lcLocalCloudStore, "cannot make the blob folder {}", dir);
         return {};
     }
     return dir;
@@ -55,8 +58,21 @@ QString BlobFiles::preparedFolder(const QString &accountId, QByteArrayView name)
 
 bool BlobFiles::write(const QString &accountId, QByteArrayView name, const QByteArray &data)
 {
-    if (preparedFolder(accountId, name).isEmpty())
+    const QString account = QFileInfo(folder(accountId, name)).path();
+    const bool freshAccount = !m_fileSystem.isDir(account);
+    bool made = false;
+    const QString dir = madeFolder(accountId, name, made);
+    if (dir.isEmpty())
         return false;
+    // A blob in a folder whose own entry is not on disk yet would be lost with the folder. The
+    // account's folder entry is flushed once, with its first blob folder: the others find it
+    // on disk already.
+    if (made
+        && (!m_fileSystem.sync(dir, FileSystem::SyncScope::FolderEntry)
+            || (freshAccount && !m_fileSystem.sync(account, FileSystem::SyncScope::FolderEntry)))) {
+        LOG_WARNING(lcLocalCloudStore, "cannot flush the blob folder {}", dir);
+        return false;
+    }
     // The temporary file lies beside the target, so that the move stays on one file system;
     // only the store's own writes come here, one at a time, so its fixed name is never shared.
     if (m_fileSystem.durableReplace(filePath(accountId, name), data, {})
@@ -67,34 +83,102 @@ bool BlobFiles::write(const QString &accountId, QByteArrayView name, const QByte
     return true;
 }
 
-bool BlobFiles::moveIn(const QString &accountId, QByteArrayView name, const QString &temporary)
+BlobFiles::Placed BlobFiles::place(const QString &accountId, QByteArrayView name, BodySpool &body,
+                                   bool &newFolder) const
 {
-    if (preparedFolder(accountId, name).isEmpty())
-        return false;
+    const QString dir = madeFolder(accountId, name, newFolder);
+    if (dir.isEmpty())
+        return Placed::Failed;
+    const QString path = filePath(accountId, name);
     pefs::ReplaceOptions options;
     options.flushFolder = false;
-    const QString path = filePath(accountId, name);
-    if (m_fileSystem.durableMoveIn(temporary, path, options) != pefs::ReplaceResult::Replaced) {
-        LOG_WARNING(lcLocalCloudStore, "cannot store the blob {}", QString::fromLatin1(name));
-        return false;
+    pefs::ReplaceResult result = pefs::ReplaceResult::WriteFailed;
+    if (body.isInMemory()) {
+        // Writes of one name never overlap (the service orders them), but a name of its own
+        // for each keeps them apart all the same; one left by a crash is no blob's name.
+        static std::atomic<quint64> written = 0;
+        options.temporarySuffix = QStringLiteral(".%1.tmp").arg(++written);
+        options.leftover = pefs::ReplaceOptions::Leftover::Remove;
+        // Private as the spool's files are.
+        const QByteArray &bytes = body.bytes();
+        result = m_fileSystem.durableReplace(
+            path,
+            [&](File &file) {
+                return ::fchmod(file.handle(), S_IRUSR | S_IWUSR) == 0
+                    && file.write(std::span<const char>(bytes.constData(), size_t(bytes.size())))
+                    == bytes.size();
+            },
+            options);
+        if (result == pefs::ReplaceResult::WriteFailed) {
+            // Told apart as the gate tells a spool's file apart: a full cloud is not broken.
+            const std::optional<qint64> room = m_fileSystem.availableSpace(dir);
+            if (room && *room < body.length() + 4096) {
+                LOG_WARNING(lcLocalCloudStore, "no room for the blob {}",
+                            QString::fromLatin1(name));
+                return Placed::OutOfRoom;
+            }
+        }
+    } else {
+        result = m_fileSystem.durableMoveIn(body.path(), path, options);
     }
-    m_unflushed.insert(folder(accountId, name), path);
-    return true;
+    if (result != pefs::ReplaceResult::Replaced) {
+        LOG_WARNING(lcLocalCloudStore, "cannot store the blob {}", QString::fromLatin1(name));
+        return Placed::Failed;
+    }
+    return Placed::Yes;
 }
 
-bool BlobFiles::flushFolders()
+void BlobFiles::notePlaced(const QString &accountId, QByteArrayView name)
 {
-    bool flushed = true;
-    for (auto it = m_unflushed.begin(); it != m_unflushed.end();) {
-        if (m_fileSystem.sync(it.value(), FileSystem::SyncScope::FolderEntry)) {
-            it = m_unflushed.erase(it);
+    m_unflushed.insert(folder(accountId, name), filePath(accountId, name));
+}
+
+void BlobFiles::noteMadeFolder(const QString &accountId, QByteArrayView name)
+{
+    // The entries of a new folder and of its account's folder (which may be new too) are made
+    // durable with the blobs' names, before the root: flushed when the folder was made, they
+    // were one flush of the account's folder for every new folder, on the path of the upload
+    // that made it, and all of a new account's first batch is that. Until the root a blob's
+    // name may go with a power loss anyway.
+    const QString dir = folder(accountId, name);
+    const QString account = QFileInfo(dir).path();
+    m_unflushed.insert(account, dir);
+    m_unflushed.insert(QFileInfo(account).path(), account);
+}
+
+bool BlobFiles::flushFolders(QThreadPool *pool)
+{
+    // The workers read only these.
+    const QList<QString> folders = m_unflushed.keys();
+    const QList<QString> blobs = m_unflushed.values();
+    std::vector<char> flushed(size_t(folders.size()), 0);
+    const auto flush = [&](qsizetype index) {
+        flushed[size_t(index)]
+            = m_fileSystem.sync(blobs[index], FileSystem::SyncScope::FolderEntry);
+    };
+    if (pool && folders.size() > 1) {
+        QSemaphore done;
+        for (qsizetype index = 0; index < folders.size(); ++index) {
+            pool->start([&, index] {
+                flush(index);
+                done.release();
+            });
+        }
+        done.acquire(int(folders.size()));
+    } else {
+        for (qsizetype index = 0; index < folders.size(); ++index)
+            flush(index);
+    }
+    bool all = true;
+    for (qsizetype index = 0; index < folders.size(); ++index) {
+        if (flushed[size_t(index)]) {
+            m_unflushed.remove(folders[index]);
             continue;
         }
-        LOG_WARNING(lcLocalCloudStore, "cannot flush the blob folder {}", it.key());
-        flushed = false;
-        ++it;
+        LOG_WARNING(lcLocalCloudStore, "cannot flush the blob folder {}", folders[index]);
+        all = false;
     }
-    return flushed;
+    return all;
 }
 
 QByteArray BlobFiles::contentHash(const QString &accountId, QByteArrayView name) const

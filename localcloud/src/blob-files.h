@@ -15,8 +15,11 @@
 
 class File;
 class FileSystem;
+class QThreadPool;
 
 namespace localcloud {
+
+class BodySpool;
 
 class BlobFiles
 {
@@ -25,16 +28,26 @@ public:
 
     // Durable when true.
     bool write(const QString &accountId, QByteArrayView name, const QByteArray &data);
-    // Moves a file that was written elsewhere on the data folder's file system into the
-    // blob's place, from its flush on; the file is gone then. Its contents are on disk when
-    // true, and its name once flushFolders has passed: until then a power loss may take the
-    // name away, never leave it over contents that are not whole.
-    bool moveIn(const QString &accountId, QByteArrayView name, const QString &temporary);
-    // Flushes the folder entries of the blobs moved in since the last call, each folder once,
+    enum class Placed { Yes, Failed, OutOfRoom };
+    // Puts an upload's body in the blob's place: a body in memory written to a file beside
+    // it, one in a file moved there; either flushed before it takes the name. May run on any
+    // thread, for distinct names at once. Its contents are on disk when Yes, and its name
+    // once notePlaced and then flushFolders passed: until then a power loss may take the name
+    // away, never leave it over contents that are not whole. The body's file is gone then.
+    // `newFolder` tells whether the blob's folder was made for it.
+    Placed place(const QString &accountId, QByteArrayView name, BodySpool &body,
+                 bool &newFolder) const;
+    // On the thread of flushFolders, for a blob that place put in place, and for a folder
+    // that it made, whether the blob then took its place or not: other blobs may be in it.
+    void notePlaced(const QString &accountId, QByteArrayView name);
+    void noteMadeFolder(const QString &accountId, QByteArrayView name);
+    // Flushes the folder entries of the blobs placed since the last call, each folder once,
     // before whatever names them is stored: clients send a batch's blobs and then the root
     // that names them, and a flush of the folder for every blob was most of an upload's time.
+    // The folders are flushed side by side on `pool` when one is given: each flush waits on
+    // the disk, and a batch of new documents touches most of the folders.
     // False when a folder could not be flushed; it is tried again on the next call.
-    bool flushFolders();
+    bool flushFolders(QThreadPool *pool = nullptr);
     // None for a blob that is not there or is larger than maxSize.
     std::optional<QByteArray> read(const QString &accountId, QByteArrayView name,
                                    qint64 maxSize) const;
@@ -57,12 +70,12 @@ public:
 private:
     QString folder(const QString &accountId, QByteArrayView name) const;
     QString filePath(const QString &accountId, QByteArrayView name) const;
-    // The blob's folder, made and on disk; empty when it could not be.
-    QString preparedFolder(const QString &accountId, QByteArrayView name);
+    // The blob's folder, made when it was not there (`made` then); empty when it could not be.
+    QString madeFolder(const QString &accountId, QByteArrayView name, bool &made) const;
 
     FileSystem &m_fileSystem;
     QString m_root;
-    // A blob of each folder whose entry is not flushed yet, by the folder.
+    // By each folder whose entries are not all flushed yet, a path in it (a blob or folder).
     QHash<QString, QString> m_unflushed;
 };
 

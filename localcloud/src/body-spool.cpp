@@ -38,6 +38,12 @@ BodySpool::BodySpool(qint64 length) : m_length(length) { }
 std::unique_ptr<BodySpool> BodySpool::open(const QString &folder, qint64 length)
 {
     std::unique_ptr<BodySpool> spool(new BodySpool(length));
+    lastOpenOutOfRoom = false;
+    if (length <= InMemoryBytes) {
+        spool->m_inMemory = true;
+        spool->m_bytes.reserve(qsizetype(length));
+        return spool;
+    }
     spool->m_file.setFileTemplate(QDir(folder).filePath(QStringLiteral("upload-XXXXXX")));
     errno = 0;
     const bool opened = spool->m_file.open();
@@ -57,7 +63,9 @@ bool BodySpool::append(QByteArrayView bytes)
         return false;
     }
     errno = 0;
-    if (m_file.write(bytes.data(), bytes.size()) != bytes.size()) {
+    if (m_inMemory) {
+        m_bytes.append(bytes);
+    } else if (m_file.write(bytes.data(), bytes.size()) != bytes.size()) {
         noteFailure(errno);
         return false;
     }
@@ -73,6 +81,8 @@ bool BodySpool::finish()
         noteFailure(0);
         return false;
     }
+    if (m_inMemory)
+        return true;
     errno = 0;
     if (!m_file.flush()) {
         noteFailure(errno);

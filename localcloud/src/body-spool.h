@@ -1,8 +1,12 @@
 #pragma once
 
-// The body of a blob upload, written to a file of the incoming folder as it arrives, with its
-// CRC-32C and SHA-256 taken on the way: the service holds a few kilobytes of it at a time,
-// whatever its length. The file goes with the spool unless it was moved into the store.
+// The body of a blob upload, with its CRC-32C and SHA-256 taken as it arrives. A body longer
+// than InMemoryBytes is written to a file of the incoming folder on the way, so that the
+// service holds a few kilobytes of it at a time, whatever its length; the file goes with the
+// spool unless it was moved into the store. A shorter one is held in memory and written by
+// the store's worker: making its file on the service's thread took as long as flushing it
+// (the file system's journal, busy with the workers' flushes), and most blobs of a document
+// are that small. Each connection's socket buffers that much of an upload anyway.
 
 #include "checksums.h"
 
@@ -17,6 +21,8 @@ namespace localcloud {
 class BodySpool
 {
 public:
+    static constexpr qint64 InMemoryBytes = 256 * 1024;
+
     // None when the folder takes no new file.
     static std::unique_ptr<BodySpool> open(const QString &folder, qint64 length);
 
@@ -28,7 +34,11 @@ public:
     qint64 length() const { return m_length; }
     qint64 received() const { return m_received; }
     bool isComplete() const { return m_received == m_length; }
-    QString path() const { return m_file.fileName(); }
+    // Empty for a body held in memory.
+    QString path() const { return m_inMemory ? QString() : m_file.fileName(); }
+    bool isInMemory() const { return m_inMemory; }
+    // The body held in memory; empty for one in a file.
+    const QByteArray &bytes() const { return m_bytes; }
     quint32 crc32c() const { return m_crc; }
     QByteArray sha256Hex() const;
     // The file was moved away; it is no longer the spool's to remove.
@@ -44,6 +54,8 @@ private:
     void noteFailure(int error);
 
     QTemporaryFile m_file;
+    QByteArray m_bytes;
+    bool m_inMemory = false;
     Sha256 m_sha256;
     quint32 m_crc = 0;
     qint64 m_length = 0;

@@ -665,7 +665,7 @@ void Gate::continueBody(QSslSocket *socket)
     if (QTimer *timer = deadlineOf(socket))
         timer->stop();
     connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-    Q_EMIT uploadReceived(socket, head, spool.get());
+    Q_EMIT uploadReceived(socket, head, spool);
 }
 
 void Gate::countRequest(QSslSocket *socket, const RequestHead &head)

@@ -7,8 +7,9 @@
 // once its whole body has arrived, handed to the HTTP server, which reads the same bytes
 // again. So no body beyond the limit is ever held, none is read for a request that its head
 // does not authorise, and upgrades can be refused with an HTTP status, which clients read as
-// an authorisation error. The body of a blob upload is not held at all: the gate writes it to
-// a file of the incoming folder as it arrives and hands the file on (uploadReceived).
+// an authorisation error. The body of a blob upload is not held beyond a bound: the gate puts
+// it in a spool as it arrives (a file of the incoming folder for all but short bodies) and
+// hands the spool on (uploadReceived).
 //
 // A connection that stays open after an answer comes back here (takeBack) before its next
 // request, so each request passes the gate. Pipelined requests are refused: the HTTP server
@@ -117,10 +118,10 @@ public:
 Q_SIGNALS:
     // The socket still holds the whole upgrade request, unread.
     void upgradeAccepted(QTcpSocket *socket);
-    // The whole body of a blob upload is in the spool's file; the receiver answers on the
-    // socket and then gives it back (takeBack) or closes it.
+    // The whole body of a blob upload is in the spool, which the receiver may keep; it
+    // answers on the socket, then or later, and then gives it back (takeBack) or closes it.
     void uploadReceived(QTcpSocket *socket, const localcloud::RequestHead &head,
-                        localcloud::BodySpool *body);
+                        std::shared_ptr<localcloud::BodySpool> body);
 
 protected:
     void incomingConnection(qintptr descriptor) override;

@@ -260,7 +260,7 @@ Reply GentreeService::putFile(const RequestHead &head, BodySpool &body,
                            identity.accountId, operation->hash, true))
         return *refusal;
     // The session counts the file as received from here on.
-    if (!m_sync.flushUploads())
+    if (!m_sync.flushUploads(identity.accountId))
         return storageFailed();
     if (!session->received.contains(path))
         session->received.append(path);

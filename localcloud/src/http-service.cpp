@@ -150,10 +150,10 @@ void HttpService::bindGate(Gate *gate)
 {
     m_gate = gate;
     gate->setRequestCheck([this](const RequestHead &head) { return checkHead(head); });
-    QObject::connect(gate, &Gate::uploadReceived, this,
-                     [this](QTcpSocket *socket, const RequestHead &head, BodySpool *body) {
-                         answerUpload(socket, head, body);
-                     });
+    QObject::connect(
+        gate, &Gate::uploadReceived, this,
+        [this](QTcpSocket *socket, const RequestHead &head,
+               const std::shared_ptr<BodySpool> &body) { answerUpload(socket, head, body); });
     bind(gate);
 }
 
@@ -353,12 +353,28 @@ std::optional<Reply> HttpService::syncCall(const QHttpServerRequest &request, QB
     });
 }
 
-void HttpService::answerUpload(QTcpSocket *socket, const RequestHead &head, BodySpool *body)
+void HttpService::answerUpload(QTcpSocket *socket, const RequestHead &head,
+                               const std::shared_ptr<BodySpool> &body)
 {
-    Reply reply = signedSyncCall(signedIn(head), head.path, [&](const UserIdentity &identity) {
-        std::optional<Reply> stored = m_sync.sync.handleUpload(head, *body, identity);
-        return stored ? stored : m_sync.gentree.handleUpload(head, *body, identity);
-    });
+    const auto start = startSignedCall(signedIn(head), head.path);
+    if (!start) {
+        sendUploadAnswer(socket, start.unwrap_error_as());
+        return;
+    }
+    // The connection may be gone by the time the blob is stored; the service is not, since
+    // it outlives the connections it answers.
+    const auto answer = [this, socket = QPointer<QTcpSocket>(socket), started = start.unwrap_as(),
+                         path = head.path](std::optional<Reply> reply) {
+        if (socket)
+            sendUploadAnswer(socket, endSignedCall(started, path, std::move(reply)));
+    };
+    if (m_sync.sync.handleUpload(head, body, start->identity, answer))
+        return;
+    answer(m_sync.gentree.handleUpload(head, *body, start->identity));
+}
+
+void HttpService::sendUploadAnswer(QTcpSocket *socket, Reply reply)
+{
     if (reply.cutAfter >= 0 || reply.delay.count() > 0 || reply.drop) {
         respondAndClose(socket, reply);
         return;
@@ -384,23 +400,38 @@ void HttpService::endAnswer(QTcpSocket *socket, bool keepAlive)
 Reply HttpService::signedSyncCall(const pestd::expected<UserIdentity, Reply> &identity,
                                   QByteArrayView path, const SignedCall &call)
 {
+    const auto start = startSignedCall(identity, path);
+    if (!start)
+        return start.unwrap_error_as();
+    return endSignedCall(start.unwrap_as(), path, call(start->identity));
+}
+
+pestd::expected<HttpService::SignedStart, Reply>
+HttpService::startSignedCall(const pestd::expected<UserIdentity, Reply> &identity,
+                             QByteArrayView path)
+{
     if (!identity)
-        return identity.unwrap_error_as();
-    const std::optional<Fault> fault = m_sync.faults.take(identity->accountId, path);
+        return pestd::unexpected(identity.unwrap_error_as());
+    std::optional<Fault> fault = m_sync.faults.take(identity->accountId, path);
     if (fault) {
         if (std::optional<Reply> replaced = FaultSwitch::replacement(*fault))
-            return *replaced;
+            return pestd::unexpected(std::move(*replaced));
     }
-    std::optional<Reply> reply = call(identity.unwrap_as());
+    return SignedStart {identity.unwrap_as(), std::move(fault)};
+}
+
+Reply HttpService::endSignedCall(const SignedStart &start, QByteArrayView path,
+                                 std::optional<Reply> reply)
+{
     if (!reply)
         return problemReply(404, "not-found", "Not found");
     LOG_DEBUG(lcLocalCloudSync, "{} -> {}", QString::fromLatin1(path), reply->status);
     // Clients renew their token when this falls below their margin.
     reply->headers.emplace_back(
         "qz-token-ttl-hint",
-        QByteArray::number(std::max<qint64>(0, m_cloud.now().secsTo(identity->expiresAt))));
-    return fault ? FaultSwitch::changed(*fault, withBodyInMemory(std::move(*reply)))
-                 : std::move(*reply);
+        QByteArray::number(std::max<qint64>(0, m_cloud.now().secsTo(start.identity.expiresAt))));
+    return start.fault ? FaultSwitch::changed(*start.fault, withBodyInMemory(std::move(*reply)))
+                       : std::move(*reply);
 }
 
 Reply HttpService::setFault(const QHttpServerRequest &request)

@@ -5,6 +5,7 @@
 // open goes back to the gate after each answer, so that the gate sees every request's head.
 
 #include "cloud.h"
+#include "fault-switch.h"
 #include "problem.h"
 
 #include <QAbstractHttpServer>
@@ -22,7 +23,6 @@ namespace localcloud {
 class RoomService;
 
 class BodySpool;
-class FaultSwitch;
 class Gate;
 class GentreeService;
 class HandwritingWorker;
@@ -85,8 +85,22 @@ private:
     using SignedCall = std::function<std::optional<Reply>(const UserIdentity &)>;
     Reply signedSyncCall(const pestd::expected<UserIdentity, Reply> &identity, QByteArrayView path,
                          const SignedCall &call);
-    // A blob upload whose body the gate wrote to a file; answered here, on the socket.
-    void answerUpload(QTcpSocket *socket, const RequestHead &head, BodySpool *body);
+    // A sync call of a signed-in user, with the fault that the account's tests set for it.
+    struct SignedStart
+    {
+        UserIdentity identity;
+        std::optional<Fault> fault;
+    };
+    // The reply that stands for the call (no valid token, or a fault that replaces it), or
+    // what its end needs.
+    pestd::expected<SignedStart, Reply>
+    startSignedCall(const pestd::expected<UserIdentity, Reply> &identity, QByteArrayView path);
+    Reply endSignedCall(const SignedStart &start, QByteArrayView path, std::optional<Reply> reply);
+    // A blob upload whose body the gate took; answered on the socket once it is stored, which
+    // may be after other requests were answered.
+    void answerUpload(QTcpSocket *socket, const RequestHead &head,
+                      const std::shared_ptr<BodySpool> &body);
+    void sendUploadAnswer(QTcpSocket *socket, Reply reply);
     // The refusal of a request with a body from its head: the calls that take a user token
     // read no body without a valid one.
     std::optional<Reply> checkHead(const RequestHead &head) const;

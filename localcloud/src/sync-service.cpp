@@ -15,6 +15,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace localcloud {
 
@@ -109,10 +113,53 @@ Reply checksumRefusal()
         400, "application/problem+json", QJsonDocument(body).toJson(QJsonDocument::Compact), {}};
 }
 
+struct SyncService::Write
+{
+    QString accountId;
+    QByteArray name;
+    std::shared_ptr<BodySpool> body;
+    bool nameIsContentHash = false;
+    Stored done;
+    std::mutex lock;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    BlobFiles::Placed placed = BlobFiles::Placed::Failed;
+    bool madeFolder = false;
+    // This thread's own.
+    bool settled = false;
+    std::optional<Reply> reply;
+};
+
+namespace {
+
+QString writeKey(const QString &accountId, QByteArrayView name)
+{
+    return accountId + u'/' + QString::fromLatin1(name);
+}
+
+// Writes that wait on the disk at once; more gain little, since the file system commits
+// the flushes that come together as one.
+constexpr int BlobWorkers = 8;
+
+} // namespace
+
 SyncService::SyncService(SyncStore &store, BlobFiles &blobs, NotificationHub &hub,
                          SyncSettings settings)
-    : m_store(store), m_blobs(blobs), m_hub(hub), m_settings(settings)
-{ }
+    : m_store(store),
+      m_blobs(blobs),
+      m_hub(hub),
+      m_settings(settings),
+      m_home(std::make_unique<QObject>()),
+      m_workers(std::make_unique<QThreadPool>())
+{
+    m_workers->setMaxThreadCount(BlobWorkers);
+}
+
+SyncService::~SyncService()
+{
+    m_workers->waitForDone();
+    m_home.reset();
+}
 
 std::optional<Reply> SyncService::handle(const QHttpServerRequest &request, QByteArrayView path,
                                          const UserIdentity &identity)
@@ -156,17 +203,31 @@ std::optional<Reply> SyncService::handle(const QHttpServerRequest &request, QByt
     return route->handler({*this, request, identity, name});
 }
 
-std::optional<Reply> SyncService::handleUpload(const RequestHead &head, BodySpool &body,
-                                               const UserIdentity &identity)
+bool SyncService::handleUpload(const RequestHead &head, std::shared_ptr<BodySpool> body,
+                               const UserIdentity &identity, std::function<void(Reply)> answer)
 {
     const std::optional<cloudcalls::Arguments> arguments
         = callArguments(cloudcalls::syncPutFile, head);
     if (!arguments)
-        return std::nullopt;
+        return false;
     const QByteArrayView name = bytesOf((*arguments)[0]);
-    if (!isBlobName(name))
-        return problemReply(404, "not-found", "Not found", "a blob's name is 64 hex digits");
-    return putFile(head, body, identity, name);
+    const auto answerLater = [this, answer](Reply reply) {
+        QMetaObject::invokeMethod(
+            m_home.get(), [answer, reply = std::move(reply)] { answer(reply); },
+            Qt::QueuedConnection);
+    };
+    if (!isBlobName(name)) {
+        answerLater(problemReply(404, "not-found", "Not found", "a blob's name is 64 hex digits"));
+        return true;
+    }
+    // The file name is the client's own text: it only tells a schema from a file here.
+    const bool schema = head.field("qz-filename").value_or(QByteArray()).endsWith(".docSchema");
+    storeBlobLater(std::move(body), head.field("x-goog-hash").value_or(QByteArray()),
+                   identity.accountId, name.toByteArray(), !schema,
+                   [answer](std::optional<Reply> refusal) {
+                       answer(refusal ? std::move(*refusal) : jsonReply(QJsonObject {}));
+                   });
+    return true;
 }
 
 Reply SyncService::getRoot(const UserIdentity &identity)
@@ -200,7 +261,7 @@ Reply SyncService::putRoot(const QHttpServerRequest &request, const UserIdentity
     if (crc32cFromGoogHash(requestField(request, "x-goog-hash")) != crc32c::value(hash))
         return checksumRefusal();
 
-    if (!flushUploads())
+    if (!flushUploads(identity.accountId))
         return problemReply(500, "storage/write-failed", "Internal server error",
                             "the root could not be saved");
     const auto swapped = m_store.swapRoot(identity.accountId, *generation, hash);
@@ -267,56 +328,192 @@ Reply SyncService::blobReply(const QHttpServerRequest &request, const QString &a
     return reply;
 }
 
-std::optional<Reply> SyncService::storeBlob(BodySpool &body, QByteArrayView googHash,
-                                            const QString &accountId, QByteArrayView name,
-                                            bool nameIsContentHash)
+std::optional<Reply> SyncService::checkUpload(const BodySpool &body, QByteArrayView googHash,
+                                              QByteArrayView name, bool nameIsContentHash) const
 {
     if (body.length() > m_settings.maxBlobBytes)
         return problemReply(413, "request/body-too-large", "Payload too large");
     if (crc32cFromGoogHash(googHash) != body.crc32c())
         return checksumRefusal();
-    const QByteArray hash = body.sha256Hex();
-    if (nameIsContentHash && hash != name)
+    if (nameIsContentHash && body.sha256Hex() != name)
         return badRequest("sync/hash-mismatch", "the body's SHA-256 is not the blob's name");
-    const QByteArray key = name.toByteArray();
-    // A file blob of that name holds these bytes already; a schema's name is not the hash of
-    // its text, so a schema is stored again unless it holds this very text. What is on disk
-    // and indexed already is not moved in and flushed a second time: clients send the same
-    // blob for every document that shares it.
-    const bool stored = nameIsContentHash ? m_blobs.exists(accountId, name)
-                                          : m_blobs.contentHash(accountId, name) == hash;
-    if (stored && isIndexed(accountId, key))
-        return std::nullopt;
-    if (!stored) {
-        if (!m_blobs.moveIn(accountId, name, body.path()))
-            return problemReply(500, "storage/write-failed", "Internal server error",
-                                "the blob could not be saved");
-        body.release();
-    }
-    if (!m_store.addBlob(accountId, key, body.length(), body.crc32c()))
-        return problemReply(500, "storage/write-failed", "Internal server error",
-                            "the blob could not be saved");
-    noteIndexed(accountId, key, !nameIsContentHash && !stored);
     return std::nullopt;
 }
 
-Reply SyncService::putFile(const RequestHead &head, BodySpool &body, const UserIdentity &identity,
-                           QByteArrayView name)
+SyncService::Needs SyncService::needs(const BodySpool &body, const QString &accountId,
+                                      const QByteArray &name, bool nameIsContentHash)
 {
-    // The file name is the client's own text: it only tells a schema from a file here.
-    const bool schema = head.field("qz-filename").value_or(QByteArray()).endsWith(".docSchema");
-    if (std::optional<Reply> refusal
-        = storeBlob(body, head.field("x-goog-hash").value_or(QByteArray()), identity.accountId,
-                    name, !schema))
-        return *refusal;
-    return jsonReply(QJsonObject {});
+    // A file blob of that name holds these bytes already; a schema's name is not the hash of
+    // its text, so a schema is stored again unless it holds this very text. What is on disk
+    // and indexed already is not written and flushed a second time: clients send the same
+    // blob for every document that shares it.
+    const bool stored = nameIsContentHash
+        ? m_blobs.exists(accountId, name)
+        : m_blobs.contentHash(accountId, name) == body.sha256Hex();
+    if (!stored)
+        return Needs::Write;
+    return isIndexed(accountId, name) ? Needs::Nothing : Needs::Index;
 }
 
-bool SyncService::flushUploads()
+std::optional<Reply> SyncService::index(const BodySpool &body, const QString &accountId,
+                                        const QByteArray &name, bool replacedSchema)
+{
+    if (!m_store.addBlob(accountId, name, body.length(), body.crc32c()))
+        return problemReply(500, "storage/write-failed", "Internal server error",
+                            "the blob could not be saved");
+    noteIndexed(accountId, name, replacedSchema);
+    return std::nullopt;
+}
+
+std::optional<Reply> SyncService::placed(BlobFiles::Placed placed, bool madeFolder, BodySpool &body,
+                                         const QString &accountId, const QByteArray &name,
+                                         bool nameIsContentHash)
+{
+    if (madeFolder)
+        m_blobs.noteMadeFolder(accountId, name);
+    switch (placed) {
+    case BlobFiles::Placed::OutOfRoom:
+        return problemReply(507, "storage/full", "Insufficient storage",
+                            "the cloud has no room for the upload");
+    case BlobFiles::Placed::Failed:
+        return problemReply(500, "storage/write-failed", "Internal server error",
+                            "the blob could not be saved");
+    case BlobFiles::Placed::Yes:
+        break;
+    }
+    body.release();
+    m_blobs.notePlaced(accountId, name);
+    return index(body, accountId, name, !nameIsContentHash);
+}
+
+std::optional<Reply> SyncService::storeBlob(BodySpool &body, QByteArrayView googHash,
+                                            const QString &accountId, QByteArrayView name,
+                                            bool nameIsContentHash)
+{
+    if (std::optional<Reply> refusal = checkUpload(body, googHash, name, nameIsContentHash))
+        return refusal;
+    // After the writes under way, which may be of this name.
+    drain(accountId);
+    const QByteArray key = name.toByteArray();
+    switch (needs(body, accountId, key, nameIsContentHash)) {
+    case Needs::Nothing:
+        return std::nullopt;
+    case Needs::Index:
+        return index(body, accountId, key, false);
+    case Needs::Write:
+        break;
+    }
+    bool madeFolder = false;
+    const BlobFiles::Placed result = m_blobs.place(accountId, name, body, madeFolder);
+    return placed(result, madeFolder, body, accountId, key, nameIsContentHash);
+}
+
+void SyncService::storeBlobLater(std::shared_ptr<BodySpool> body, const QByteArray &googHash,
+                                 const QString &accountId, const QByteArray &name,
+                                 bool nameIsContentHash, Stored done)
+{
+    // Never from inside the call that asked: an answer given at once would go out before the
+    // caller is done with the request.
+    const auto answer = [this, &done](std::optional<Reply> reply) {
+        QMetaObject::invokeMethod(
+            m_home.get(), [done = std::move(done), reply = std::move(reply)] { done(reply); },
+            Qt::QueuedConnection);
+    };
+    if (std::optional<Reply> refusal = checkUpload(*body, googHash, name, nameIsContentHash)) {
+        answer(std::move(refusal));
+        return;
+    }
+    const QString key = writeKey(accountId, name);
+    if (const auto writing = m_writing.find(key); writing != m_writing.end()) {
+        // Looked at again once that write is settled: it may have stored these very bytes.
+        writing->waiting.push_back([this, body, googHash, accountId, name, nameIsContentHash,
+                                    done = std::move(done)]() mutable {
+            storeBlobLater(std::move(body), googHash, accountId, name, nameIsContentHash,
+                           std::move(done));
+        });
+        return;
+    }
+    switch (needs(*body, accountId, name, nameIsContentHash)) {
+    case Needs::Nothing:
+        answer(std::nullopt);
+        return;
+    case Needs::Index:
+        answer(index(*body, accountId, name, false));
+        return;
+    case Needs::Write:
+        break;
+    }
+    auto write = std::make_shared<Write>();
+    write->accountId = accountId;
+    write->name = name;
+    write->body = std::move(body);
+    write->nameIsContentHash = nameIsContentHash;
+    write->done = std::move(done);
+    m_writing.insert(key, Writing {write, {}});
+    m_workers->start([this, write] {
+        bool madeFolder = false;
+        const BlobFiles::Placed placed
+            = m_blobs.place(write->accountId, write->name, *write->body, madeFolder);
+        {
+            const std::lock_guard<std::mutex> locked(write->lock);
+            write->placed = placed;
+            write->madeFolder = madeFolder;
+            write->finished = true;
+        }
+        write->finishedChanged.notify_all();
+        QMetaObject::invokeMethod(
+            m_home.get(), [this, write] { finish(write); }, Qt::QueuedConnection);
+    });
+}
+
+void SyncService::settle(const std::shared_ptr<Write> &write)
+{
+    if (write->settled)
+        return;
+    BlobFiles::Placed placed = BlobFiles::Placed::Failed;
+    bool madeFolder = false;
+    {
+        std::unique_lock<std::mutex> locked(write->lock);
+        write->finishedChanged.wait(locked, [&] { return write->finished; });
+        placed = write->placed;
+        madeFolder = write->madeFolder;
+    }
+    write->settled = true;
+    write->reply = this->placed(placed, madeFolder, *write->body, write->accountId, write->name,
+                                write->nameIsContentHash);
+}
+
+void SyncService::finish(const std::shared_ptr<Write> &write)
+{
+    settle(write);
+    const auto writing = m_writing.find(writeKey(write->accountId, write->name));
+    if (writing == m_writing.end() || writing->write != write)
+        return;
+    const std::vector<std::function<void()>> waiting = std::move(writing->waiting);
+    m_writing.erase(writing);
+    // Here, not on the worker that may hold the last reference: the spool's file is of this
+    // thread.
+    write->body.reset();
+    write->done(write->reply);
+    for (const std::function<void()> &next : waiting)
+        next();
+}
+
+void SyncService::drain(const QString &accountId)
+{
+    // Settling runs nothing that starts a write: the uploads that wait go on only from finish.
+    for (const Writing &writing : std::as_const(m_writing)) {
+        if (writing.write->accountId == accountId)
+            settle(writing.write);
+    }
+}
+
+bool SyncService::flushUploads(const QString &accountId)
 {
     // The blobs' names reach the disk here, and with the next full commit the index rows
     // that were written without a flush of their own.
-    return m_blobs.flushFolders();
+    drain(accountId);
+    return m_blobs.flushFolders(m_workers.get());
 }
 
 bool SyncService::isIndexed(const QString &accountId, const QByteArray &name)

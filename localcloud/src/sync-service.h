@@ -5,6 +5,7 @@
 // clients' sync reports. A root update that asks for it tells the account's other devices
 // that a sync finished.
 
+#include "blob-files.h"
 #include "cloud.h"
 #include "problem.h"
 
@@ -13,13 +14,16 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QHttpServerRequest;
+class QObject;
+class QThreadPool;
 
 namespace localcloud {
 
-class BlobFiles;
 class BodySpool;
 class NotificationHub;
 class SyncStore;
@@ -52,35 +56,40 @@ class SyncService
 {
 public:
     SyncService(SyncStore &store, BlobFiles &blobs, NotificationHub &hub, SyncSettings settings);
+    // Waits for the blob writes under way; their answers are dropped.
+    ~SyncService();
 
     // None when the path is none of the sync calls.
     std::optional<Reply> handle(const QHttpServerRequest &request, QByteArrayView path,
                                 const UserIdentity &identity);
-    // A blob upload, whose body the gate wrote to a file as it came; none for another call.
-    std::optional<Reply> handleUpload(const RequestHead &head, BodySpool &body,
-                                      const UserIdentity &identity);
+    // Of an upload: none when it was stored, its refusal otherwise.
+    using Stored = std::function<void(std::optional<Reply>)>;
+    // A blob upload, whose body the gate took as it came; false for another call. Its answer
+    // goes to `answer`, on this thread and never from inside this call, once the blob is on
+    // disk under its name or the upload was refused.
+    bool handleUpload(const RequestHead &head, std::shared_ptr<BodySpool> body,
+                      const UserIdentity &identity, std::function<void(Reply)> answer);
 
     // A blob's body for a GET, with its checksum, and only the part that a "bytes=N-" range
     // asks for; shared with the generation tree's file download.
     Reply blobReply(const QHttpServerRequest &request, const QString &accountId,
                     QByteArrayView name);
     // Checks an upload's checksum (the x-goog-hash value), and the name when it must be the
-    // body's SHA-256, and stores it; a refusal otherwise.
+    // body's SHA-256, and stores it; a refusal otherwise. The blob's file is written on this
+    // thread, after the writes of the account under way.
     std::optional<Reply> storeBlob(BodySpool &body, QByteArrayView googHash,
                                    const QString &accountId, QByteArrayView name,
                                    bool nameIsContentHash);
 
-    // Makes the blobs stored so far last a power loss; called before what names them is
-    // stored. False when that failed.
-    bool flushUploads();
+    // Makes the blobs of the account stored so far last a power loss, those that workers
+    // write still included; called before what names them is stored. False when that failed.
+    bool flushUploads(const QString &accountId);
 
     const SyncSettings &settings() const { return m_settings; }
 
 private:
     Reply getRoot(const UserIdentity &identity);
     Reply putRoot(const QHttpServerRequest &request, const UserIdentity &identity);
-    Reply putFile(const RequestHead &head, BodySpool &body, const UserIdentity &identity,
-                  QByteArrayView name);
     Reply missing(const UserIdentity &identity);
     Reply checkFiles(const QHttpServerRequest &request, const UserIdentity &identity);
     Reply report(const QHttpServerRequest &request, const UserIdentity &identity);
@@ -108,12 +117,57 @@ private:
         QSet<QByteArray> whole;
     };
 
+    // One blob write on a worker, from the service's thread's view: `placed` is the worker's
+    // and is read only once `finished`, under the lock.
+    struct Write;
+    // An upload's size, checksum and name checked; its refusal when one failed.
+    std::optional<Reply> checkUpload(const BodySpool &body, QByteArrayView googHash,
+                                     QByteArrayView name, bool nameIsContentHash) const;
+    // What storing an upload that passed its checks takes.
+    enum class Needs { Nothing, Index, Write };
+    Needs needs(const BodySpool &body, const QString &accountId, const QByteArray &name,
+                bool nameIsContentHash);
+    // The index row of a blob that is on disk, with what the walks for missing names learn.
+    std::optional<Reply> index(const BodySpool &body, const QString &accountId,
+                               const QByteArray &name, bool replacedSchema);
+    // The answer to a write that place ended so; the index row when it stored the blob.
+    std::optional<Reply> placed(BlobFiles::Placed placed, bool madeFolder, BodySpool &body,
+                                const QString &accountId, const QByteArray &name,
+                                bool nameIsContentHash);
+    // Stores an upload as storeBlob does, with its file written on a worker.
+    void storeBlobLater(std::shared_ptr<BodySpool> body, const QByteArray &googHash,
+                        const QString &accountId, const QByteArray &name, bool nameIsContentHash,
+                        Stored done);
+    // On this thread once the worker is done: the index row of what it wrote; called early
+    // by a flush that waits for the write, and then only once.
+    void settle(const std::shared_ptr<Write> &write);
+    // Settles the write, answers its upload and lets the uploads of its name that waited go on.
+    void finish(const std::shared_ptr<Write> &write);
+    // Waits for the account's writes under way and settles them.
+    void drain(const QString &accountId);
+
     SyncStore &m_store;
     BlobFiles &m_blobs;
     NotificationHub &m_hub;
     SyncSettings m_settings;
     // By account.
     QHash<QString, MissingNames> m_missing;
+    // The writes under way by account and name, each with the uploads of its name that came
+    // meanwhile: those go on once it is settled, so that two writes of one name never overlap
+    // and the index row always tells of the file that holds the name.
+    struct Writing
+    {
+        std::shared_ptr<Write> write;
+        std::vector<std::function<void()>> waiting;
+    };
+    QHash<QString, Writing> m_writing;
+    // Where the workers' results come back to this thread; results still on their way when
+    // it goes are dropped.
+    std::unique_ptr<QObject> m_home;
+    // Blob writes wait on the disk most of their time: several at once let the file system
+    // flush them together. Last, so that it waits for its workers before anything they use
+    // goes.
+    std::unique_ptr<QThreadPool> m_workers;
 };
 
 } // namespace localcloud

@@ -163,20 +163,27 @@ TEST(LocalCloudStorageFailure, anUploadIsRefusedForWantOfRoomOnlyWhenTheDiskHasN
         GTEST_SKIP() << "this machine gives no mount namespace for a small file system";
     probe.close();
 
+    // Bodies that the gate writes to a file as they come, and bodies short enough that it
+    // holds them and the store's worker makes their files; the short ones are sent, each
+    // another, until the disk has taken as many as it can.
     const struct
     {
         const char *name;
         bool smallDisk;
         bool folderRemoved;
+        qsizetype bodyBytes;
         int status;
         const char *says;
     } rows[] = {
-        {"a disk without room", true, false, 507, "errors.corvantine.no/storage/full"},
-        {"the data folder removed", false, true, 500, "errors.corvantine.no/storage/write-failed"},
+        {"a disk without room", true, false, 2 * 1024 * 1024, 507,
+         "errors.corvantine.no/storage/full"},
+        {"the data folder removed", false, true, 2 * 1024 * 1024, 500,
+         "errors.corvantine.no/storage/write-failed"},
+        {"short uploads on a disk without room", true, false, 200 * 1024, 507,
+         "errors.corvantine.no/storage/full"},
+        {"a short upload with the data folder removed", false, true, 200 * 1024, 500,
+         "errors.corvantine.no/storage/write-failed"},
     };
-    QByteArray body(2 * 1024 * 1024, '\0');
-    for (qsizetype index = 0; index < body.size(); ++index)
-        body[index] = char((index * 7919) >> 3);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         QTemporaryDir temporary;
@@ -219,10 +226,20 @@ TEST(LocalCloudStorageFailure, anUploadIsRefusedForWantOfRoomOnlyWhenTheDiskHasN
             std::pair<QByteArray, QByteArray>("content-type", "application/octet-stream"));
         headers.append(std::pair<QByteArray, QByteArray>(
             "qz-filename", "3f6c2a1e-0000-4000-8000-000000000001.pdf"));
-        headers.append(
-            std::pair<QByteArray, QByteArray>("x-goog-hash", localcloud::googHashOf(body)));
-        const Response reply = client.send(
-            "PUT", "/sync/v3/files/" + QString::fromLatin1(blobName(body)), body, headers);
+        // Far more than a disk of a megabyte takes.
+        Response reply;
+        for (int sent = 0; sent < 16; ++sent) {
+            QByteArray body(row.bodyBytes, '\0');
+            for (qsizetype index = 0; index < body.size(); ++index)
+                body[index] = char(((index + sent) * 7919) >> 3);
+            HttpsClient::Headers sending = headers;
+            sending.append(
+                std::pair<QByteArray, QByteArray>("x-goog-hash", localcloud::googHashOf(body)));
+            reply = client.send("PUT", "/sync/v3/files/" + QString::fromLatin1(blobName(body)),
+                                body, sending);
+            if (reply.status != 200)
+                break;
+        }
         EXPECT_EQ(reply.status, row.status) << reply.body.toStdString();
         EXPECT_TRUE(reply.body.contains(row.says)) << reply.body.toStdString();
     }

@@ -2,6 +2,7 @@
 // blobs, and a blob whose write fails is not there afterwards.
 
 #include "blob-files.h"
+#include "body-spool.h"
 #include "checksums.h"
 #include "sql-query.h"
 #include "sync-store.h"
@@ -13,6 +14,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QSqlQuery>
+#include <QThreadPool>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -138,11 +142,11 @@ public:
         ++flushes;
         return FileSystem::sync(path, scope);
     }
-    int flushes = 0;
-    bool failing = false;
+    std::atomic<int> flushes = 0;
+    std::atomic<bool> failing = false;
 };
 
-// Blobs moved in have their contents on disk at once and their folders' entries when they
+// Blobs placed have their contents on disk at once and their folders' entries when they
 // are flushed, each folder once, before a root names them; a folder that failed to flush is
 // flushed on the next try.
 TEST(LocalCloudSyncStore, movedInBlobsHaveTheirFoldersFlushedOnceBeforeTheRoot)
@@ -150,14 +154,18 @@ TEST(LocalCloudSyncStore, movedInBlobsHaveTheirFoldersFlushedOnceBeforeTheRoot)
     qztest::TempDir dir;
     CountingFolderFlushes fileSystem;
     BlobFiles blobs(fileSystem, dir.filePath("blobs"));
-    const auto moveIn = [&](const QByteArray &data) {
-        const QString temporary = dir.filePath("upload");
-        QFile file(temporary);
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+    const auto place = [&](const QByteArray &data) {
+        const std::unique_ptr<BodySpool> body = BodySpool::open(dir.path(), data.size());
+        if (!body || !body->append(data) || !body->finish())
             return QByteArray();
-        file.close();
         const QByteArray name = sha256Hex(data);
-        return blobs.moveIn(Alice, name, temporary) ? name : QByteArray();
+        bool madeFolder = false;
+        if (blobs.place(Alice, name, *body, madeFolder) != BlobFiles::Placed::Yes)
+            return QByteArray();
+        if (madeFolder)
+            blobs.noteMadeFolder(Alice, name);
+        blobs.notePlaced(Alice, name);
+        return name;
     };
     // Two blobs whose names share their first two digits, and a third in another folder.
     QByteArray first, second, third;
@@ -171,20 +179,23 @@ TEST(LocalCloudSyncStore, movedInBlobsHaveTheirFoldersFlushedOnceBeforeTheRoot)
         else if (third.isEmpty() && name.left(2) != sha256Hex(first).left(2))
             third = data;
     }
-    ASSERT_FALSE(moveIn(first).isEmpty());
-    const int made = fileSystem.flushes;
-    ASSERT_FALSE(moveIn(second).isEmpty());
-    EXPECT_EQ(fileSystem.flushes, made) << "a blob in a known folder flushed it at once";
+    ASSERT_FALSE(place(first).isEmpty());
+    ASSERT_FALSE(place(second).isEmpty());
     EXPECT_EQ(blobs.read(Alice, sha256Hex(second), 100).value_or(QByteArray()), second);
-    ASSERT_FALSE(moveIn(third).isEmpty());
+    ASSERT_FALSE(place(third).isEmpty());
+    // New folders too are flushed with the names, before the root.
+    EXPECT_EQ(fileSystem.flushes, 0) << "an upload flushed a folder on its own path";
     const int beforeRoot = fileSystem.flushes;
+    // Side by side on workers, as the service flushes them.
+    QThreadPool workers;
     fileSystem.failing = true;
-    EXPECT_FALSE(blobs.flushFolders());
+    EXPECT_FALSE(blobs.flushFolders(&workers));
     fileSystem.failing = false;
+    EXPECT_TRUE(blobs.flushFolders(&workers));
+    // The two blob folders, the account's folder that holds them and the one of all accounts.
+    EXPECT_EQ(fileSystem.flushes - beforeRoot, 4) << "one flush for each of the four folders";
     EXPECT_TRUE(blobs.flushFolders());
-    EXPECT_EQ(fileSystem.flushes - beforeRoot, 2) << "one flush for each of the two folders";
-    EXPECT_TRUE(blobs.flushFolders());
-    EXPECT_EQ(fileSystem.flushes - beforeRoot, 2) << "a flushed folder was flushed again";
+    EXPECT_EQ(fileSystem.flushes - beforeRoot, 4) << "a flushed folder was flushed again";
 }
 
 TEST(LocalCloudSyncStore, swapTakesOnlyTheCurrentGenerationAndSurvivesReopening)
