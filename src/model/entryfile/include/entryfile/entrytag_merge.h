@@ -2,13 +2,14 @@
 
 // The merge of two copies' tags after a sync conflict: b is merged into a (ours << theirs).
 //
-// There is no common ancestor to compare with. Instead the merge looks for a common
-// maximum: a tag that both lists hold with the same name and moment. Once one is known,
-// a tag at or below it that only one side has is taken as removed there and dropped,
-// while a tag above it that only one side has is new and kept. Two tags of one name make
-// one tag with the newer moment. Without a common maximum nothing is dropped, which may
-// leave a name twice ([A10, T5] << [T15] gives [T15, A10, T5]): each tag of a, and each
-// left in b, is handled on its own.
+// Without the common ancestor (see the merges with a base below, used whenever sync kept
+// one), the merge looks for a common maximum: a tag that both lists hold with the same name
+// and moment. Once one is known, a tag at or below it that only one side has is taken as
+// removed there and dropped, while a tag above it that only one side has is new and kept.
+// Two tags of one name make one tag with the newer moment. Without a common maximum nothing
+// is dropped, which may leave a name twice ([A10, T5] << [T15] gives [T15, A10, T5]): each
+// tag of a, and each left in b, is handled on its own. That guess also drops a tag that only
+// one side has, older than one both came to hold, when the other side never saw it.
 
 #include "entryfile/pagetag.h"
 #include "entryfile/tagmoment.h"
