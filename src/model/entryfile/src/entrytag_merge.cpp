@@ -159,6 +159,88 @@ std::vector<Tag> mergedTags(std::vector<Tag> a, std::vector<Tag> b)
 template std::vector<TagMoment> mergedTags(std::vector<TagMoment>, std::vector<TagMoment>);
 template std::vector<PageTag> mergedTags(std::vector<PageTag>, std::vector<PageTag>);
 
+namespace {
+
+// The newest moment of each name of a list (a list of one page, for page tags).
+template<typename Tag>
+std::map<QString, Tag> newestByName(const std::vector<Tag> &tags)
+{
+    std::map<QString, Tag> newest;
+    for (const Tag &tag : tags) {
+        const auto [it, inserted] = newest.emplace(tag.name(), tag);
+        if (!inserted && tag.timestamp() > it->second.timestamp())
+            it->second = tag;
+    }
+    return newest;
+}
+
+template<typename Tag>
+std::vector<Tag> mergedAgainst(const std::vector<Tag> &base, const std::vector<Tag> &a,
+                               const std::vector<Tag> &b)
+{
+    const std::map<QString, Tag> shared = newestByName(base);
+    const std::map<QString, Tag> ours = newestByName(a);
+    const std::map<QString, Tag> theirs = newestByName(b);
+    const auto removedOnTheOtherSide = [&shared](const Tag &tag) {
+        const auto known = shared.find(tag.name());
+        return known != shared.end() && tag.timestamp() <= known->second.timestamp();
+    };
+    std::vector<Tag> result;
+    for (const auto &[name, tag] : ours) {
+        const auto there = theirs.find(name);
+        if (there != theirs.end()) {
+            result.push_back(there->second.timestamp() > tag.timestamp() ? there->second : tag);
+        } else if (removedOnTheOtherSide(tag)) {
+            LOG_DEBUG(lcEntryTagMerge, "- removed in b: {}", tag);
+        } else {
+            result.push_back(tag);
+        }
+    }
+    for (const auto &[name, tag] : theirs) {
+        if (ours.contains(name))
+            continue;
+        if (removedOnTheOtherSide(tag))
+            LOG_DEBUG(lcEntryTagMerge, "- removed in a: {}", tag);
+        else
+            result.push_back(tag);
+    }
+    sortGreatestFirst(result);
+    return result;
+}
+
+} // namespace
+
+std::vector<TagMoment> mergedTagsWithBase(const std::vector<TagMoment> &base,
+                                          const std::vector<TagMoment> &a,
+                                          const std::vector<TagMoment> &b)
+{
+    return mergedAgainst(base, a, b);
+}
+
+std::vector<PageTag> mergedPageTagsWithBase(const std::vector<PageTag> &base,
+                                            const std::vector<PageTag> &a,
+                                            const std::vector<PageTag> &b)
+{
+    std::set<QString> pageIds;
+    const auto shared = mapTagsByPage(base, pageIds);
+    // Only the pages that either copy holds tags on.
+    pageIds.clear();
+    const auto ours = mapTagsByPage(a, pageIds);
+    const auto theirs = mapTagsByPage(b, pageIds);
+    const auto onPage
+        = [](const std::map<QString, std::vector<PageTag>> &tags, const QString &page) {
+              const auto found = tags.find(page);
+              return found == tags.end() ? std::vector<PageTag>() : found->second;
+          };
+    std::vector<PageTag> result;
+    for (const QString &page : pageIds) {
+        const std::vector<PageTag> merged
+            = mergedAgainst(onPage(shared, page), onPage(ours, page), onPage(theirs, page));
+        result.insert(result.end(), merged.begin(), merged.end());
+    }
+    return result;
+}
+
 std::map<QString, std::vector<PageTag>> mapTagsByPage(const std::vector<PageTag> &tags,
                                                       std::set<QString> &pageIds)
 {

@@ -109,10 +109,23 @@ QString workAreaPath(QStringView root)
     return rootWithSlash(root) + QStringLiteral(".workarea");
 }
 
+namespace {
+
+QString syncedCopyPath(QStringView root, const Id &entry, QStringView suffix)
+{
+    return rootWithSlash(root) + QStringLiteral(".synced/") + entry.toString() + suffix.toString();
+}
+
+} // namespace
+
 QString syncedMetadataPath(QStringView root, const Id &entry)
 {
-    return rootWithSlash(root) + QStringLiteral(".synced/") + entry.toString()
-        + QStringLiteral(".metadata");
+    return syncedCopyPath(root, entry, u".metadata");
+}
+
+QString syncedContentPath(QStringView root, const Id &entry)
+{
+    return syncedCopyPath(root, entry, u".content");
 }
 
 QString documentCopyMarkerAbsolutePath(QStringView root, const Id &document)

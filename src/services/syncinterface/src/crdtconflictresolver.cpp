@@ -3,6 +3,7 @@
 #include "crdt/uuidindexmap.h"
 #include "entry/contentmetadata.h"
 #include "entryfile/entrytag_merge.h"
+#include "entryfile/helper-functions.h"
 #include "entryfile/pagemap.h"
 #include "entryfile/qzfile.h"
 #include "filesystem/file-system.h"
@@ -10,6 +11,7 @@
 #include "scene/pagefile/scenefile.h"
 #include "shared/log.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMetaEnum>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -204,19 +207,42 @@ std::vector<Tag> newestOfEachName(const std::vector<Tag> &tags, KeyOf keyOf)
     return kept;
 }
 
-void mergeTagsInto(QJsonObject &merged, const QJsonObject &ours, const QJsonObject &theirs)
+// The content of the document as this device last exchanged it with the cloud, when there is
+// one: both copies descend from it.
+std::optional<QJsonObject> sharedCopy(const Conflict &conflict)
 {
+    const QString path
+        = entry::file::syncedContentPath(QFileInfo(conflict.localPath).path(), conflict.entryId);
+    if (!FileSystem::instance().exists(path))
+        return std::nullopt;
+    QJsonObject shared = readJsonObjectFromFile(path);
+    if (shared.isEmpty())
+        return std::nullopt;
+    return shared;
+}
+
+void mergeTagsInto(QJsonObject &merged, const QJsonObject &ours, const QJsonObject &theirs,
+                   const std::optional<QJsonObject> &shared)
+{
+    // Without the shared copy the tags merge by their moments alone, which takes a tag that only
+    // one copy holds, older than a tag both hold, as removed by the other device: also when that
+    // device never saw it.
     if (hasEntryTags(ours) || hasEntryTags(theirs)) {
-        writeEntryTags(merged,
-                       newestOfEachName(tag::mergedTags(entryTags(ours), entryTags(theirs)),
-                                        [](const TagMoment &tag) { return tag.name(); }));
+        writeEntryTags(
+            merged,
+            newestOfEachName(shared ? tag::mergedTagsWithBase(entryTags(*shared), entryTags(ours),
+                                                              entryTags(theirs))
+                                    : tag::mergedTags(entryTags(ours), entryTags(theirs)),
+                             [](const TagMoment &tag) { return tag.name(); }));
     }
     if (hasPageTags(ours) || hasPageTags(theirs)) {
-        writePageTags(merged,
-                      newestOfEachName(tag::mergedPageTags(pageTags(ours), pageTags(theirs)),
-                                       [](const PageTag &tag) {
-                                           return std::make_pair(tag.pageId(), tag.name());
-                                       }));
+        writePageTags(
+            merged,
+            newestOfEachName(
+                shared ? tag::mergedPageTagsWithBase(pageTags(*shared), pageTags(ours),
+                                                     pageTags(theirs))
+                       : tag::mergedPageTags(pageTags(ours), pageTags(theirs)),
+                [](const PageTag &tag) { return std::make_pair(tag.pageId(), tag.name()); }));
     }
 }
 
@@ -249,7 +275,7 @@ Choice resolveContent(const Conflict &conflict)
         // added on one device is lost as soon as the other device's copy wins.
         const QJsonObject start = startingCopy(conflict, ours, theirs);
         QJsonObject merged = start;
-        mergeTagsInto(merged, ours, theirs);
+        mergeTagsInto(merged, ours, theirs, sharedCopy(conflict));
         if (merged == start)
             return conflict.choice;
         return writeMerged(conflict, merged);
@@ -270,7 +296,7 @@ Choice resolveContent(const Conflict &conflict)
 
     QJsonObject merged = startingCopy(conflict, ours, theirs);
     merged.insert(QStringLiteral("cPages"), pageMap.toJson());
-    mergeTagsInto(merged, ours, theirs);
+    mergeTagsInto(merged, ours, theirs, sharedCopy(conflict));
     return writeMerged(conflict, merged);
 }
 

@@ -1,6 +1,7 @@
 #include "syncinterface/crdtconflictresolver.h"
 
 #include "entry/contentmetadata.h"
+#include "entryfile/helper-functions.h"
 #include "entryfile/pagemap.h"
 #include "failing-file-system.h"
 #include "filesystem/file-system.h"
@@ -10,7 +11,9 @@
 #include "testsupport/fixtures.h"
 #include "testsupport/qstring-print.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -377,6 +380,96 @@ TEST_F(ContentConflict, AMergedFileHoldsEachTagNameOnce)
                 EXPECT_EQ(compact(merged.value("tags")), compact(row.expectedTags));
                 EXPECT_EQ(compact(merged.value("pageTags")), compact(row.expectedPageTags));
             }
+        }
+    }
+}
+
+QJsonArray tagsAt(const std::vector<std::pair<QString, qint64>> &tags)
+{
+    QJsonArray array;
+    for (const auto &[name, timestamp] : tags)
+        array.append(QJsonObject {{"name", name}, {"timestamp", timestamp}});
+    return array;
+}
+
+QJsonArray joined(QJsonArray first, const QJsonArray &second)
+{
+    for (const QJsonValue &value : second)
+        first.append(value);
+    return first;
+}
+
+// Against the content this device last exchanged with the cloud, a tag that only one copy
+// holds was added there unless the shared copy held it: then the other device removed it. The
+// moments of the two devices' clocks decide nothing of it (the first device's clock an hour
+// ahead of the second's here).
+TEST_F(ContentConflict, TagsMergeAgainstTheContentBothCopiesCameFrom)
+{
+    struct Row
+    {
+        const char *name;
+        QString key; // "tags" or "pageTags"
+        QJsonArray shared;
+        QJsonArray here;
+        QJsonArray there;
+        QJsonArray expected;
+    };
+    const QString page = QStringLiteral("0f0c5d8e-3a1b-4c2d-9e8f-7a6b5c4d3e2f");
+    const QString otherPage = QStringLiteral("9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d");
+    const std::vector<Row> rows = {
+        // The other device's tag came in by an earlier merge, then it added one more: the tag
+        // added here is older than the tag both copies hold, and was never seen there.
+        {"both added, one of them merged in already",
+         "tags",
+         {},
+         tagsAt({{"kyxiop", 1798785760011}, {"rfdesy", 1798782151807}}),
+         tagsAt({{"uqoajc", 1798785773983}, {"kyxiop", 1798785760011}}),
+         tagsAt({{"uqoajc", 1798785773983}, {"kyxiop", 1798785760011}, {"rfdesy", 1798782151807}})},
+        {"removed there, another added here",
+         "tags",
+         tagsAt({{"work", 1798782000000}}),
+         tagsAt({{"urgent", 1798782100000}, {"work", 1798782000000}}),
+         {},
+         tagsAt({{"urgent", 1798782100000}})},
+        {"removed here, another added there", "tags",
+         tagsAt({{"work", 1798785000000}, {"home", 1798781000000}}),
+         tagsAt({{"home", 1798781000000}}),
+         tagsAt({{"urgent", 1798785900000}, {"work", 1798785000000}, {"home", 1798781000000}}),
+         tagsAt({{"urgent", 1798785900000}, {"home", 1798781000000}})},
+        // Removed there, then given again here: the newer intent stands.
+        {"removed there, given again here",
+         "tags",
+         tagsAt({{"work", 1798782000000}}),
+         tagsAt({{"work", 1798782300000}}),
+         {},
+         tagsAt({{"work", 1798782300000}})},
+        {"page tags: removed there, another added here",
+         "pageTags",
+         pageTagsOn(page, {{"draft", 1798782000000}}),
+         joined(pageTagsOn(otherPage, {{"final", 1798782100000}}),
+                pageTagsOn(page, {{"draft", 1798782000000}})),
+         {},
+         pageTagsOn(otherPage, {{"final", 1798782100000}})},
+    };
+    const QString synced = entry::file::syncedContentPath(dir.path(), entry::Id("doc"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(synced).path()));
+    const QString herePage = newPageId();
+    for (const Row &row : rows) {
+        // The imported documents of the older format and the notebooks of the newer one.
+        for (const int format : {1, 2}) {
+            SCOPED_TRACE(std::string(row.name) + " / format " + std::to_string(format));
+            const auto copy = [&](const QJsonArray &tags, const QString &author) {
+                QJsonObject content
+                    = format == 1 ? format1({herePage}) : format2({herePage}, author);
+                content.insert(row.key, tags);
+                return content;
+            };
+            write(synced, copy(row.shared, ours));
+            write(local(), copy(row.here, ours));
+            write(remote(), copy(row.there, theirs));
+            const Choice choice = resolve();
+            const QJsonObject result = read(choice == Choice::Theirs ? remote() : local());
+            EXPECT_EQ(compact(result.value(row.key)), compact(row.expected));
         }
     }
 }

@@ -52,6 +52,8 @@ QString workAreaPath(QStringView root);
 // The entry's metadata as this device last exchanged it with the cloud: the common ancestor
 // that a later conflict between two devices' copies is merged against.
 QString syncedMetadataPath(QStringView root, const Id &entry);
+// The same for the entry's content file, whose tags a later conflict merges against it.
+QString syncedContentPath(QStringView root, const Id &entry);
 QString documentCopyMarkerAbsolutePath(QStringView root, const Id &document);
 QString pageCopyMarkerAbsolutePath(QStringView root, const PageCopyMarker &marker);
 

@@ -5,10 +5,14 @@
 #include "node-tree-dump.h"
 #include "sync-log.h"
 #include "sync_core/common.h"
+#include "sync_core/hash.h"
+#include "sync_core/root-node.h"
 
 #include "entryfile/entry-files.h"
 #include "entryfile/helper-functions.h"
 #include "filesystem/file-system.h"
+
+#include <QFileInfo>
 
 namespace qzsync {
 
@@ -25,6 +29,7 @@ void SavePreviousTreeAction::execute()
 {
     finishArchiving();
     removeTombstones(m_basePath, m_context->tree().root);
+    keepSyncedContents(m_context->tree().root);
     printNodeTree(TreeState::Saved, m_context->tree().root);
     saveTree();
     finishAndContinue();
@@ -54,6 +59,34 @@ void SavePreviousTreeAction::removeTombstones(const QString &basePath, RootNode 
             continue;
         LOG_INFO(lcSynchronizer, "Removing tombstone for {}", entry->id());
         (void)entry::file::clearMarker(basePath, entry->id().toByteArrayView(), u".tombstone");
+    }
+}
+
+void SavePreviousTreeAction::keepSyncedContents(const RootNode &root) const
+{
+    // Only now, once the cloud took the batch: a copy uploaded in a batch whose root the cloud
+    // refused never reached the other devices, and as the common ancestor of the next conflict
+    // it would make a tag added here look removed by them. A copy left older than the cloud's
+    // (the file changed again meanwhile) only lets a removal of the other device be undone. The
+    // cloud holds the final hashes now, a conflict's too: a file that has one is its copy.
+    FileSystem &fileSystem = FileSystem::instance();
+    for (const auto &entry : root.entries()) {
+        const Node *content = entry->findChild(QByteArray(entry->path() + ".content"));
+        if (!content || entry->isMarked(Marker::Rollback)
+            || content->hash(Location::Final).isEmpty() || !content->changedSincePrevious())
+            continue;
+        const QByteArray bytes = fileSystem.readFile(
+            entry::Files(m_basePath, entry->id()).contentPath(), FileSystem::MaxReadSize);
+        if (bytes.isEmpty()
+            || hashData(bytes).toByteArray() != content->hash(Location::Final).bytes())
+            continue;
+        const QString synced = entry::file::syncedContentPath(m_basePath, entry->id());
+        fileSystem.mkpath(QFileInfo(synced).absolutePath());
+        // Made again by the next sync of the document; one lost or left older by a power loss
+        // leaves the merge of its tags by their moments alone.
+        if (fileSystem.durableReplace(synced, bytes, {.flushContents = false, .flushFolder = false})
+            != pefs::ReplaceResult::Replaced)
+            LOG_WARNING(lcSynchronizer, "Unable to keep the synced content of {}", entry->id());
     }
 }
 

@@ -3,6 +3,9 @@
 #include "state-action/save-previous-tree-action.h"
 #include "sync-test-support.h"
 #include "sync_core/common.h"
+#include "sync_core/hash.h"
+
+#include "entryfile/helper-functions.h"
 
 #include "failing-file-system.h"
 
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -173,6 +177,47 @@ TEST_F(SaveStepTest, FailuresAreReportedNotFatal)
 }
 
 // The save step killed at random moments leaves a tree that loads: the old one or the new.
+// The content file that the cloud took in this batch is kept as the common ancestor of a later
+// conflict; one the cloud does not hold as it is on the disk is not.
+TEST_F(SaveStepTest, KeepsTheContentTheCloudHoldsNow)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray onDisk;
+        bool unchangedSincePrevious;
+        bool rolledBack;
+        std::optional<QByteArray> kept;
+    };
+    const QByteArray synced = R"({"tags":[{"name":"work","timestamp":10}]})";
+    const std::vector<Row> rows = {
+        {"exchanged in the batch", synced, false, false, synced},
+        {"changed again since", R"({"tags":[]})", false, false, std::nullopt},
+        {"unchanged since the last sync", synced, true, false, std::nullopt},
+        {"rolled back", synced, false, true, std::nullopt},
+    };
+    const QString keptPath = entry::file::syncedContentPath(m_dir.path(), kSaveDoc);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(keptPath);
+        makeTree(4);
+        EntryNode &entry = *m_context.m_tree.root.findEntry(kSaveDoc);
+        Node &content = entry.getOrCreateChild(kSaveDoc.data() + ".content");
+        content.hash(Location::Final) = NodeHash(hashData(synced).toByteArray(), synced.size(), 1,
+                                                 SchemaVersion::hashOfHashesV3);
+        if (row.unchangedSincePrevious)
+            content.hash(Location::Previous) = content.hash(Location::Final);
+        if (row.rolledBack)
+            entry.mark(Marker::Rollback);
+        m_dir.writeFile(kSaveDoc.toString() + ".content", row.onDisk);
+        runStep(3);
+        if (row.kept)
+            EXPECT_EQ(qztest::readFile(keptPath), *row.kept);
+        else
+            EXPECT_FALSE(QFileInfo::exists(keptPath));
+    }
+}
+
 TEST_F(SaveStepTest, KilledSaveLeavesAWholeTree)
 {
     constexpr int kKills = 60;
