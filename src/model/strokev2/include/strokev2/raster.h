@@ -260,13 +260,15 @@ public:
     {
         const bool down = a.y < b.y;
         const Vertex &top = down ? a : b, &bottom = down ? b : a;
-        const float slope = (bottom.x - top.x) / (bottom.y - top.y);
-        // A flat edge crosses no centre line; NaN is left out as well.
-        if (!(std::fabs(slope) <= 1e20f))
-            return;
+        // Many of a thin stroke's edges lie between two centre lines: they are left before
+        // the division.
         int first = 0, end = 0, unused = 0;
         detail::firstRows<true, true>(top.y, bottom.y, bottom.y, first, end, unused);
         if (first >= end)
+            return;
+        const float slope = (bottom.x - top.x) / (bottom.y - top.y);
+        // NaN is left out, and an edge so nearly flat that its slope would overflow.
+        if (!(std::fabs(slope) <= 1e20f))
             return;
         edges.push_back({top.x, top.y, slope, first, end, down ? 1 : -1});
         this->top = std::min(this->top, first);
