@@ -840,7 +840,8 @@ private:
 
     V generate(float L, float h, float s)
     {
-        if (!generator)
+        // An empty varying tells nothing: no call for it, two a point.
+        if (std::is_empty_v<V> || !generator)
             return V {};
         return generator->generate(L, h, s);
     }
