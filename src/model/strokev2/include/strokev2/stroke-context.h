@@ -607,8 +607,7 @@ private:
         m_lastLength = length;
         m_lastStartWidth = m_last.width;
         if (owing) {
-            m_outline.add(seg.a0, seg.a1);
-            m_outline.add(seg.b1, seg.b0);
+            m_outline.add(seg.a0, seg.a1, seg.b1, seg.b0);
         } else if (drawn) {
             outlinePair({{seg.a0, seg.a1, seg.b0, seg.b1}});
         }
