@@ -277,14 +277,14 @@ struct OutlineEdge
 class Outline
 {
 public:
-    void add(Vertex a, Vertex b)
+    [[gnu::always_inline]] void add(Vertex a, Vertex b)
     {
         int ra = 0, rb = 0, unused = 0;
         detail::firstRows<true, true>(a.y, b.y, b.y, ra, rb, unused);
         add(a, b, ra, rb);
     }
     // Edges a -> b and c -> d, their ends' rows found at once.
-    void add(Vertex a, Vertex b, Vertex c, Vertex d)
+    [[gnu::always_inline]] void add(Vertex a, Vertex b, Vertex c, Vertex d)
     {
         int r[4];
         detail::firstRows4(a.y, b.y, c.y, d.y, r);
