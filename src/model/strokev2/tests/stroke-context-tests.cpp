@@ -370,6 +370,42 @@ float referenceTurn(Vertex from, Vertex to, Vertex c)
     return theta;
 }
 
+// A fan of two steps turns its corner about the point by half the turn, the way the turn goes,
+// to the middle corner: for a stroke that goes straight back that is beyond the point, where
+// the turn's tip is round, not behind it inside the segments.
+TEST(StrokeJoinTest, TwoStepFanTurnsHalfWayTheWayOfTheTurn)
+{
+    struct Row
+    {
+        const char *name;
+        Vertex third;
+        // Half the turn from the old outer corner, in degrees.
+        double half;
+    };
+    const std::vector<Row> rows = {
+        {"121 degrees", {48.496f, 85.717f}, 60.5},
+        {"-121 degrees", {48.496f, -85.717f}, -60.5},
+        {"straight back", {0, 0}, 90},
+        {"straight back past the start", {-50, 0}, 90},
+    };
+    const Vertex c {100, 0};
+    const float h = 1.5f;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig<VaryingNoop> rig(Quill::JoinRound);
+        rig.context.width = 2 * h;
+        rig.context.lineTo(0, 0);
+        rig.context.lineTo(c.x, c.y);
+        rig.context.lineTo(row.third.x, row.third.y);
+        ASSERT_EQ(rig.count(), 8u);
+        // The first step's quad runs from the old outer corner (100, -h) to the middle one.
+        const Vertex middle = rig.raster.triangles[2].t.v[1];
+        const double half = row.half * M_PI / 180.0;
+        EXPECT_NEAR(middle.x, c.x + h * std::sin(half), 1e-3);
+        EXPECT_NEAR(middle.y, c.y - h * std::cos(half), 1e-3);
+    }
+}
+
 // A join drawn as a bevel by the small-turn test must be one the atan2f would have drawn as a
 // bevel; the bevel's triangles are the same either way, so the joins are the same.
 TEST(StrokeJoinTest, SmallTurnTestAgreesWithTheAtan2Reference)

@@ -217,6 +217,27 @@ template<bool Saturate, bool CentreAtYTaken>
 #endif
 }
 
+// firstRows<true, true> of four values at once, into r[0] to r[3].
+[[gnu::always_inline]] inline void firstRows4(float y0, float y1, float y2, float y3, int *r)
+{
+#if defined(__SSE2__)
+    const __m128 y = _mm_setr_ps(y0, y1, y2, y3);
+    constexpr float limit = static_cast<float>(kIndexLimit);
+    __m128 v = _mm_max_ps(_mm_set1_ps(-limit), y);
+    v = _mm_min_ps(_mm_set1_ps(limit), v);
+    const __m128i t = _mm_cvttps_epi32(v);
+    const __m128i j = _mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(t))));
+    const __m128 d = _mm_sub_ps(y, _mm_cvtepi32_ps(j));
+    const __m128i same = _mm_castps_si128(_mm_cmple_ps(d, _mm_set1_ps(0.5f)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(r),
+                     _mm_add_epi32(_mm_add_epi32(j, _mm_set1_epi32(1)), same));
+#else
+    int unused = 0;
+    firstRows<true, true>(y0, y1, y2, r[0], r[1], r[2]);
+    firstRows<true, true>(y3, y3, y3, r[3], unused, unused);
+#endif
+}
+
 template<class V>
 [[gnu::always_inline]] inline void sortByY(Vertex *p, V *v)
 {
@@ -256,29 +277,54 @@ struct OutlineEdge
 class Outline
 {
 public:
-    void add(Vertex a, Vertex b)
+    [[gnu::always_inline]] void add(Vertex a, Vertex b)
+    {
+        int ra = 0, rb = 0, unused = 0;
+        detail::firstRows<true, true>(a.y, b.y, b.y, ra, rb, unused);
+        add(a, b, ra, rb);
+    }
+    // Edges a -> b and c -> d, their ends' rows found at once.
+    [[gnu::always_inline]] void add(Vertex a, Vertex b, Vertex c, Vertex d)
+    {
+        int r[4];
+        detail::firstRows4(a.y, b.y, c.y, d.y, r);
+        add(a, b, r[0], r[1]);
+        add(c, d, r[2], r[3]);
+    }
+    // Edges from each point to the next, each point's row found once, four at a time.
+    void addChain(const Vertex *p, int count)
+    {
+        int before = 0;
+        for (int i = 0; i < count; i += 4) {
+            const auto y = [&](int k) { return p[std::min(k, count - 1)].y; };
+            int r[4];
+            detail::firstRows4(y(i), y(i + 1), y(i + 2), y(i + 3), r);
+            if (i > 0)
+                add(p[i - 1], p[i], before, r[0]);
+            for (int k = 0; k < 3 && i + k + 1 < count; ++k)
+                add(p[i + k], p[i + k + 1], r[k], r[k + 1]);
+            before = r[3];
+        }
+    }
+    // Edge a -> b whose ends' first rows below them (a centre at y taken) are ra and rb.
+    [[gnu::always_inline]] void add(Vertex a, Vertex b, int ra, int rb)
     {
         const bool down = a.y < b.y;
         const Vertex &top = down ? a : b, &bottom = down ? b : a;
-        const float slope = (bottom.x - top.x) / (bottom.y - top.y);
-        // A flat edge crosses no centre line; NaN is left out as well.
-        if (!(std::fabs(slope) <= 1e20f))
-            return;
-        int first = 0, end = 0, unused = 0;
-        detail::firstRows<true, true>(top.y, bottom.y, bottom.y, first, end, unused);
+        // Many of a thin stroke's edges lie between two centre lines: they are left before
+        // the division.
+        const int first = down ? ra : rb, end = down ? rb : ra;
         if (first >= end)
+            return;
+        const float slope = (bottom.x - top.x) / (bottom.y - top.y);
+        // NaN is left out, and an edge so nearly flat that its slope would overflow.
+        if (!(std::fabs(slope) <= 1e20f))
             return;
         edges.push_back({top.x, top.y, slope, first, end, down ? 1 : -1});
         this->top = std::min(this->top, first);
         this->bottom = std::max(this->bottom, end);
         minX = std::min(minX, std::min(a.x, b.x));
         maxX = std::max(maxX, std::max(a.x, b.x));
-    }
-    // Edges from each point to the next.
-    void addChain(const Vertex *p, int count)
-    {
-        for (int i = 0; i + 1 < count; ++i)
-            add(p[i], p[i + 1]);
     }
     bool empty() const { return edges.empty(); }
     void clear()

@@ -309,6 +309,33 @@ public:
         // is measured.
         if (r > 0.0f && isClearlyOneStep(r, dot, cross))
             return bevel();
+        // The fan of two steps that a pen a few pixels wide gives most turns past that: its
+        // middle corner is on the bisector of the two radii, found without the angle.
+        if (r > 0.0f && isClearlyTwoSteps(r, dot, cross)) {
+            const double sign = cross != 0.0 ? cross : 1.0;
+            if (turn) {
+                turn->sign = sign;
+                turn->steps = 2;
+            }
+            const double sx = ux + vx, sy = uy + vy;
+            const double s2 = sx * sx + sy * sy;
+            double mx = 0.0, my = 0.0;
+            if (s2 > 0.0) {
+                const double k = std::sqrt((ux * ux + uy * uy) / s2);
+                mx = sx * k;
+                my = sy * k;
+            } else {
+                // Straight back: a quarter turn the way the angle's sign would take it.
+                mx = -uy;
+                my = ux;
+            }
+            const auto fx = static_cast<float>(mx), fy = static_cast<float>(my);
+            const Vertex e {c.x + fx, c.y + fy};
+            const Vertex f {c.x - fx, c.y - fy};
+            step(previous.a1, e, previous.b1, f);
+            step(e, next.a0, f, next.b0);
+            return 2;
+        }
         const auto theta = static_cast<float>(detail::angleOf(cross, dot));
         if (turn)
             turn->sign = theta;
@@ -363,16 +390,40 @@ public:
     // cosine is taken again only when the radius changes, which along a stroke is seldom.
     bool isClearlyOneStep(float r, double dot, double cross)
     {
-        if (r != m_oneStepRadius) {
-            const double limit = M_PI / static_cast<double>(r) - 1e-4;
-            m_oneStepRadius = r;
-            // Every turn is within pi.
-            m_oneStepAlways = limit >= M_PI;
-            m_oneStepCos = std::cos(limit);
-        }
-        if (m_oneStepAlways)
-            return true;
-        const double c = m_oneStepCos;
+        measureSteps(r);
+        return m_oneStepAlways || isCosAbove(m_oneStepCos, dot, cross);
+    }
+
+    // Whether the fan has two steps, pi / r < |theta| <= 2 pi / r, by the same margin, for a
+    // pen narrower than 10 pixels: its turns past pi / r are also past the bevel's pi / 10.
+    bool isClearlyTwoSteps(float r, double dot, double cross)
+    {
+        measureSteps(r);
+        return m_twoStepsMay && !isCosAbove(m_pastOneStepCos, dot, cross)
+            && (m_twoStepsAlways || isCosAbove(m_twoStepsCos, dot, cross));
+    }
+
+    // The cosines of the step limits for radius r, taken again only when it changes.
+    void measureSteps(float r)
+    {
+        if (r == m_oneStepRadius)
+            return;
+        const double limit = M_PI / static_cast<double>(r);
+        m_oneStepRadius = r;
+        // Every turn is within pi.
+        m_oneStepAlways = limit - 1e-4 >= M_PI;
+        m_oneStepCos = std::cos(limit - 1e-4);
+        m_pastOneStepCos = std::cos(limit + 1e-4);
+        // Past pi / r only where that lies within pi.
+        m_twoStepsMay = r < 9.9f && limit + 1e-4 < M_PI;
+        m_twoStepsAlways = 2.0 * limit - 1e-4 >= M_PI;
+        m_twoStepsCos = std::cos(2.0 * limit - 1e-4);
+    }
+
+    // Whether the cosine of the turn, dot / |u||v| with |u|^2 |v|^2 = dot^2 + cross^2, is
+    // above c, for c the cosine of an angle within pi.
+    static bool isCosAbove(double c, double dot, double cross)
+    {
         const double bound = c * c * (dot * dot + cross * cross);
         if (c >= 0.0)
             return dot > 0.0 && dot * dot > bound;
@@ -538,8 +589,8 @@ private:
             if (drawn) {
                 // The join lies within its segments where both reach as far as its radius,
                 // or for a one-step join as far as its corners reach, without narrowing.
-                const JoinReach reach {m_lastLength, length,
-                                       m_lastStartWidth >= m_last.width && width >= m_last.width};
+                const JoinReach reach {m_lastLength, length, m_lastStartWidth >= m_last.width,
+                                       width >= m_last.width};
                 outlineJoin(m_last, m_lastEdges, seg, joinStyle, m_endOwed, owing, reach);
             } else if (m_endOwed) {
                 m_outline.add(m_lastEdges.a1, m_lastEdges.b1);
@@ -556,8 +607,7 @@ private:
         m_lastLength = length;
         m_lastStartWidth = m_last.width;
         if (owing) {
-            m_outline.add(seg.a0, seg.a1);
-            m_outline.add(seg.b1, seg.b0);
+            m_outline.add(seg.a0, seg.a1, seg.b1, seg.b0);
         } else if (drawn) {
             outlinePair({{seg.a0, seg.a1, seg.b0, seg.b1}});
         }
@@ -567,7 +617,9 @@ private:
     {
         float previousLength = 0.0f;
         float nextLength = 0.0f;
-        bool widthsHold = false;
+        // Whether each segment is at least as wide as the join's point all along.
+        bool previousWidthHolds = false;
+        bool nextWidthHolds = false;
     };
 
     // The join's outline, with the end edges owed by the previous segment (u to u' through
@@ -585,6 +637,12 @@ private:
         FanTurn turn;
         bool within = false;
         bool decided = false;
+        // Whether each segment holds the half of its step's quad that lies on its side of
+        // its end edge, and the edge is owed: then the quad and that edge give the same
+        // pixels as the quad's two sides beyond the edge.
+        bool closesPrevious = false, closesNext = false;
+        bool closedPrevious = false, closedNext = false;
+        int k = 0;
         const float h = at.width / 2.0f;
         int n = 0;
         if (isFinite(TrianglePair {{previous.a1, previous.b1, next.a0, next.b0}})
@@ -594,14 +652,21 @@ private:
                         if (!decided) {
                             decided = true;
                             // A bevel's corners reach h |sin theta| = |cross| / h along
-                            // either segment, a fan's as far as its radius.
-                            const double need = turn.steps == 1
-                                ? std::fabs(turn.cross) / static_cast<double>(h) * 1.001
-                                : static_cast<double>(h) * 1.001;
-                            within = reach.widthsHold && h > 0.0f
-                                && static_cast<double>(reach.previousLength) >= need
-                                && static_cast<double>(reach.nextLength) >= need;
+                            // either segment, a fan's as far as its radius: the lengths are
+                            // measured times h, without a division.
+                            const auto hd = static_cast<double>(h);
+                            const double need
+                                = (turn.steps == 1 ? std::fabs(turn.cross) : hd * hd) * 1.001;
+                            const bool previousHolds = reach.previousWidthHolds && h > 0.0f
+                                && static_cast<double>(reach.previousLength) * hd >= need;
+                            const bool nextHolds = reach.nextWidthHolds && h > 0.0f
+                                && static_cast<double>(reach.nextLength) * hd >= need;
+                            within = previousHolds && nextHolds;
+                            closesPrevious = previousHolds && previousOwed;
+                            closesNext = nextHolds && nextOwed;
                         }
+                        const bool first = k == 0, last = k == turn.steps - 1;
+                        ++k;
                         if (!within) {
                             // The wedge's quad, turned round as wedge turns it. Its corners
                             // mirrored about the point run opposite ways: then the quad is
@@ -610,9 +675,28 @@ private:
                             const float dot
                                 = (e1.x - e0.x) * (f1.x - f0.x) + (e1.y - e0.y) * (f1.y - f0.y);
                             if (dot < 0.0f && turn.sign != 0.0) {
+                                // The first step's quad has the previous segment's end edge
+                                // e0 -> f0 for a diagonal, and with that edge it is the way
+                                // round its outer corner plus the triangle between the edge
+                                // and its inner corner, which lies behind the edge within
+                                // the segment: that triangle is left out. Likewise the last
+                                // step's with the next segment's start edge f1 -> e1.
+                                const bool outer = turn.sign > 0.0;
+                                if (first && closesPrevious) {
+                                    const Vertex way[3] = {e0, outer ? e1 : f1, f0};
+                                    m_outline.addChain(way, 3);
+                                    closedPrevious = true;
+                                    return;
+                                }
+                                if (last && closesNext) {
+                                    const Vertex way[3] = {f1, outer ? e0 : f0, e1};
+                                    m_outline.addChain(way, 3);
+                                    closedNext = true;
+                                    return;
+                                }
                                 const Vertex q[5] = {e0, e1, f0, f1, e0};
                                 const Vertex r[5] = {e0, f1, f0, e1, e0};
-                                m_outline.addChain(turn.sign > 0.0 ? q : r, 5);
+                                m_outline.addChain(outer ? q : r, 5);
                                 return;
                             }
                             if (dot < 0.0f)
@@ -627,10 +711,21 @@ private:
         }
         triangleCount += 2 * n;
         if (n == 0 || !within) {
-            if (previousOwed)
+            if (previousOwed && !closedPrevious)
                 m_outline.add(previous.a1, previous.b1);
-            if (nextOwed)
+            if (nextOwed && !closedNext)
                 m_outline.add(next.b0, next.a0);
+        } else if (previousOwed && nextOwed) {
+            // Both end edges owed: the inner side closes on the chord between the inner
+            // corners, b0' -> b1 (a1 -> a0' with the B side outside), for the corners through
+            // the point. The triangle the two ways enclose has the point and one corner on
+            // each segment's end edge and its third corner inside that segment, which the
+            // lengths and widths above hold: it lies within both segments, which cover it
+            // twice, so taking it once out or in leaves every pixel in the stroke.
+            if (turn.sign >= 0.0)
+                m_outline.add(next.b0, previous.b1);
+            else
+                m_outline.add(previous.a1, next.a0);
         } else if (turn.sign >= 0.0) {
             // The A side outside: v -> c -> u on the inside, which the owed halves c -> u' and
             // v' -> c replace.
@@ -744,7 +839,8 @@ private:
 
     V generate(float L, float h, float s)
     {
-        if (!generator)
+        // An empty varying tells nothing: no call for it, two a point.
+        if (std::is_empty_v<V> || !generator)
             return V {};
         return generator->generate(L, h, s);
     }
@@ -866,10 +962,14 @@ private:
     bool m_startCapDrawn = false;
     bool m_endCapDrawn = false;
     bool m_outlining = false;
-    // The radius isClearlyOneStep last saw, and what it holds of it.
+    // The radius measureSteps last saw, and what it holds of it.
     float m_oneStepRadius = -1.0f;
     bool m_oneStepAlways = false;
+    bool m_twoStepsMay = false;
+    bool m_twoStepsAlways = false;
     double m_oneStepCos = 1.0;
+    double m_pastOneStepCos = 1.0;
+    double m_twoStepsCos = 1.0;
     // Whether the piece's first segment still owes its start edge, and its last its end edge.
     bool m_startOwed = false;
     bool m_endOwed = false;
