@@ -7,44 +7,13 @@
 
 #include "text/pendinglines.h"
 #include "text/textcursor.h"
+#include "text/textlistmarkers.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFontMetricsF>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QTextBlock>
 
 using scene::ParagraphStyle;
-
-namespace {
-
-QChar paintBulletMarker(int indentLevel)
-{
-    switch (indentLevel) {
-    case 1:
-        return QChar(0x25E6);
-    case 2:
-        return QChar(u'-');
-    default:
-        return QChar(0x2022);
-    }
-}
-
-} // namespace
-
-QString SceneTextItem::listMarkerText(const ParagraphStyle &style, int listNumber)
-{
-    if (style.isNumberedList()) {
-        if (listNumber <= 0)
-            return {};
-        // Levels cycle through decimal, letters and roman numerals.
-        static constexpr int kindOfLevel[] = {0, 2, 1};
-        return listNumberText(kindOfLevel[style.indentLevel() % 3], listNumber).toLower() + u'.';
-    }
-    if (style.isListItem() && !style.isCheckbox())
-        return QString(paintBulletMarker(style.indentLevel()));
-    return {};
-}
 
 void SceneTextItem::paint(SceneRenderContext &context)
 {
@@ -136,40 +105,5 @@ void SceneTextItem::paintListMarkers(QPainter *painter, const SceneRenderContext
     if (last < 0)
         return;
 
-    painter->setPen(Qt::black);
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QFont font = m_formats.charFormat(ParagraphStyle::bulletpoint()).font();
-    painter->setFont(font);
-    const QFontMetricsF metrics(font);
-    QAbstractTextDocumentLayout *layout = m_document.documentLayout();
-
-    for (QTextBlock block = m_document.findBlock(first);
-         block.isValid() && block.position() <= last; block = block.next()) {
-        const ParagraphStyle style = paragraphStyleOfBlock(block);
-        if (!style.isListItem())
-            continue;
-        // The marker sits in the indent of the level before the text's own.
-        const double indent = style.indentLevel() * m_document.indentWidth();
-        const QRectF rect = layout->blockBoundingRect(block);
-        const double baseline = rect.top() + metrics.ascent();
-        if (style.isCheckbox()) {
-            loadCheckboxes();
-            QSvgRenderer *box = style.isCheckboxChecked() ? m_checkedBox.get()
-                : style.isPartiallyChecked()              ? m_indeterminateBox.get()
-                                                          : m_uncheckedBox.get();
-            box->render(painter, QRectF(rect.left() + indent, rect.top() - 2, 40, 40));
-        } else if (style.isNumberedList()) {
-            const QString text = listMarkerText(style, block.userState());
-            if (text.isEmpty())
-                continue;
-            // Right-aligned so that every number ends just before the text.
-            const double x = rect.right() + 30
-                - (metrics.horizontalAdvance(text) + static_cast<int>(rect.width())
-                   - static_cast<int>(indent));
-            painter->drawText(QPointF(x, baseline), text);
-        } else {
-            painter->drawText(QPointF(static_cast<int>(indent) + 20 + rect.left(), baseline),
-                              listMarkerText(style, block.userState()));
-        }
-    }
+    m_listMarkers->paint(painter, first, last);
 }

@@ -13,7 +13,6 @@
 #include <QTextBlock>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <utility>
 
@@ -93,40 +92,6 @@ int SceneTextItem::positionForPoint(const QPointF &point)
     while (block.previous().isValid() && block.previous().length() == 1)
         block = block.previous();
     return block.position();
-}
-
-QString SceneTextItem::listNumberText(int kind, int number)
-{
-    // Neither numerals nor letters have a zero: those stay decimal, as negatives do.
-    if (number < 1 || (kind != 1 && kind != 2))
-        return QString::number(number);
-    QString text;
-    if (kind == 1) {
-        static constexpr std::array<std::pair<int, const char *>, 13> numerals {{
-            {1000, "M"},
-            {900, "CM"},
-            {500, "D"},
-            {400, "CD"},
-            {100, "C"},
-            {90, "XC"},
-            {50, "L"},
-            {40, "XL"},
-            {10, "X"},
-            {9, "IX"},
-            {5, "V"},
-            {4, "IV"},
-            {1, "I"},
-        }};
-        for (const auto &[value, numeral] : numerals) {
-            for (; number >= value; number -= value)
-                text += QLatin1String(numeral);
-        }
-        return text;
-    }
-    // Bijective base 26: A to Z, then AA.
-    for (int value = number - 1; value >= 0; value = value / 26 - 1)
-        text.prepend(QChar(u'A' + value % 26));
-    return text;
 }
 
 TextLineRectIterator::TextLineRectIterator(const SceneTextItem &item, int from, int start, int end)

@@ -4,6 +4,8 @@
 #include "text/scenetextitem-log.h"
 #include "text/textcomposition.h"
 #include "text/textcursor.h"
+#include "text/textlistmarkers.h"
+#include "text/textmirror.h"
 #include "text/textplacement.h"
 #include "text/textselection.h"
 
@@ -13,7 +15,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QMetaEnum>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QTextBlock>
 #include <QTextOption>
 
@@ -34,6 +35,42 @@ QString characterStyleText(scene::CharacterStyle::Types styles)
     return QString::fromLatin1(names.valueToKeys(static_cast<int>(styles)));
 }
 
+// The edits of the mirror move the cursor and selection, repaint and are reported through the
+// item's signals.
+class SceneTextItem::MirrorHost final : public TextMirror::Host
+{
+public:
+    explicit MirrorHost(SceneTextItem &item) : m_item(item) { }
+
+    void moveOverEdit(int position, int delta) override
+    {
+        m_item.adjustCursorAndSelection(position, delta);
+    }
+    void markLayoutDirty(const QRectF &layoutArea) override { m_item.markAreaDirty(layoutArea); }
+    SceneResourceManager *images() const override { return m_item.sceneImages(); }
+    void textInserted(int position, const QString &text) override
+    {
+        Q_EMIT m_item.textInserted(&m_item, position, text);
+    }
+    void textRemoved(int position, int length) override
+    {
+        Q_EMIT m_item.textRemoved(&m_item, position, length);
+    }
+    void textFormatted(int position, int length) override
+    {
+        Q_EMIT m_item.textFormatted(&m_item, position, length);
+    }
+    void paragraphFormatted(int position, const ParagraphStyle &style) override
+    {
+        Q_EMIT m_item.paragraphFormatted(&m_item, position, style);
+    }
+    void heightChanged() override { Q_EMIT m_item.heightChanged(); }
+    void lengthChanged() override { Q_EMIT m_item.lengthChanged(m_item.length()); }
+
+private:
+    SceneTextItem &m_item;
+};
+
 SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host)
     : QObject(nullptr),
       SceneItem(SceneItem::Text),
@@ -50,9 +87,10 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host
       m_cursor(std::make_unique<TextCursor>(
           m_document,
           [this](const QTextBlock &block) { return paragraphStyleOfBlock(block).isImageBlock(); })),
-      m_uncheckedBox(std::make_unique<QSvgRenderer>()),
-      m_checkedBox(std::make_unique<QSvgRenderer>()),
-      m_indeterminateBox(std::make_unique<QSvgRenderer>())
+      m_listMarkers(std::make_unique<TextListMarkers>(m_document, m_formats)),
+      m_mirrorHost(std::make_unique<MirrorHost>(*this)),
+      m_mirror(std::make_unique<TextMirror>(m_text, m_document, m_formats, *m_composition,
+                                            *m_listMarkers, *m_mirrorHost))
 {
     LOG_DEBUG(lcSceneTextItem, "text created: {}", static_cast<const void *>(this));
 
@@ -68,20 +106,9 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host
     const QTextCharFormat charFormat = m_formats.charFormat(plain);
     const QTextBlockFormat blockFormat = m_formats.blockFormat(plain);
 
-    installCallbacks();
-
     QTextCursor cursor(&m_document);
     cursor.setBlockFormat(blockFormat);
     cursor.setBlockCharFormat(charFormat);
-}
-
-void SceneTextItem::loadCheckboxes()
-{
-    std::call_once(m_checkboxesLoaded, [this] {
-        m_uncheckedBox->load(QStringLiteral(":/images/checkbox_unchecked.svg"));
-        m_checkedBox->load(QStringLiteral(":/images/checkbox_checked.svg"));
-        m_indeterminateBox->load(QStringLiteral(":/images/checkbox_indeterminate.svg"));
-    });
 }
 
 SceneTextItem::~SceneTextItem()
@@ -89,25 +116,6 @@ SceneTextItem::~SceneTextItem()
     LOG_DEBUG(lcSceneTextItem, "text destroyed: {}", static_cast<const void *>(this));
     // Nothing the replicated text does while it goes may reach the half-destroyed item.
     m_text.clearCallbacks();
-}
-
-void SceneTextItem::installCallbacks()
-{
-    m_text.textInserted
-        = [this](int position, const QString &text, const crdt::FormatState &state) {
-              onTextInserted(position, text, state);
-          };
-    m_text.textRemoved = [this](int position, int length) { onTextRemoved(position, length); };
-    m_text.imageInserted
-        = [this](int position, const QUuid &image) { onInlineImageInserted(position, image); };
-    m_text.imageRemoved = [this](const QUuid &image) { onInlineImageRemoved(image); };
-    m_text.paragraphFormatted
-        = [this](int position, const crdt::ParagraphFormatting::StyleObject &style) {
-              onParagraphFormatted(position, style, std::nullopt);
-          };
-    m_text.rangesFormatted = [this](const std::vector<crdt::VisualRange> &ranges) {
-        onRangeFormattingChanged(ranges);
-    };
 }
 
 double SceneTextItem::pendingLineHeight() const

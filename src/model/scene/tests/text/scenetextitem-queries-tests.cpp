@@ -1,5 +1,6 @@
 #include "text/roottext-test-support.h"
 #include "text/scenetextitem-test-support.h"
+#include "text/textlistmarkers.h"
 
 #include "text/scenetextitem-iterators.h"
 
@@ -144,7 +145,7 @@ TEST(SceneTextItemListNumbers, Texts)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(testing::Message() << "kind " << row.kind << ", number " << row.number);
-        EXPECT_EQ(SceneTextItem::listNumberText(row.kind, row.number), row.expected);
+        EXPECT_EQ(TextListMarkers::numberText(row.kind, row.number), row.expected);
     }
 }
 
