@@ -6,6 +6,7 @@
 #include "text/pendinglines.h"
 #include "text/scenetextitem-log.h"
 #include "text/textcursor.h"
+#include "text/typingstyle.h"
 
 #include "shared/enum-format.h"
 #include "shared/log.h"
@@ -68,8 +69,7 @@ void SceneTextItem::setCursorIndex(int index, int pendingNewlines)
     const int oldIndex = m_cursor->index();
     const int oldPending = m_cursor->pendingLines();
     m_cursor->place(index, pendingNewlines);
-    m_cursorStylePosition = -1;
-    m_cursorStyle = scene::CharacterStyle::None;
+    m_typingStyle->clear();
     if (index >= 0)
         ensureCursorLine();
     updateCursorArea(oldIndex, oldPending);
@@ -107,8 +107,7 @@ void SceneTextItem::moveCursor(MoveOperation op, AllowOverscroll overscroll)
     const int oldIndex = m_cursor->index();
     const int oldPending = m_cursor->pendingLines();
     m_cursor->move(op, [&] { return overscroll == OverscrollAllowed && canAddPendingLine(); });
-    m_cursorStylePosition = -1;
-    m_cursorStyle = scene::CharacterStyle::None;
+    m_typingStyle->clear();
 
     const int index = m_cursor->index();
     const int pending = m_cursor->pendingLines();

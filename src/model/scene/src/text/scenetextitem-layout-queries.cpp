@@ -1,108 +1,110 @@
-// Questions about the text by position and by block, answered from the layout document or,
-// for character formats, from the replicated text.
+// Questions about the text by position and by block: those of the layout go to its blocks,
+// those of character formats to the replicated text.
 
 #include "scene/text/scenetextitem.h"
 
-#include "text/scenetextitem-log.h"
+#include "text/textblocks.h"
 #include "text/textcursor.h"
 #include "text/textselection.h"
 
-#include "shared/log.h"
-
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
-#include <QTextCursor>
 
 using scene::ParagraphStyle;
 
 ParagraphStyle SceneTextItem::paragraphStyleAt(int position) const
 {
-    const QTextBlock block = m_document.findBlock(position);
-    if (!block.isValid()) {
-        LOG_WARNING(lcSceneTextItem, "queried for style in non-existent block at index: {}",
-                    position);
-        return ParagraphStyle::paragraph();
-    }
-    return paragraphStyleOf(m_formats, block);
+    return m_blocks->paragraphStyleAt(position);
 }
 
 ParagraphStyle SceneTextItem::paragraphStyleOfBlock(const QTextBlock &block) const
 {
-    if (!block.isValid()) {
-        LOG_WARNING(lcSceneTextItem, "queried for style in non-existent block");
-        return ParagraphStyle::paragraph();
-    }
-    return paragraphStyleOf(m_formats, block);
+    return m_blocks->paragraphStyleOfBlock(block);
 }
 
 double SceneTextItem::blockMargins(int position) const
 {
-    const QTextBlock block = m_document.findBlock(position);
-    if (!block.isValid())
-        return 0;
-    const QTextBlockFormat format = block.blockFormat();
-    return format.topMargin() + format.bottomMargin();
+    return m_blocks->blockMargins(position);
 }
 
 bool SceneTextItem::isBlockStart(int position) const
 {
-    const QTextBlock block = m_document.findBlock(position);
-    return block.isValid() && block.position() == position;
+    return m_blocks->isBlockStart(position);
 }
 
 bool SceneTextItem::isEmptyBlock(int position) const
 {
-    // A block of its separator alone.
-    const QTextBlock block = m_document.findBlock(position);
-    return block.isValid() && block.position() == position && block.length() == 1;
+    return m_blocks->isEmptyBlock(position);
+}
+
+std::optional<int> SceneTextItem::blockPosition(int position) const
+{
+    return m_blocks->blockPosition(position);
+}
+
+std::optional<int> SceneTextItem::nextBlockPosition(int position) const
+{
+    return m_blocks->nextBlockPosition(position);
+}
+
+std::optional<int> SceneTextItem::previousBlockPosition(int position) const
+{
+    return m_blocks->previousBlockPosition(position);
+}
+
+std::vector<int> SceneTextItem::blockPositions(int position, int length) const
+{
+    return m_blocks->blockPositions(position, length);
 }
 
 QString SceneTextItem::blockText(int position) const
 {
-    return m_document.findBlock(position).text();
+    return m_blocks->blockText(position);
 }
 
 int SceneTextItem::blockPositionByNumber(int number) const
 {
-    const QTextBlock block = m_document.findBlockByNumber(number);
-    return block.isValid() ? block.position() : -1;
+    return m_blocks->blockPositionByNumber(number);
 }
 
 int SceneTextItem::fontPixelSize(const ParagraphStyle &style) const
 {
-    // Headings have fonts of their own; lists and image paragraphs use the plain one.
-    const ParagraphStyle fontStyle = style.isText() ? style : ParagraphStyle::paragraph();
-    return m_formats.charFormat(fontStyle).font().pixelSize();
+    return m_blocks->fontPixelSize(style);
+}
+
+double SceneTextItem::paragraphHeight(const ParagraphStyle &style) const
+{
+    return m_blocks->paragraphHeight(style);
 }
 
 QString SceneTextItem::linkAt(int position) const
 {
-    QTextCursor cursor(const_cast<TextLayoutDocument *>(&m_document));
-    cursor.setPosition(position);
-    return cursor.charFormat().anchorHref();
+    return m_blocks->linkAt(position);
 }
 
 QString SceneTextItem::textAt(int position, int length) const
 {
-    QTextCursor cursor(const_cast<TextLayoutDocument *>(&m_document));
-    cursor.setPosition(position);
-    cursor.setPosition(position + length, QTextCursor::KeepAnchor);
-    return cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return m_blocks->textAt(position, length);
 }
 
 QString SceneTextItem::wordBefore(int position) const
 {
-    const QTextBlock block = m_document.findBlock(position);
-    if (!block.isValid())
-        return {};
-    const QString before = block.text().left(position - block.position());
-    return before.mid(before.lastIndexOf(QLatin1Char(' ')) + 1);
+    return m_blocks->wordBefore(position);
 }
 
 bool SceneTextItem::hasPreeditAt(int position) const
 {
-    const QTextBlock block = m_document.findBlock(position);
-    return block.isValid() && block.layout()->preeditAreaPosition() >= 0;
+    return m_blocks->hasPreeditAt(position);
+}
+
+double SceneTextItem::lastTextBottom() const
+{
+    return m_blocks->lastTextBottom();
+}
+
+std::pair<scene::CharacterStyle::Types, scene::CharacterStyle::Types>
+SceneTextItem::stylesInRange(int position, int length) const
+{
+    return m_blocks->stylesInRange(position, length);
 }
 
 bool SceneTextItem::hasVisibleContent() const
@@ -114,15 +116,6 @@ bool SceneTextItem::hasVisibleContent() const
             return true;
     }
     return false;
-}
-
-double SceneTextItem::lastTextBottom() const
-{
-    for (QTextBlock block = m_document.lastBlock(); block.isValid(); block = block.previous()) {
-        if (block.length() > 1)
-            return m_document.documentLayout()->blockBoundingRect(block).bottom();
-    }
-    return 0;
 }
 
 scene::CharacterStyle::Types SceneTextItem::stylesAt(int position) const

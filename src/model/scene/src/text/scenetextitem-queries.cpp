@@ -44,13 +44,6 @@ QRectF SceneTextItem::blockRect(int position) const
     return rect.translated(textOrigin());
 }
 
-double SceneTextItem::paragraphHeight(const scene::ParagraphStyle &style) const
-{
-    const QTextBlockFormat format = m_formats.blockFormat(style);
-    return m_formats.lineHeight(style) + format.lineHeight() + format.topMargin()
-        + format.bottomMargin();
-}
-
 std::pair<int, int> SceneTextItem::defaultFocusPosition()
 {
     // Without a page the text's own box stands in for it.

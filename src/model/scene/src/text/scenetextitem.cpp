@@ -2,12 +2,14 @@
 
 #include "text/pendinglines.h"
 #include "text/scenetextitem-log.h"
+#include "text/textblocks.h"
 #include "text/textcomposition.h"
 #include "text/textcursor.h"
 #include "text/textlistmarkers.h"
 #include "text/textmirror.h"
 #include "text/textplacement.h"
 #include "text/textselection.h"
+#include "text/typingstyle.h"
 
 #include "shared/formatters.h"
 #include "shared/log.h"
@@ -77,6 +79,7 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host
       m_text(authors),
       m_host(host),
       m_formats(defaultTextFormats()),
+      m_blocks(std::make_unique<TextBlocks>(m_document, m_formats)),
       m_selection(std::make_unique<TextSelection>(
           [this](int start, int end) { markRangeDirty(start, end); })),
       m_composition(std::make_unique<TextComposition>(
@@ -90,7 +93,8 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host
       m_listMarkers(std::make_unique<TextListMarkers>(m_document, m_formats)),
       m_mirrorHost(std::make_unique<MirrorHost>(*this)),
       m_mirror(std::make_unique<TextMirror>(m_text, m_document, m_formats, *m_composition,
-                                            *m_listMarkers, *m_mirrorHost))
+                                            *m_listMarkers, *m_mirrorHost)),
+      m_typingStyle(std::make_unique<TypingStyle>())
 {
     LOG_DEBUG(lcSceneTextItem, "text created: {}", static_cast<const void *>(this));
 

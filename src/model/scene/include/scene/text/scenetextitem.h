@@ -59,12 +59,14 @@ class Scene;
 struct SceneClipboardText;
 class SceneResourceManager;
 class PendingLines;
+class TextBlocks;
 class TextComposition;
 class TextCursor;
 class TextListMarkers;
 class TextMirror;
 class TextPlacement;
 class TextSelection;
+class TypingStyle;
 
 namespace scene {
 class ITextHost;
@@ -391,8 +393,6 @@ private:
     // A layout area, repainted on the page.
     void markAreaDirty(const QRectF &dirtyArea);
     void markBoundsDirty();
-    // Weights of the paragraph style of the block holding position.
-    int boldWeightAt(int position) const;
 
     // What the item asks of its host; every call into it is made here. Without a host they
     // answer as for an item on no page.
@@ -410,6 +410,7 @@ private:
     TextLayoutDocument m_document;
     crdt::IdRemap m_idRemap;
     TextFormats m_formats;
+    std::unique_ptr<TextBlocks> m_blocks;
     std::unique_ptr<TextSelection> m_selection;
     std::unique_ptr<TextComposition> m_composition;
     std::unique_ptr<PendingLines> m_pendingLines;
@@ -418,6 +419,5 @@ private:
     std::unique_ptr<TextListMarkers> m_listMarkers;
     std::unique_ptr<MirrorHost> m_mirrorHost;
     std::unique_ptr<TextMirror> m_mirror;
-    int m_cursorStylePosition = -1;
-    scene::CharacterStyle::Types m_cursorStyle;
+    std::unique_ptr<TypingStyle> m_typingStyle;
 };
