@@ -6,6 +6,7 @@
 #include "text/pendinglines.h"
 #include "text/scenetextitem-log.h"
 #include "text/textcursor.h"
+#include "text/textgeometry.h"
 #include "text/typingstyle.h"
 
 #include "shared/enum-format.h"
@@ -22,30 +23,8 @@ using scene::ParagraphStyle;
 
 void SceneTextItem::updateCursorArea(int index, int pendingNewlines)
 {
-    const QTextBlock block = m_document.findBlock(index);
-    if (!block.isValid())
-        return;
-    (void)m_document.documentLayout()->blockBoundingRect(block);
-    const QTextLayout *layout = block.layout();
-    const int relative = index - block.position();
-    const QTextLine line = layout->lineForTextPosition(relative);
-    QRectF area;
-    if (pendingNewlines > 0) {
-        const double left = m_document.documentMargin() - 2
-            + m_formats.blockFormat(ParagraphStyle::paragraph()).leftMargin();
-        const double firstTop = line.isValid()
-            ? pendingLineTop(block, line)
-            : m_formats.lineHeight(ParagraphStyle::title()) + m_document.documentMargin();
-        area = QRectF(left, (pendingNewlines - 1) * pendingLineHeight() - 2 + firstTop, 5,
-                      pendingLineHeight() + 4);
-    } else {
-        if (!line.isValid())
-            return;
-        const QPointF origin = layout->position();
-        area = QRectF(origin.x() - 2 + line.cursorToX(relative), origin.y() + line.y() - 2, 5,
-                      line.height() + 4);
-    }
-    markAreaDirty(area);
+    if (const std::optional<QRectF> area = m_geometry->cursorArea(index, pendingNewlines))
+        markAreaDirty(*area);
 }
 
 int SceneTextItem::cursorIndex() const
@@ -159,53 +138,27 @@ void SceneTextItem::removePendingNewline()
 
 bool SceneTextItem::cursorAtEnd() const
 {
-    return m_cursor->pendingLines() > 0 || m_cursor->index() == m_document.characterCount() - 1;
+    return m_geometry->cursorAtEnd();
 }
 
 bool SceneTextItem::cursorOnLastLine() const
 {
-    if (m_cursor->pendingLines() > 0)
-        return true;
-    QTextCursor cursor(const_cast<TextLayoutDocument *>(&m_document));
-    cursor.setPosition(std::max(0, m_cursor->index()));
-    const int before = cursor.position();
-    cursor.movePosition(QTextCursor::Down);
-    return cursor.position() == before;
+    return m_geometry->cursorOnLastLine();
 }
 
 bool SceneTextItem::canAddPendingLine() const
 {
-    const std::optional<QRectF> page = sceneBounds();
-    if (!page)
-        return false;
-    const double textBottom = boundingRect().bottom();
-    const double pageBottom = page->bottom();
-    if (pageBottom <= textBottom)
-        return false;
-    // The last pending line may reach up to two lines past the page bottom.
-    return (m_cursor->pendingLines() + 1) * pendingLineHeight() + textBottom
-        < pageBottom + 2 * pendingLineHeight();
+    return m_geometry->canAddPendingLine();
 }
 
 void SceneTextItem::ensureDocumentLayout(QTextDocument *document)
 {
-    // The layout works lazily; asking for the last block's rectangle finishes it.
-    (void)document->documentLayout()->blockBoundingRect(document->lastBlock());
+    TextGeometry::ensureDocumentLayout(document);
 }
 
 void SceneTextItem::ensureCursorLine()
 {
-    if (m_document.characterCount() >= 2 || !m_cursor->isVisible() || m_cursor->index() < 0)
-        return;
-    const QTextBlock block = m_document.findBlock(m_cursor->index());
-    if (!block.isValid())
-        return;
-    QTextLayout *layout = block.layout();
-    if (layout->lineCount() != 0)
-        return;
-    layout->beginLayout();
-    layout->createLine();
-    layout->endLayout();
+    m_geometry->ensureCursorLine();
 }
 
 double SceneTextItem::pendingLineTop(const QTextBlock &block, const QTextLine &line) const
@@ -215,50 +168,10 @@ double SceneTextItem::pendingLineTop(const QTextBlock &block, const QTextLine &l
 
 SceneTextItem::LineGeometry SceneTextItem::lineGeometry(int position, int mode)
 {
-    ensureDocumentLayout(&m_document);
-    const QTextBlock block = m_document.findBlock(position);
-    if (!block.isValid())
-        return {pendingLineDescent(), pendingLineAscent(), textOrigin()};
-    const QTextLayout *layout = block.layout();
-    int relative = position - block.position();
-    const bool cursorMode = mode == 1;
-    if (cursorMode) {
-        relative = std::max(0, relative + preeditCursorOffset());
-    } else if (layout->preeditAreaPosition() >= 0 && relative >= layout->preeditAreaPosition()) {
-        relative += static_cast<int>(layout->preeditAreaText().size());
-    }
-    const QTextLine line = layout->lineForTextPosition(relative);
-
-    LineGeometry geometry;
-    double x = 0;
-    double top = 0;
-    const int pendingLines = m_cursor->pendingLines();
-    if (cursorMode && pendingLines > 0) {
-        geometry.ascent = pendingLineAscent();
-        geometry.descent = pendingLineDescent();
-        const QTextBlockFormat plain = m_formats.blockFormat(ParagraphStyle::paragraph());
-        x = m_document.documentMargin() + plain.leftMargin();
-        const double firstTop = line.isValid() ? pendingLineTop(block, line)
-                                               : m_formats.lineHeight(ParagraphStyle::title())
-                + m_formats.blockFormat(ParagraphStyle::title()).topMargin();
-        top = (pendingLines - 1) * pendingLineHeight() + plain.topMargin() + firstTop;
-    } else if (line.isValid()) {
-        geometry.ascent = line.ascent();
-        geometry.descent = line.descent();
-        top = line.y() + layout->position().y();
-        x = layout->position().x() + line.cursorToX(relative);
-    } else {
-        // A block that has no line yet: its place, with the metrics of a plain line.
-        geometry.ascent = pendingLineAscent();
-        geometry.descent = pendingLineDescent();
-        x = layout->position().x();
-        top = layout->position().y();
-    }
-    geometry.point = textOrigin() + QPointF(x, top + geometry.ascent);
-    return geometry;
+    return m_geometry->lineGeometry(position, mode);
 }
 
 QPointF SceneTextItem::cursorPoint(int position, int mode)
 {
-    return lineGeometry(position, mode).point;
+    return m_geometry->cursorPoint(position, mode);
 }

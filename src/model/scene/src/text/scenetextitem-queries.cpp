@@ -1,90 +1,55 @@
-// Paragraph geometry in page coordinates, the paragraph under a point, the cursor's place
-// when the text is focused without a point, and the texts of list numbers.
+// The text's geometry on the page, which its geometry answers: its box, the places of its
+// paragraphs, lines, characters and cursor, and the position under a point; and the line
+// pieces of a range.
 
 #include "scene/text/scenetextitem.h"
 #include "text/scenetextitem-iterators.h"
 
-#include "text/scenetextitem-log.h"
-#include "text/textcursor.h"
-
-#include "shared/log.h"
+#include "text/textgeometry.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 
 #include <algorithm>
-#include <cmath>
-#include <utility>
 
 QRectF SceneTextItem::paintedRect() const
 {
-    QRectF rect = boundingRect();
-    rect.setHeight(rect.height() + pendingNewlines() * pendingLineHeight());
-    return rect;
+    return m_geometry->paintedRect();
 }
 
 QRectF SceneTextItem::blockRect(int position) const
 {
-    const QTextBlock block = m_document.findBlock(position);
-    if (!block.isValid()) {
-        LOG_WARNING(lcSceneTextItem, "invalid index {}", position);
-        return {};
-    }
-    const QAbstractTextDocumentLayout *layout = m_document.documentLayout();
-    if (layout == nullptr) {
-        LOG_WARNING(lcSceneTextItem, "invalid block layout at index {}", position);
-        return {};
-    }
-    QRectF rect = layout->blockBoundingRect(block);
-    const QTextBlockFormat format = block.blockFormat();
-    rect.setTop(rect.top() - format.topMargin());
-    rect.setBottom(rect.bottom() + format.bottomMargin());
-    // In page coordinates like every other rectangle of the text: a layout narrower than
-    // the requested width stands centred in it.
-    return rect.translated(textOrigin());
+    return m_geometry->blockRect(position);
 }
 
 std::pair<int, int> SceneTextItem::defaultFocusPosition()
 {
-    // Without a page the text's own box stands in for it.
-    const QRectF page = sceneBounds().value_or(boundingRect());
-    const int p
-        = positionAt(page.left(), page.bottom() + 2 * pendingLineHeight(), OverscrollAllowed);
-    const int pending = std::max(0, p - m_document.characterCount() + 1);
-    return {p - pending, pending};
+    return m_geometry->defaultFocusPosition();
 }
 
 QRectF SceneTextItem::positionRect(int position, int mode)
 {
-    if (mode == 1 && m_cursor->pendingLines() > 0) {
-        const LineGeometry geometry = lineGeometry(position, mode);
-        return QRectF(geometry.point.x(), geometry.point.y() - geometry.ascent, 0,
-                      std::ceil(geometry.ascent + geometry.descent));
-    }
-    ensureDocumentLayout(&m_document);
-    const QTextBlock block = m_document.findBlock(position);
-    if (!block.isValid()) {
-        LOG_WARNING(lcSceneTextItem, "block index '{}' was invalid.", position);
-        return {};
-    }
-    const QRectF rect = m_document.documentLayout()->blockBoundingRect(block);
-    if (!rect.isValid())
-        return QRectF(textOrigin() + QPointF(4, 4), QSizeF());
-    return rect.translated(textOrigin());
+    return m_geometry->positionRect(position, mode);
 }
 
 int SceneTextItem::positionForPoint(const QPointF &point)
 {
-    const int position = std::max(0, positionAt(point.x(), point.y(), OverscrollNotAllowed));
-    QTextBlock block = m_document.findBlock(position);
-    if (!block.isValid())
-        return 0;
-    // A block of length 1 holds only its separator.
-    if (block.length() > 1)
-        return block.position();
-    while (block.previous().isValid() && block.previous().length() == 1)
-        block = block.previous();
-    return block.position();
+    return m_geometry->positionForPoint(point);
+}
+
+int SceneTextItem::positionAt(double x, double y, AllowOverscroll mode)
+{
+    return m_geometry->positionAt(x, y, mode);
+}
+
+QList<Glyph> SceneTextItem::extractGlyphs(int position, int length)
+{
+    return m_geometry->extractGlyphs(position, length);
+}
+
+std::pair<QList<Glyph>, int> SceneTextItem::glyphsInRect(const QRectF &rect)
+{
+    return m_geometry->glyphsInRect(rect);
 }
 
 TextLineRectIterator::TextLineRectIterator(const SceneTextItem &item, int from, int start, int end)

@@ -5,6 +5,7 @@
 #include "text/textblocks.h"
 #include "text/textcomposition.h"
 #include "text/textcursor.h"
+#include "text/textgeometry.h"
 #include "text/textlistmarkers.h"
 #include "text/textmirror.h"
 #include "text/textplacement.h"
@@ -90,6 +91,9 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host
       m_cursor(std::make_unique<TextCursor>(
           m_document,
           [this](const QTextBlock &block) { return paragraphStyleOfBlock(block).isImageBlock(); })),
+      m_geometry(std::make_unique<TextGeometry>(m_document, m_formats, *m_pendingLines, *m_cursor,
+                                                *m_composition, *m_placement,
+                                                [this] { return sceneBounds(); })),
       m_listMarkers(std::make_unique<TextListMarkers>(m_document, m_formats)),
       m_mirrorHost(std::make_unique<MirrorHost>(*this)),
       m_mirror(std::make_unique<TextMirror>(m_text, m_document, m_formats, *m_composition,
@@ -154,7 +158,7 @@ std::shared_ptr<SceneItem> SceneTextItem::clone() const
 
 QRectF SceneTextItem::boundingRect() const
 {
-    return QRectF(textOrigin(), QSizeF(m_document.textWidth(), m_document.size().height()));
+    return m_geometry->boundingRect();
 }
 
 void SceneTextItem::translate(const QPointF &offset)

@@ -62,6 +62,7 @@ class PendingLines;
 class TextBlocks;
 class TextComposition;
 class TextCursor;
+class TextGeometry;
 class TextListMarkers;
 class TextMirror;
 class TextPlacement;
@@ -416,6 +417,7 @@ private:
     std::unique_ptr<PendingLines> m_pendingLines;
     std::unique_ptr<TextPlacement> m_placement;
     std::unique_ptr<TextCursor> m_cursor;
+    std::unique_ptr<TextGeometry> m_geometry;
     std::unique_ptr<TextListMarkers> m_listMarkers;
     std::unique_ptr<MirrorHost> m_mirrorHost;
     std::unique_ptr<TextMirror> m_mirror;
