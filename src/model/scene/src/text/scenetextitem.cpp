@@ -8,6 +8,7 @@
 #include "text/textgeometry.h"
 #include "text/textlistmarkers.h"
 #include "text/textmirror.h"
+#include "text/textpainter.h"
 #include "text/textplacement.h"
 #include "text/textselection.h"
 #include "text/typingstyle.h"
@@ -98,6 +99,9 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host
       m_mirrorHost(std::make_unique<MirrorHost>(*this)),
       m_mirror(std::make_unique<TextMirror>(m_text, m_document, m_formats, *m_composition,
                                             *m_listMarkers, *m_mirrorHost)),
+      m_painter(std::make_unique<TextPainter>(m_document, *m_geometry, *m_placement, *m_selection,
+                                              *m_cursor, *m_composition, *m_pendingLines,
+                                              *m_listMarkers)),
       m_typingStyle(std::make_unique<TypingStyle>())
 {
     LOG_DEBUG(lcSceneTextItem, "text created: {}", static_cast<const void *>(this));

@@ -65,6 +65,7 @@ class TextCursor;
 class TextGeometry;
 class TextListMarkers;
 class TextMirror;
+class TextPainter;
 class TextPlacement;
 class TextSelection;
 class TypingStyle;
@@ -355,10 +356,6 @@ public:
     void paintText(QPainter *painter, const SceneRenderContext *context,
                    const QRectF &within = QRectF());
 
-private:
-    void paintCursor(QPainter *painter);
-    void paintListMarkers(QPainter *painter, const SceneRenderContext *context);
-
 public:
     // The undoable edits and the edits run at once are made by the actions above the text
     // (scene/actions/scenetextedits.h).
@@ -421,5 +418,6 @@ private:
     std::unique_ptr<TextListMarkers> m_listMarkers;
     std::unique_ptr<MirrorHost> m_mirrorHost;
     std::unique_ptr<TextMirror> m_mirror;
+    std::unique_ptr<TextPainter> m_painter;
     std::unique_ptr<TypingStyle> m_typingStyle;
 };
