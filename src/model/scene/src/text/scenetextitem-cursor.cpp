@@ -1,5 +1,5 @@
-// The cursor as the item shows it: the area repainted when it changes or moves, whether the
-// page has room for another pending line, and the geometry of the line it is on.
+// The cursor as the item shows it: its moves and places with the areas they repaint, the
+// pending lines it stands on and the range of two moves.
 
 #include "scene/text/scenetextitem.h"
 
@@ -174,4 +174,9 @@ SceneTextItem::LineGeometry SceneTextItem::lineGeometry(int position, int mode)
 QPointF SceneTextItem::cursorPoint(int position, int mode)
 {
     return m_geometry->cursorPoint(position, mode);
+}
+
+std::pair<int, int> SceneTextItem::moveRange(MoveOperation first, MoveOperation second)
+{
+    return m_cursor->range(first, second);
 }

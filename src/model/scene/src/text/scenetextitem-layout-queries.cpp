@@ -1,5 +1,6 @@
 // Questions about the text by position and by block: those of the layout go to its blocks,
-// those of character formats to the replicated text.
+// those of character formats to the replicated text, whose style codes map to character
+// style flags and back.
 
 #include "scene/text/scenetextitem.h"
 
@@ -138,4 +139,32 @@ bool SceneTextItem::hasFormatAt(int position, int flags) const
     wanted.bold = (flags & scene::CharacterStyle::Bold) ? 1 : 0;
     wanted.italic = (flags & scene::CharacterStyle::Italic) ? 1 : 0;
     return m_text.containsStyleState(position, wanted);
+}
+
+scene::CharacterStyle::Type toCharacterStyleType(int textStyle)
+{
+    switch (static_cast<crdt::TextStyle>(textStyle)) {
+    case crdt::TextStyle::Bold:
+        return scene::CharacterStyle::Bold;
+    case crdt::TextStyle::Italic:
+        return scene::CharacterStyle::Italic;
+    case crdt::TextStyle::Link:
+        return scene::CharacterStyle::Link;
+    default:
+        return scene::CharacterStyle::None;
+    }
+}
+
+crdt::TextStyle toTextStyle(scene::CharacterStyle::Type style)
+{
+    switch (style) {
+    case scene::CharacterStyle::Bold:
+        return crdt::TextStyle::Bold;
+    case scene::CharacterStyle::Italic:
+        return crdt::TextStyle::Italic;
+    case scene::CharacterStyle::Link:
+        return crdt::TextStyle::Link;
+    default:
+        return crdt::TextStyle::None;
+    }
 }

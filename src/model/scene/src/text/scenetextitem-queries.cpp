@@ -52,10 +52,10 @@ std::pair<QList<Glyph>, int> SceneTextItem::glyphsInRect(const QRectF &rect)
     return m_geometry->glyphsInRect(rect);
 }
 
-TextLineRectIterator::TextLineRectIterator(const SceneTextItem &item, int from, int start, int end)
-    : m_item(item), m_start(start), m_end(end)
+TextLineRectIterator::TextLineRectIterator(const QTextDocument *document, QPointF origin, int from,
+                                           int start, int end)
+    : m_document(document), m_origin(origin), m_start(start), m_end(end)
 {
-    const QTextDocument *document = item.layoutDocument();
     const int first = std::max(from, start);
     // Past the end every later line would count as a piece.
     if (first > end)
@@ -77,11 +77,10 @@ TextLineRectIterator::LineRect TextLineRectIterator::next()
     // both edges do, also where the piece begins or ends with the line.
     const double left = c > 0 ? m_line.cursorToX(c) : m_line.x();
     const double right = g < s + n ? m_line.cursorToX(g) : m_line.x() + m_line.naturalTextWidth();
-    const QPointF blockTopLeft
-        = m_item.layoutDocument()->documentLayout()->blockBoundingRect(m_block).topLeft();
+    const QPointF blockTopLeft = m_document->documentLayout()->blockBoundingRect(m_block).topLeft();
     LineRect piece;
     piece.rect = QRectF(left, m_line.y(), right - left, m_line.height())
-                     .translated(m_item.textOrigin() + blockTopLeft);
+                     .translated(m_origin + blockTopLeft);
     piece.position = c + b;
     advance(g + b);
     return piece;

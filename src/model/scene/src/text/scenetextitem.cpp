@@ -18,9 +18,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QMetaEnum>
-#include <QPainter>
 #include <QTextBlock>
 #include <QTextOption>
+#include <QUrl>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -200,4 +201,18 @@ bool SceneTextItem::isEqual(const SceneItem &other) const
     return ours.hash() == theirs.hash() && ours.clock() == theirs.clock()
         && m_text.plainText() == text.m_text.plainText()
         && m_text.trailingBytes == text.m_text.trailingBytes;
+}
+
+QVariant TextLayoutDocument::loadResource(int type, const QUrl &name)
+{
+    // Only resources added by the text item exist; Qt would otherwise look for a file of
+    // that name in the working folder.
+    (void)type;
+    (void)name;
+    return {};
+}
+
+void SceneTextItem::setInlineImageWidth(double width)
+{
+    m_mirror->setInlineImageWidth(width);
 }

@@ -163,7 +163,7 @@ protected:
     {
         SceneTextItem::ensureDocumentLayout(&layout());
         std::vector<TextLineRectIterator::LineRect> result;
-        TextLineRectIterator iterator(*item, from, start, end);
+        TextLineRectIterator iterator(&layout(), item->textOrigin(), from, start, end);
         while (iterator.hasNext())
             result.push_back(iterator.next());
         return result;
