@@ -3,6 +3,7 @@
 #include "scene/text/scenetextitem.h"
 
 #include "text/scenetextitem-log.h"
+#include "text/showncursor.h"
 #include "text/textblocks.h"
 #include "text/textcursor.h"
 #include "text/textselection.h"
@@ -42,14 +43,7 @@ std::optional<std::pair<int, int>> SceneTextItem::selection() const
 
 void SceneTextItem::adjustCursorAndSelection(int index, int delta)
 {
-    if (m_selection->isActive()) {
-        m_selection->adjust(index, delta);
-        return;
-    }
-    if (index < m_cursor->index()) {
-        updateCursorArea(m_cursor->index(), m_cursor->pendingLines());
-        m_cursor->shift(index, delta);
-    }
+    m_shownCursor->moveOverEdit(index, delta);
 }
 
 void SceneTextItem::setCursorStyle(CharacterStyle::Types styles)

@@ -5,9 +5,9 @@
 
 #include "text/pendinglines.h"
 #include "text/scenetextitem-log.h"
+#include "text/showncursor.h"
 #include "text/textcursor.h"
 #include "text/textgeometry.h"
-#include "text/typingstyle.h"
 
 #include "shared/enum-format.h"
 #include "shared/log.h"
@@ -20,12 +20,6 @@
 #include <algorithm>
 
 using scene::ParagraphStyle;
-
-void SceneTextItem::updateCursorArea(int index, int pendingNewlines)
-{
-    if (const std::optional<QRectF> area = m_geometry->cursorArea(index, pendingNewlines))
-        markAreaDirty(*area);
-}
 
 int SceneTextItem::cursorIndex() const
 {
@@ -44,59 +38,17 @@ bool SceneTextItem::isCursorVisible() const
 
 void SceneTextItem::setCursorIndex(int index, int pendingNewlines)
 {
-    LOG_DEBUG(lcSceneTextItem, "set cursor index={}", index);
-    const int oldIndex = m_cursor->index();
-    const int oldPending = m_cursor->pendingLines();
-    m_cursor->place(index, pendingNewlines);
-    m_typingStyle->clear();
-    if (index >= 0)
-        ensureCursorLine();
-    updateCursorArea(oldIndex, oldPending);
-    updateCursorArea(index, pendingNewlines);
-    if (pendingNewlines != oldPending)
-        Q_EMIT heightChanged();
+    m_shownCursor->place(index, pendingNewlines);
 }
 
 void SceneTextItem::setCursorVisible(bool visible)
 {
-    if (visible == m_cursor->isVisible())
-        return;
-    LOG_DEBUG(lcSceneTextItem, "setting cursor visible {}", visible);
-    m_cursor->setVisible(visible);
-    if (visible)
-        ensureCursorLine();
-    updateCursorArea(m_cursor->index(), m_cursor->pendingLines());
+    m_shownCursor->setVisible(visible);
 }
 
 void SceneTextItem::moveCursor(MoveOperation op, AllowOverscroll overscroll)
 {
-    LOG_DEBUG(lcSceneTextItem, "moveCursor: operation={:s}, m_cursorIndex={}", op,
-              m_cursor->index());
-    if (m_cursor->index() < 0)
-        return;
-    const CursorGeometry before(&m_document, m_cursor->index(), preeditCursorOffset());
-    const QTextBlock cursorBlock = m_document.findBlock(m_cursor->index());
-    if (cursorBlock.isValid() && !cursorBlock.layout()->formats().isEmpty()) {
-        QTextCursor edit(&m_document);
-        edit.beginEditBlock();
-        cursorBlock.layout()->clearFormats();
-        edit.endEditBlock();
-    }
-
-    const int oldIndex = m_cursor->index();
-    const int oldPending = m_cursor->pendingLines();
-    m_cursor->move(op, [&] { return overscroll == OverscrollAllowed && canAddPendingLine(); });
-    m_typingStyle->clear();
-
-    const int index = m_cursor->index();
-    const int pending = m_cursor->pendingLines();
-    if (pending == oldPending) {
-        markAreaDirty(before.changeArea(index, 0).adjusted(-2, -2, 0, 2));
-    } else {
-        updateCursorArea(oldIndex, oldPending);
-        updateCursorArea(index, pending);
-        Q_EMIT heightChanged();
-    }
+    m_shownCursor->move(op, overscroll);
 }
 
 SceneTextItem::TakenPendingLines SceneTextItem::takePendingLines()
@@ -127,13 +79,7 @@ QString SceneTextItem::cleanedInsertText(const QString &text)
 
 void SceneTextItem::removePendingNewline()
 {
-    const int old = m_cursor->pendingLines();
-    if (old <= 0)
-        return;
-    m_cursor->setPendingLines(old - 1);
-    updateCursorArea(m_cursor->index(), old);
-    updateCursorArea(m_cursor->index(), old - 1);
-    Q_EMIT heightChanged();
+    m_shownCursor->removePendingLine();
 }
 
 bool SceneTextItem::cursorAtEnd() const

@@ -2,6 +2,7 @@
 
 #include "text/pendinglines.h"
 #include "text/scenetextitem-log.h"
+#include "text/showncursor.h"
 #include "text/textblocks.h"
 #include "text/textcomposition.h"
 #include "text/textcursor.h"
@@ -103,7 +104,10 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host
       m_painter(std::make_unique<TextPainter>(m_document, *m_geometry, *m_placement, *m_selection,
                                               *m_cursor, *m_composition, *m_pendingLines,
                                               *m_listMarkers)),
-      m_typingStyle(std::make_unique<TypingStyle>())
+      m_typingStyle(std::make_unique<TypingStyle>()),
+      m_shownCursor(std::make_unique<ShownCursor>(
+          m_document, *m_cursor, *m_selection, *m_geometry, *m_composition, *m_typingStyle,
+          [this](const QRectF &area) { markAreaDirty(area); }, [this] { Q_EMIT heightChanged(); }))
 {
     LOG_DEBUG(lcSceneTextItem, "text created: {}", static_cast<const void *>(this));
 

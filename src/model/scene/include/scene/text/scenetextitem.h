@@ -59,6 +59,7 @@ class Scene;
 struct SceneClipboardText;
 class SceneResourceManager;
 class PendingLines;
+class ShownCursor;
 class TextBlocks;
 class TextComposition;
 class TextCursor;
@@ -276,7 +277,6 @@ public:
     bool cursorAtEnd() const;
     bool cursorOnLastLine() const;
     bool canAddPendingLine() const;
-    void updateCursorArea(int index, int pendingNewlines);
 
     // Start and end in the order they were set: the end may precede the start.
     std::optional<std::pair<int, int>> selection() const;
@@ -420,4 +420,5 @@ private:
     std::unique_ptr<TextMirror> m_mirror;
     std::unique_ptr<TextPainter> m_painter;
     std::unique_ptr<TypingStyle> m_typingStyle;
+    std::unique_ptr<ShownCursor> m_shownCursor;
 };
