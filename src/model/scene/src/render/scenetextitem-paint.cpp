@@ -1,10 +1,9 @@
 // Drawing the page text for a render target, through the cells of the page.
 
 #include "scene/text/scenetextitem.h"
+#include "text/scenetextitem-parts.h"
 
 #include "scene/render/scenerendercontext.h"
-
-#include "text/textpainter.h"
 
 void SceneTextItem::paint(SceneRenderContext &context)
 {
@@ -20,12 +19,12 @@ void SceneTextItem::paintText(QPainter *painter, const SceneRenderContext *conte
                               const QRectF &within)
 {
     if (context == nullptr) {
-        m_painter->paint(painter, nullptr);
+        m_parts->painter.paint(painter, nullptr);
         return;
     }
     const TextPainter::Target target {
         context->sceneRect,
         within.isNull() ? context->sceneRect : context->sceneRect.intersected(within),
         context->drawTextSelection, context->colorTheme == SceneRenderContext::LightTheme};
-    m_painter->paint(painter, &target);
+    m_parts->painter.paint(painter, &target);
 }

@@ -1,13 +1,9 @@
 // The selection as the item shows it, and the character style typing will use.
 
 #include "scene/text/scenetextitem.h"
+#include "text/scenetextitem-parts.h"
 
 #include "text/scenetextitem-log.h"
-#include "text/showncursor.h"
-#include "text/textblocks.h"
-#include "text/textcursor.h"
-#include "text/textselection.h"
-#include "text/typingstyle.h"
 
 #include "shared/log.h"
 
@@ -28,38 +24,38 @@ void SceneTextItem::setSelection(qint64 startAndEnd)
 
 void SceneTextItem::setSelection(int start, int end)
 {
-    m_selection->set(start, end);
+    m_parts->selection.set(start, end);
 }
 
 void SceneTextItem::clearSelection()
 {
-    m_selection->clear();
+    m_parts->selection.clear();
 }
 
 std::optional<std::pair<int, int>> SceneTextItem::selection() const
 {
-    return m_selection->range();
+    return m_parts->selection.range();
 }
 
 void SceneTextItem::adjustCursorAndSelection(int index, int delta)
 {
-    m_shownCursor->moveOverEdit(index, delta);
+    m_parts->shownCursor.moveOverEdit(index, delta);
 }
 
 void SceneTextItem::setCursorStyle(CharacterStyle::Types styles)
 {
     LOG_DEBUG(lcSceneTextItem, "setting cursor state: {}", characterStyleText(styles));
-    m_typingStyle->set(m_cursor->index(), styles);
+    m_parts->typingStyle.set(m_parts->cursor.index(), styles);
 }
 
 void SceneTextItem::toggleCursorStyle(CharacterStyle::Type style)
 {
-    setCursorStyle(TypingStyle::toggled(characterStyleAt(m_cursor->index()), style));
+    setCursorStyle(TypingStyle::toggled(characterStyleAt(m_parts->cursor.index()), style));
 }
 
 CharacterStyle::Types SceneTextItem::characterStyleAt(int position) const
 {
-    if (const std::optional<CharacterStyle::Types> typing = m_typingStyle->at(position))
+    if (const std::optional<CharacterStyle::Types> typing = m_parts->typingStyle.at(position))
         return *typing;
-    return m_blocks->formatStylesAt(position);
+    return m_parts->blocks.formatStylesAt(position);
 }

@@ -2,12 +2,9 @@
 // pending lines it stands on and the range of two moves.
 
 #include "scene/text/scenetextitem.h"
+#include "text/scenetextitem-parts.h"
 
-#include "text/pendinglines.h"
 #include "text/scenetextitem-log.h"
-#include "text/showncursor.h"
-#include "text/textcursor.h"
-#include "text/textgeometry.h"
 
 #include "shared/enum-format.h"
 #include "shared/log.h"
@@ -23,41 +20,41 @@ using scene::ParagraphStyle;
 
 int SceneTextItem::cursorIndex() const
 {
-    return m_cursor->index();
+    return m_parts->cursor.index();
 }
 
 int SceneTextItem::pendingNewlines() const
 {
-    return m_cursor->pendingLines();
+    return m_parts->cursor.pendingLines();
 }
 
 bool SceneTextItem::isCursorVisible() const
 {
-    return m_cursor->isVisible();
+    return m_parts->cursor.isVisible();
 }
 
 void SceneTextItem::setCursorIndex(int index, int pendingNewlines)
 {
-    m_shownCursor->place(index, pendingNewlines);
+    m_parts->shownCursor.place(index, pendingNewlines);
 }
 
 void SceneTextItem::setCursorVisible(bool visible)
 {
-    m_shownCursor->setVisible(visible);
+    m_parts->shownCursor.setVisible(visible);
 }
 
 void SceneTextItem::moveCursor(MoveOperation op, AllowOverscroll overscroll)
 {
-    m_shownCursor->move(op, overscroll);
+    m_parts->shownCursor.move(op, overscroll);
 }
 
 SceneTextItem::TakenPendingLines SceneTextItem::takePendingLines()
 {
-    const int count = m_cursor->pendingLines();
+    const int count = m_parts->cursor.pendingLines();
     if (count == 0)
         return {};
-    m_cursor->setPendingLines(0);
-    return {count, m_cursor->index()};
+    m_parts->cursor.setPendingLines(0);
+    return {count, m_parts->cursor.index()};
 }
 
 QString SceneTextItem::cleanedInsertText(const QString &text)
@@ -79,22 +76,22 @@ QString SceneTextItem::cleanedInsertText(const QString &text)
 
 void SceneTextItem::removePendingNewline()
 {
-    m_shownCursor->removePendingLine();
+    m_parts->shownCursor.removePendingLine();
 }
 
 bool SceneTextItem::cursorAtEnd() const
 {
-    return m_geometry->cursorAtEnd();
+    return m_parts->geometry.cursorAtEnd();
 }
 
 bool SceneTextItem::cursorOnLastLine() const
 {
-    return m_geometry->cursorOnLastLine();
+    return m_parts->geometry.cursorOnLastLine();
 }
 
 bool SceneTextItem::canAddPendingLine() const
 {
-    return m_geometry->canAddPendingLine();
+    return m_parts->geometry.canAddPendingLine();
 }
 
 void SceneTextItem::ensureDocumentLayout(QTextDocument *document)
@@ -104,25 +101,25 @@ void SceneTextItem::ensureDocumentLayout(QTextDocument *document)
 
 void SceneTextItem::ensureCursorLine()
 {
-    m_geometry->ensureCursorLine();
+    m_parts->geometry.ensureCursorLine();
 }
 
 double SceneTextItem::pendingLineTop(const QTextBlock &block, const QTextLine &line) const
 {
-    return m_pendingLines->firstLineTop(block, line);
+    return m_parts->pendingLines.firstLineTop(block, line);
 }
 
 SceneTextItem::LineGeometry SceneTextItem::lineGeometry(int position, int mode)
 {
-    return m_geometry->lineGeometry(position, mode);
+    return m_parts->geometry.lineGeometry(position, mode);
 }
 
 QPointF SceneTextItem::cursorPoint(int position, int mode)
 {
-    return m_geometry->cursorPoint(position, mode);
+    return m_parts->geometry.cursorPoint(position, mode);
 }
 
 std::pair<int, int> SceneTextItem::moveRange(MoveOperation first, MoveOperation second)
 {
-    return m_cursor->range(first, second);
+    return m_parts->cursor.range(first, second);
 }

@@ -3,10 +3,7 @@
 // style flags and back.
 
 #include "scene/text/scenetextitem.h"
-
-#include "text/textblocks.h"
-#include "text/textcursor.h"
-#include "text/textselection.h"
+#include "text/scenetextitem-parts.h"
 
 #include <QTextBlock>
 
@@ -14,103 +11,103 @@ using scene::ParagraphStyle;
 
 ParagraphStyle SceneTextItem::paragraphStyleAt(int position) const
 {
-    return m_blocks->paragraphStyleAt(position);
+    return m_parts->blocks.paragraphStyleAt(position);
 }
 
 ParagraphStyle SceneTextItem::paragraphStyleOfBlock(const QTextBlock &block) const
 {
-    return m_blocks->paragraphStyleOfBlock(block);
+    return m_parts->blocks.paragraphStyleOfBlock(block);
 }
 
 double SceneTextItem::blockMargins(int position) const
 {
-    return m_blocks->blockMargins(position);
+    return m_parts->blocks.blockMargins(position);
 }
 
 bool SceneTextItem::isBlockStart(int position) const
 {
-    return m_blocks->isBlockStart(position);
+    return m_parts->blocks.isBlockStart(position);
 }
 
 bool SceneTextItem::isEmptyBlock(int position) const
 {
-    return m_blocks->isEmptyBlock(position);
+    return m_parts->blocks.isEmptyBlock(position);
 }
 
 std::optional<int> SceneTextItem::blockPosition(int position) const
 {
-    return m_blocks->blockPosition(position);
+    return m_parts->blocks.blockPosition(position);
 }
 
 std::optional<int> SceneTextItem::nextBlockPosition(int position) const
 {
-    return m_blocks->nextBlockPosition(position);
+    return m_parts->blocks.nextBlockPosition(position);
 }
 
 std::optional<int> SceneTextItem::previousBlockPosition(int position) const
 {
-    return m_blocks->previousBlockPosition(position);
+    return m_parts->blocks.previousBlockPosition(position);
 }
 
 std::vector<int> SceneTextItem::blockPositions(int position, int length) const
 {
-    return m_blocks->blockPositions(position, length);
+    return m_parts->blocks.blockPositions(position, length);
 }
 
 QString SceneTextItem::blockText(int position) const
 {
-    return m_blocks->blockText(position);
+    return m_parts->blocks.blockText(position);
 }
 
 int SceneTextItem::blockPositionByNumber(int number) const
 {
-    return m_blocks->blockPositionByNumber(number);
+    return m_parts->blocks.blockPositionByNumber(number);
 }
 
 int SceneTextItem::fontPixelSize(const ParagraphStyle &style) const
 {
-    return m_blocks->fontPixelSize(style);
+    return m_parts->blocks.fontPixelSize(style);
 }
 
 double SceneTextItem::paragraphHeight(const ParagraphStyle &style) const
 {
-    return m_blocks->paragraphHeight(style);
+    return m_parts->blocks.paragraphHeight(style);
 }
 
 QString SceneTextItem::linkAt(int position) const
 {
-    return m_blocks->linkAt(position);
+    return m_parts->blocks.linkAt(position);
 }
 
 QString SceneTextItem::textAt(int position, int length) const
 {
-    return m_blocks->textAt(position, length);
+    return m_parts->blocks.textAt(position, length);
 }
 
 QString SceneTextItem::wordBefore(int position) const
 {
-    return m_blocks->wordBefore(position);
+    return m_parts->blocks.wordBefore(position);
 }
 
 bool SceneTextItem::hasPreeditAt(int position) const
 {
-    return m_blocks->hasPreeditAt(position);
+    return m_parts->blocks.hasPreeditAt(position);
 }
 
 double SceneTextItem::lastTextBottom() const
 {
-    return m_blocks->lastTextBottom();
+    return m_parts->blocks.lastTextBottom();
 }
 
 std::pair<scene::CharacterStyle::Types, scene::CharacterStyle::Types>
 SceneTextItem::stylesInRange(int position, int length) const
 {
-    return m_blocks->stylesInRange(position, length);
+    return m_parts->blocks.stylesInRange(position, length);
 }
 
 bool SceneTextItem::hasVisibleContent() const
 {
-    if (m_cursor->isVisible() || m_selection->isActive())
+    if (m_parts->cursor.isVisible() || m_parts->selection.isActive())
         return true;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
         if (block.length() > 1)

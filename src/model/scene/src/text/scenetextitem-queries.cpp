@@ -4,8 +4,7 @@
 
 #include "scene/text/scenetextitem.h"
 #include "text/scenetextitem-iterators.h"
-
-#include "text/textgeometry.h"
+#include "text/scenetextitem-parts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -14,42 +13,42 @@
 
 QRectF SceneTextItem::paintedRect() const
 {
-    return m_geometry->paintedRect();
+    return m_parts->geometry.paintedRect();
 }
 
 QRectF SceneTextItem::blockRect(int position) const
 {
-    return m_geometry->blockRect(position);
+    return m_parts->geometry.blockRect(position);
 }
 
 std::pair<int, int> SceneTextItem::defaultFocusPosition()
 {
-    return m_geometry->defaultFocusPosition();
+    return m_parts->geometry.defaultFocusPosition();
 }
 
 QRectF SceneTextItem::positionRect(int position, int mode)
 {
-    return m_geometry->positionRect(position, mode);
+    return m_parts->geometry.positionRect(position, mode);
 }
 
 int SceneTextItem::positionForPoint(const QPointF &point)
 {
-    return m_geometry->positionForPoint(point);
+    return m_parts->geometry.positionForPoint(point);
 }
 
 int SceneTextItem::positionAt(double x, double y, AllowOverscroll mode)
 {
-    return m_geometry->positionAt(x, y, mode);
+    return m_parts->geometry.positionAt(x, y, mode);
 }
 
 QList<Glyph> SceneTextItem::extractGlyphs(int position, int length)
 {
-    return m_geometry->extractGlyphs(position, length);
+    return m_parts->geometry.extractGlyphs(position, length);
 }
 
 std::pair<QList<Glyph>, int> SceneTextItem::glyphsInRect(const QRectF &rect)
 {
-    return m_geometry->glyphsInRect(rect);
+    return m_parts->geometry.glyphsInRect(rect);
 }
 
 TextLineRectIterator::TextLineRectIterator(const QTextDocument *document, QPointF origin, int from,

@@ -1,18 +1,7 @@
 #include "scene/text/scenetextitem.h"
 
-#include "text/pendinglines.h"
 #include "text/scenetextitem-log.h"
-#include "text/showncursor.h"
-#include "text/textblocks.h"
-#include "text/textcomposition.h"
-#include "text/textcursor.h"
-#include "text/textgeometry.h"
-#include "text/textlistmarkers.h"
-#include "text/textmirror.h"
-#include "text/textpainter.h"
-#include "text/textplacement.h"
-#include "text/textselection.h"
-#include "text/typingstyle.h"
+#include "text/scenetextitem-parts.h"
 
 #include "shared/formatters.h"
 #include "shared/log.h"
@@ -41,41 +30,30 @@ QString characterStyleText(scene::CharacterStyle::Types styles)
     return QString::fromLatin1(names.valueToKeys(static_cast<int>(styles)));
 }
 
-// The edits of the mirror move the cursor and selection, repaint and are reported through the
-// item's signals.
-class SceneTextItem::MirrorHost final : public TextMirror::Host
-{
-public:
-    explicit MirrorHost(SceneTextItem &item) : m_item(item) { }
-
-    void moveOverEdit(int position, int delta) override
-    {
-        m_item.adjustCursorAndSelection(position, delta);
-    }
-    void markLayoutDirty(const QRectF &layoutArea) override { m_item.markAreaDirty(layoutArea); }
-    SceneResourceManager *images() const override { return m_item.sceneImages(); }
-    void textInserted(int position, const QString &text) override
-    {
-        Q_EMIT m_item.textInserted(&m_item, position, text);
-    }
-    void textRemoved(int position, int length) override
-    {
-        Q_EMIT m_item.textRemoved(&m_item, position, length);
-    }
-    void textFormatted(int position, int length) override
-    {
-        Q_EMIT m_item.textFormatted(&m_item, position, length);
-    }
-    void paragraphFormatted(int position, const ParagraphStyle &style) override
-    {
-        Q_EMIT m_item.paragraphFormatted(&m_item, position, style);
-    }
-    void heightChanged() override { Q_EMIT m_item.heightChanged(); }
-    void lengthChanged() override { Q_EMIT m_item.lengthChanged(m_item.length()); }
-
-private:
-    SceneTextItem &m_item;
-};
+SceneTextItem::Parts::Parts(SceneTextItem &item)
+    : blocks(item.m_document, item.m_formats),
+      selection([&item](int start, int end) { item.markRangeDirty(start, end); }),
+      composition(item.m_document, [&item](const QRectF &area) { item.markAreaDirty(area); }),
+      pendingLines(item.m_formats),
+      placement(
+          item.m_document, [&item] { return item.rootTextLayout(); },
+          [&item] { item.markBoundsDirty(); }),
+      cursor(item.m_document,
+             [&item](const QTextBlock &block) {
+                 return item.paragraphStyleOfBlock(block).isImageBlock();
+             }),
+      geometry(item.m_document, item.m_formats, pendingLines, cursor, composition, placement,
+               [&item] { return item.sceneBounds(); }),
+      listMarkers(item.m_document, item.m_formats),
+      mirrorHost(item),
+      mirror(item.m_text, item.m_document, item.m_formats, composition, listMarkers, mirrorHost),
+      painter(item.m_document, geometry, placement, selection, cursor, composition, pendingLines,
+              listMarkers),
+      shownCursor(
+          item.m_document, cursor, selection, geometry, composition, typingStyle,
+          [&item](const QRectF &area) { item.markAreaDirty(area); },
+          [&item] { Q_EMIT item.heightChanged(); })
+{ }
 
 SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host)
     : QObject(nullptr),
@@ -83,31 +61,7 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host
       m_text(authors),
       m_host(host),
       m_formats(defaultTextFormats()),
-      m_blocks(std::make_unique<TextBlocks>(m_document, m_formats)),
-      m_selection(std::make_unique<TextSelection>(
-          [this](int start, int end) { markRangeDirty(start, end); })),
-      m_composition(std::make_unique<TextComposition>(
-          m_document, [this](const QRectF &area) { markAreaDirty(area); })),
-      m_pendingLines(std::make_unique<PendingLines>(m_formats)),
-      m_placement(std::make_unique<TextPlacement>(
-          m_document, [this] { return rootTextLayout(); }, [this] { markBoundsDirty(); })),
-      m_cursor(std::make_unique<TextCursor>(
-          m_document,
-          [this](const QTextBlock &block) { return paragraphStyleOfBlock(block).isImageBlock(); })),
-      m_geometry(std::make_unique<TextGeometry>(m_document, m_formats, *m_pendingLines, *m_cursor,
-                                                *m_composition, *m_placement,
-                                                [this] { return sceneBounds(); })),
-      m_listMarkers(std::make_unique<TextListMarkers>(m_document, m_formats)),
-      m_mirrorHost(std::make_unique<MirrorHost>(*this)),
-      m_mirror(std::make_unique<TextMirror>(m_text, m_document, m_formats, *m_composition,
-                                            *m_listMarkers, *m_mirrorHost)),
-      m_painter(std::make_unique<TextPainter>(m_document, *m_geometry, *m_placement, *m_selection,
-                                              *m_cursor, *m_composition, *m_pendingLines,
-                                              *m_listMarkers)),
-      m_typingStyle(std::make_unique<TypingStyle>()),
-      m_shownCursor(std::make_unique<ShownCursor>(
-          m_document, *m_cursor, *m_selection, *m_geometry, *m_composition, *m_typingStyle,
-          [this](const QRectF &area) { markAreaDirty(area); }, [this] { Q_EMIT heightChanged(); }))
+      m_parts(std::make_unique<Parts>(*this))
 {
     LOG_DEBUG(lcSceneTextItem, "text created: {}", static_cast<const void *>(this));
 
@@ -137,17 +91,17 @@ SceneTextItem::~SceneTextItem()
 
 double SceneTextItem::pendingLineHeight() const
 {
-    return m_pendingLines->lineHeight();
+    return m_parts->pendingLines.lineHeight();
 }
 
 double SceneTextItem::pendingLineAscent() const
 {
-    return m_pendingLines->ascent();
+    return m_parts->pendingLines.ascent();
 }
 
 double SceneTextItem::pendingLineDescent() const
 {
-    return m_pendingLines->descent();
+    return m_parts->pendingLines.descent();
 }
 
 double SceneTextItem::height() const
@@ -167,7 +121,7 @@ std::shared_ptr<SceneItem> SceneTextItem::clone() const
 
 QRectF SceneTextItem::boundingRect() const
 {
-    return m_geometry->boundingRect();
+    return m_parts->geometry.boundingRect();
 }
 
 void SceneTextItem::translate(const QPointF &offset)
@@ -218,5 +172,5 @@ QVariant TextLayoutDocument::loadResource(int type, const QUrl &name)
 
 void SceneTextItem::setInlineImageWidth(double width)
 {
-    m_mirror->setInlineImageWidth(width);
+    m_parts->mirror.setInlineImageWidth(width);
 }

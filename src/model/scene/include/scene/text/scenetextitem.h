@@ -58,18 +58,6 @@ class QPainter;
 class Scene;
 struct SceneClipboardText;
 class SceneResourceManager;
-class PendingLines;
-class ShownCursor;
-class TextBlocks;
-class TextComposition;
-class TextCursor;
-class TextGeometry;
-class TextListMarkers;
-class TextMirror;
-class TextPainter;
-class TextPlacement;
-class TextSelection;
-class TypingStyle;
 
 namespace scene {
 class ITextHost;
@@ -387,6 +375,7 @@ Q_SIGNALS:
 private:
     // The item as the host of its layout mirror.
     class MirrorHost;
+    struct Parts;
 
     // A layout area, repainted on the page.
     void markAreaDirty(const QRectF &dirtyArea);
@@ -408,17 +397,6 @@ private:
     TextLayoutDocument m_document;
     crdt::IdRemap m_idRemap;
     TextFormats m_formats;
-    std::unique_ptr<TextBlocks> m_blocks;
-    std::unique_ptr<TextSelection> m_selection;
-    std::unique_ptr<TextComposition> m_composition;
-    std::unique_ptr<PendingLines> m_pendingLines;
-    std::unique_ptr<TextPlacement> m_placement;
-    std::unique_ptr<TextCursor> m_cursor;
-    std::unique_ptr<TextGeometry> m_geometry;
-    std::unique_ptr<TextListMarkers> m_listMarkers;
-    std::unique_ptr<MirrorHost> m_mirrorHost;
-    std::unique_ptr<TextMirror> m_mirror;
-    std::unique_ptr<TextPainter> m_painter;
-    std::unique_ptr<TypingStyle> m_typingStyle;
-    std::unique_ptr<ShownCursor> m_shownCursor;
+    // After the members above, which the collaborators refer to.
+    std::unique_ptr<Parts> m_parts;
 };
