@@ -99,11 +99,6 @@ void SceneTextItem::ensureDocumentLayout(QTextDocument *document)
     TextGeometry::ensureDocumentLayout(document);
 }
 
-void SceneTextItem::ensureCursorLine()
-{
-    m_parts->geometry.ensureCursorLine();
-}
-
 double SceneTextItem::pendingLineTop(const QTextBlock &block, const QTextLine &line) const
 {
     return m_parts->pendingLines.firstLineTop(block, line);

@@ -59,11 +59,6 @@ QString SceneTextItem::blockText(int position) const
     return m_parts->blocks.blockText(position);
 }
 
-int SceneTextItem::blockPositionByNumber(int number) const
-{
-    return m_parts->blocks.blockPositionByNumber(number);
-}
-
 int SceneTextItem::fontPixelSize(const ParagraphStyle &style) const
 {
     return m_parts->blocks.fontPixelSize(style);
@@ -92,11 +87,6 @@ QString SceneTextItem::wordBefore(int position) const
 bool SceneTextItem::hasPreeditAt(int position) const
 {
     return m_parts->blocks.hasPreeditAt(position);
-}
-
-double SceneTextItem::lastTextBottom() const
-{
-    return m_parts->blocks.lastTextBottom();
 }
 
 std::pair<scene::CharacterStyle::Types, scene::CharacterStyle::Types>

@@ -103,12 +103,6 @@ QString TextBlocks::blockText(int position) const
     return m_document.findBlock(position).text();
 }
 
-int TextBlocks::blockPositionByNumber(int number) const
-{
-    const QTextBlock block = m_document.findBlockByNumber(number);
-    return block.isValid() ? block.position() : -1;
-}
-
 int TextBlocks::fontPixelSize(const ParagraphStyle &style) const
 {
     // Headings have fonts of their own; lists and image paragraphs use the plain one.
@@ -151,15 +145,6 @@ bool TextBlocks::hasPreeditAt(int position) const
 {
     const QTextBlock block = m_document.findBlock(position);
     return block.isValid() && block.layout()->preeditAreaPosition() >= 0;
-}
-
-double TextBlocks::lastTextBottom() const
-{
-    for (QTextBlock block = m_document.lastBlock(); block.isValid(); block = block.previous()) {
-        if (block.length() > 1)
-            return m_document.documentLayout()->blockBoundingRect(block).bottom();
-    }
-    return 0;
 }
 
 int TextBlocks::boldWeightAt(int position) const

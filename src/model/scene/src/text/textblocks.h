@@ -40,8 +40,6 @@ public:
     // First positions of the blocks that [position, position + length] touches.
     std::vector<int> blockPositions(int position, int length) const;
     QString blockText(int position) const;
-    // -1 past the last block.
-    int blockPositionByNumber(int number) const;
     int fontPixelSize(const scene::ParagraphStyle &style) const;
     // The room one line of a new paragraph of that style takes, margins included.
     double paragraphHeight(const scene::ParagraphStyle &style) const;
@@ -51,8 +49,6 @@ public:
     // The word that ends at position: from the space before it, within its block.
     QString wordBefore(int position) const;
     bool hasPreeditAt(int position) const;
-    // The bottom of the last paragraph that holds a character; 0 without one.
-    double lastTextBottom() const;
     // Weights of the paragraph style of the block holding position.
     int boldWeightAt(int position) const;
     // The styles the layout's character format gives the character before position.

@@ -238,14 +238,12 @@ public:
     // moves the anchor too, the second keeps it.
     std::pair<int, int> moveRange(MoveOperation first, MoveOperation second);
     QString blockText(int position) const;
-    int blockPositionByNumber(int number) const;
     int fontPixelSize(const scene::ParagraphStyle &style) const;
     QString linkAt(int position) const;
     QString textAt(int position, int length) const;
     QString wordBefore(int position) const;
     bool hasPreeditAt(int position) const;
     bool hasVisibleContent() const;
-    double lastTextBottom() const;
     // The flags of the replicated text's format run at the position.
     scene::CharacterStyle::Types stylesAt(int position) const;
     // Bold (1) and italic (2) of flags compared with the replicated text's format there.
@@ -293,8 +291,6 @@ public:
     // --- layout helpers
     // Lays the layout document out when its first block has not been yet.
     static void ensureDocumentLayout(QTextDocument *document);
-    // An empty text with a visible cursor gets one laid-out line to draw the cursor on.
-    void ensureCursorLine();
     // Metrics of the line at position and the baseline point of position in page
     // coordinates; mode 1 is the cursor, with its preedit offset and pending lines.
     LineGeometry lineGeometry(int position, int mode);
