@@ -57,7 +57,8 @@ bool SceneAnchorManager::isItemOverText(const SceneItem &item) const
     const int start = std::max(indexAtPoint(extended.topLeft()), 0);
     SceneTextItem::ensureDocumentLayout(m_text->layoutDocument());
     QList<QRectF> lines;
-    TextLineRectIterator it(*m_text, start, start, std::numeric_limits<int>::max());
+    TextLineRectIterator it(m_text->layoutDocument(), m_text->textOrigin(), start, start,
+                            std::numeric_limits<int>::max());
     while (it.hasNext()) {
         const QRectF line = it.next().rect;
         if (line.y() > extended.bottom())

@@ -2,10 +2,9 @@
 // look typing at its place would have.
 
 #include "scene/text/scenetextitem.h"
+#include "text/scenetextitem-parts.h"
 
 #include "text/scenetextitem-log.h"
-#include "text/textcomposition.h"
-#include "text/textcursor.h"
 
 #include "shared/formatters.h"
 #include "shared/log.h"
@@ -32,27 +31,27 @@ void SceneTextItem::insertPreeditText(int index, const QString &text,
         typing.setFontItalic(styles.testFlag(CharacterStyle::Italic));
     }
     if (const std::optional<bool> shown
-        = m_composition->showPreedit(index, text, formats, cursor, typing)) {
-        m_cursor->setVisible(*shown);
+        = m_parts->composition.showPreedit(index, text, formats, cursor, typing)) {
+        m_parts->cursor.setVisible(*shown);
     }
 }
 
 void SceneTextItem::setComposeRange(int start, int length)
 {
-    m_composition->setComposeRange(start, length);
+    m_parts->composition.setComposeRange(start, length);
 }
 
 int SceneTextItem::preeditCursorOffset() const
 {
-    return m_composition->preeditCursorOffset();
+    return m_parts->composition.preeditCursorOffset();
 }
 
 int SceneTextItem::composeStart() const
 {
-    return m_composition->composeStart();
+    return m_parts->composition.composeStart();
 }
 
 int SceneTextItem::composeLength() const
 {
-    return m_composition->composeLength();
+    return m_parts->composition.composeLength();
 }

@@ -1,18 +1,10 @@
 // The characters of the page text with their places on the page: for snapping highlighter
 // strokes to text, for the highlights bound to text and for search.
 
-#include "scene/text/scenetextitem.h"
 #include "text/scenetextitem-iterators.h"
 
-#include "text/scenetextitem-log.h"
-
-#include "shared/log.h"
-
 #include <QAbstractTextDocumentLayout>
-#include <QElapsedTimer>
 #include <QTextDocument>
-
-#include <algorithm>
 
 TextGlyphIterator::TextGlyphIterator(const QTextDocument *document, int start, int length,
                                      QPointF offset)
@@ -77,40 +69,4 @@ std::optional<Glyph> TextGlyphIterator::next()
         load(m_block.next(), 0);
     }
     return glyph;
-}
-
-QList<Glyph> SceneTextItem::extractGlyphs(int position, int length)
-{
-    ensureDocumentLayout(&m_document);
-    QElapsedTimer timer;
-    timer.start();
-    const int remaining = m_document.characterCount() - position - 1;
-    if (length < 0 || length > remaining)
-        length = remaining;
-    QList<Glyph> glyphs;
-    if (position < 0 || length <= 0)
-        return glyphs;
-    TextGlyphIterator iterator(&m_document, position, length, textOrigin());
-    while (iterator.hasNext()) {
-        const std::optional<Glyph> glyph = iterator.next();
-        // An inline image is no character to highlight or find.
-        if (glyph && glyph->character != QChar::ObjectReplacementCharacter)
-            glyphs.append(*glyph);
-    }
-    LOG_DEBUG(lcSceneTextItem, "extracted glyphs in {}ms",
-              static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    return glyphs;
-}
-
-std::pair<QList<Glyph>, int> SceneTextItem::glyphsInRect(const QRectF &rect)
-{
-    // Whole lines: from the start of the line at the top to the end of the one at the
-    // bottom, however narrow the rectangle.
-    const QRectF text = boundingRect();
-    const double left = std::min(text.left(), rect.left());
-    const double right = std::max(text.right(), rect.right());
-    const int first = positionAt(left, rect.top(), OverscrollNotAllowed);
-    const int last = positionAt(right, rect.bottom(), OverscrollNotAllowed);
-    // A negative length would mean everything to the end of the text.
-    return {extractGlyphs(first, std::max(0, last - first)), first};
 }

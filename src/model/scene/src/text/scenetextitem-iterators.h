@@ -14,10 +14,9 @@
 #include <optional>
 
 class QTextDocument;
-class SceneTextItem;
 
-// One rectangle per line piece of [start, end) of a text item, in page coordinates, from
-// the line holding max(from, start) on.
+// One rectangle per line piece of [start, end) of a layout document, from the line holding
+// max(from, start) on; origin maps layout coordinates to page coordinates.
 class TextLineRectIterator
 {
 public:
@@ -28,7 +27,8 @@ public:
         int position = 0;
     };
 
-    TextLineRectIterator(const SceneTextItem &item, int from, int start, int end);
+    TextLineRectIterator(const QTextDocument *document, QPointF origin, int from, int start,
+                         int end);
 
     bool hasNext() const { return m_line.isValid(); }
     LineRect next();
@@ -36,7 +36,8 @@ public:
 private:
     void advance(int pieceEnd);
 
-    const SceneTextItem &m_item;
+    const QTextDocument *m_document;
+    QPointF m_origin;
     QTextBlock m_block;
     QTextLine m_line;
     int m_start;

@@ -1,128 +1,109 @@
-// Questions about the text by position and by block, answered from the layout document or,
-// for character formats, from the replicated text.
+// Questions about the text by position and by block: those of the layout go to its blocks,
+// those of character formats to the replicated text, whose style codes map to character
+// style flags and back.
 
 #include "scene/text/scenetextitem.h"
+#include "text/scenetextitem-parts.h"
 
-#include "text/scenetextitem-log.h"
-#include "text/textcursor.h"
-#include "text/textselection.h"
-
-#include "shared/log.h"
-
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
-#include <QTextCursor>
 
 using scene::ParagraphStyle;
 
 ParagraphStyle SceneTextItem::paragraphStyleAt(int position) const
 {
-    const QTextBlock block = m_document.findBlock(position);
-    if (!block.isValid()) {
-        LOG_WARNING(lcSceneTextItem, "queried for style in non-existent block at index: {}",
-                    position);
-        return ParagraphStyle::paragraph();
-    }
-    return paragraphStyleOf(m_formats, block);
+    return m_parts->blocks.paragraphStyleAt(position);
 }
 
 ParagraphStyle SceneTextItem::paragraphStyleOfBlock(const QTextBlock &block) const
 {
-    if (!block.isValid()) {
-        LOG_WARNING(lcSceneTextItem, "queried for style in non-existent block");
-        return ParagraphStyle::paragraph();
-    }
-    return paragraphStyleOf(m_formats, block);
+    return m_parts->blocks.paragraphStyleOfBlock(block);
 }
 
 double SceneTextItem::blockMargins(int position) const
 {
-    const QTextBlock block = m_document.findBlock(position);
-    if (!block.isValid())
-        return 0;
-    const QTextBlockFormat format = block.blockFormat();
-    return format.topMargin() + format.bottomMargin();
+    return m_parts->blocks.blockMargins(position);
 }
 
 bool SceneTextItem::isBlockStart(int position) const
 {
-    const QTextBlock block = m_document.findBlock(position);
-    return block.isValid() && block.position() == position;
+    return m_parts->blocks.isBlockStart(position);
 }
 
 bool SceneTextItem::isEmptyBlock(int position) const
 {
-    // A block of its separator alone.
-    const QTextBlock block = m_document.findBlock(position);
-    return block.isValid() && block.position() == position && block.length() == 1;
+    return m_parts->blocks.isEmptyBlock(position);
+}
+
+std::optional<int> SceneTextItem::blockPosition(int position) const
+{
+    return m_parts->blocks.blockPosition(position);
+}
+
+std::optional<int> SceneTextItem::nextBlockPosition(int position) const
+{
+    return m_parts->blocks.nextBlockPosition(position);
+}
+
+std::optional<int> SceneTextItem::previousBlockPosition(int position) const
+{
+    return m_parts->blocks.previousBlockPosition(position);
+}
+
+std::vector<int> SceneTextItem::blockPositions(int position, int length) const
+{
+    return m_parts->blocks.blockPositions(position, length);
 }
 
 QString SceneTextItem::blockText(int position) const
 {
-    return m_document.findBlock(position).text();
-}
-
-int SceneTextItem::blockPositionByNumber(int number) const
-{
-    const QTextBlock block = m_document.findBlockByNumber(number);
-    return block.isValid() ? block.position() : -1;
+    return m_parts->blocks.blockText(position);
 }
 
 int SceneTextItem::fontPixelSize(const ParagraphStyle &style) const
 {
-    // Headings have fonts of their own; lists and image paragraphs use the plain one.
-    const ParagraphStyle fontStyle = style.isText() ? style : ParagraphStyle::paragraph();
-    return m_formats.charFormat(fontStyle).font().pixelSize();
+    return m_parts->blocks.fontPixelSize(style);
+}
+
+double SceneTextItem::paragraphHeight(const ParagraphStyle &style) const
+{
+    return m_parts->blocks.paragraphHeight(style);
 }
 
 QString SceneTextItem::linkAt(int position) const
 {
-    QTextCursor cursor(const_cast<TextLayoutDocument *>(&m_document));
-    cursor.setPosition(position);
-    return cursor.charFormat().anchorHref();
+    return m_parts->blocks.linkAt(position);
 }
 
 QString SceneTextItem::textAt(int position, int length) const
 {
-    QTextCursor cursor(const_cast<TextLayoutDocument *>(&m_document));
-    cursor.setPosition(position);
-    cursor.setPosition(position + length, QTextCursor::KeepAnchor);
-    return cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return m_parts->blocks.textAt(position, length);
 }
 
 QString SceneTextItem::wordBefore(int position) const
 {
-    const QTextBlock block = m_document.findBlock(position);
-    if (!block.isValid())
-        return {};
-    const QString before = block.text().left(position - block.position());
-    return before.mid(before.lastIndexOf(QLatin1Char(' ')) + 1);
+    return m_parts->blocks.wordBefore(position);
 }
 
 bool SceneTextItem::hasPreeditAt(int position) const
 {
-    const QTextBlock block = m_document.findBlock(position);
-    return block.isValid() && block.layout()->preeditAreaPosition() >= 0;
+    return m_parts->blocks.hasPreeditAt(position);
+}
+
+std::pair<scene::CharacterStyle::Types, scene::CharacterStyle::Types>
+SceneTextItem::stylesInRange(int position, int length) const
+{
+    return m_parts->blocks.stylesInRange(position, length);
 }
 
 bool SceneTextItem::hasVisibleContent() const
 {
-    if (m_cursor->isVisible() || m_selection->isActive())
+    if (m_parts->cursor.isVisible() || m_parts->selection.isActive())
         return true;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
         if (block.length() > 1)
             return true;
     }
     return false;
-}
-
-double SceneTextItem::lastTextBottom() const
-{
-    for (QTextBlock block = m_document.lastBlock(); block.isValid(); block = block.previous()) {
-        if (block.length() > 1)
-            return m_document.documentLayout()->blockBoundingRect(block).bottom();
-    }
-    return 0;
 }
 
 scene::CharacterStyle::Types SceneTextItem::stylesAt(int position) const
@@ -145,4 +126,32 @@ bool SceneTextItem::hasFormatAt(int position, int flags) const
     wanted.bold = (flags & scene::CharacterStyle::Bold) ? 1 : 0;
     wanted.italic = (flags & scene::CharacterStyle::Italic) ? 1 : 0;
     return m_text.containsStyleState(position, wanted);
+}
+
+scene::CharacterStyle::Type toCharacterStyleType(int textStyle)
+{
+    switch (static_cast<crdt::TextStyle>(textStyle)) {
+    case crdt::TextStyle::Bold:
+        return scene::CharacterStyle::Bold;
+    case crdt::TextStyle::Italic:
+        return scene::CharacterStyle::Italic;
+    case crdt::TextStyle::Link:
+        return scene::CharacterStyle::Link;
+    default:
+        return scene::CharacterStyle::None;
+    }
+}
+
+crdt::TextStyle toTextStyle(scene::CharacterStyle::Type style)
+{
+    switch (style) {
+    case scene::CharacterStyle::Bold:
+        return crdt::TextStyle::Bold;
+    case scene::CharacterStyle::Italic:
+        return crdt::TextStyle::Italic;
+    case scene::CharacterStyle::Link:
+        return crdt::TextStyle::Link;
+    default:
+        return crdt::TextStyle::None;
+    }
 }

@@ -3,48 +3,48 @@
 // preference.
 
 #include "scene/text/scenetextitem.h"
+#include "text/scenetextitem-parts.h"
 
 #include "text/scenetextitem-log.h"
-#include "text/textplacement.h"
 
 #include "shared/formatters.h"
 #include "shared/log.h"
 
 QPointF SceneTextItem::position() const
 {
-    return m_placement->position();
+    return m_parts->placement.position();
 }
 
 QPointF SceneTextItem::textOrigin() const
 {
-    return m_placement->textOrigin();
+    return m_parts->placement.textOrigin();
 }
 
 double SceneTextItem::requestedTextWidth() const
 {
-    return m_placement->requestedWidth();
+    return m_parts->placement.requestedWidth();
 }
 
 double SceneTextItem::textWidth() const
 {
-    return m_placement->requestedWidth();
+    return m_parts->placement.requestedWidth();
 }
 
 double SceneTextItem::reflowWidth() const
 {
-    return m_placement->reflowWidth();
+    return m_parts->placement.reflowWidth();
 }
 
 void SceneTextItem::setPosition(const QPointF &position)
 {
     LOG_DEBUG(lcSceneTextItem, "set position={}", textItemPointText(position));
-    m_placement->setPosition(position);
+    m_parts->placement.setPosition(position);
 }
 
 void SceneTextItem::setTextWidth(double width)
 {
     LOG_DEBUG(lcSceneTextItem, "updating text width={}", width);
-    if (!m_placement->setRequestedWidth(width))
+    if (!m_parts->placement.setRequestedWidth(width))
         return;
     relayout();
     Q_EMIT textWidthChanged(width);
@@ -75,12 +75,12 @@ void SceneTextItem::updateTextWidthDuringMerge(SceneTextItem &other)
 void SceneTextItem::setReflowWidth(double width)
 {
     LOG_DEBUG(lcSceneTextItem, "set reflow width={}", width);
-    m_placement->setReflowWidth(width);
+    m_parts->placement.setReflowWidth(width);
     relayout();
 }
 
 void SceneTextItem::relayout()
 {
-    if (m_placement->relayout())
+    if (m_parts->placement.relayout())
         Q_EMIT layoutChanged(this);
 }

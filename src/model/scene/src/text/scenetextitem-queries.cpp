@@ -1,138 +1,60 @@
-// Paragraph geometry in page coordinates, the paragraph under a point, the cursor's place
-// when the text is focused without a point, and the texts of list numbers.
+// The text's geometry on the page, which its geometry answers: its box, the places of its
+// paragraphs, lines, characters and cursor, and the position under a point; and the line
+// pieces of a range.
 
 #include "scene/text/scenetextitem.h"
 #include "text/scenetextitem-iterators.h"
-
-#include "text/scenetextitem-log.h"
-#include "text/textcursor.h"
-
-#include "shared/log.h"
+#include "text/scenetextitem-parts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <utility>
 
 QRectF SceneTextItem::paintedRect() const
 {
-    QRectF rect = boundingRect();
-    rect.setHeight(rect.height() + pendingNewlines() * pendingLineHeight());
-    return rect;
+    return m_parts->geometry.paintedRect();
 }
 
 QRectF SceneTextItem::blockRect(int position) const
 {
-    const QTextBlock block = m_document.findBlock(position);
-    if (!block.isValid()) {
-        LOG_WARNING(lcSceneTextItem, "invalid index {}", position);
-        return {};
-    }
-    const QAbstractTextDocumentLayout *layout = m_document.documentLayout();
-    if (layout == nullptr) {
-        LOG_WARNING(lcSceneTextItem, "invalid block layout at index {}", position);
-        return {};
-    }
-    QRectF rect = layout->blockBoundingRect(block);
-    const QTextBlockFormat format = block.blockFormat();
-    rect.setTop(rect.top() - format.topMargin());
-    rect.setBottom(rect.bottom() + format.bottomMargin());
-    // In page coordinates like every other rectangle of the text: a layout narrower than
-    // the requested width stands centred in it.
-    return rect.translated(textOrigin());
-}
-
-double SceneTextItem::paragraphHeight(const scene::ParagraphStyle &style) const
-{
-    const QTextBlockFormat format = m_formats.blockFormat(style);
-    return m_formats.lineHeight(style) + format.lineHeight() + format.topMargin()
-        + format.bottomMargin();
+    return m_parts->geometry.blockRect(position);
 }
 
 std::pair<int, int> SceneTextItem::defaultFocusPosition()
 {
-    // Without a page the text's own box stands in for it.
-    const QRectF page = sceneBounds().value_or(boundingRect());
-    const int p
-        = positionAt(page.left(), page.bottom() + 2 * pendingLineHeight(), OverscrollAllowed);
-    const int pending = std::max(0, p - m_document.characterCount() + 1);
-    return {p - pending, pending};
+    return m_parts->geometry.defaultFocusPosition();
 }
 
 QRectF SceneTextItem::positionRect(int position, int mode)
 {
-    if (mode == 1 && m_cursor->pendingLines() > 0) {
-        const LineGeometry geometry = lineGeometry(position, mode);
-        return QRectF(geometry.point.x(), geometry.point.y() - geometry.ascent, 0,
-                      std::ceil(geometry.ascent + geometry.descent));
-    }
-    ensureDocumentLayout(&m_document);
-    const QTextBlock block = m_document.findBlock(position);
-    if (!block.isValid()) {
-        LOG_WARNING(lcSceneTextItem, "block index '{}' was invalid.", position);
-        return {};
-    }
-    const QRectF rect = m_document.documentLayout()->blockBoundingRect(block);
-    if (!rect.isValid())
-        return QRectF(textOrigin() + QPointF(4, 4), QSizeF());
-    return rect.translated(textOrigin());
+    return m_parts->geometry.positionRect(position, mode);
 }
 
 int SceneTextItem::positionForPoint(const QPointF &point)
 {
-    const int position = std::max(0, positionAt(point.x(), point.y(), OverscrollNotAllowed));
-    QTextBlock block = m_document.findBlock(position);
-    if (!block.isValid())
-        return 0;
-    // A block of length 1 holds only its separator.
-    if (block.length() > 1)
-        return block.position();
-    while (block.previous().isValid() && block.previous().length() == 1)
-        block = block.previous();
-    return block.position();
+    return m_parts->geometry.positionForPoint(point);
 }
 
-QString SceneTextItem::listNumberText(int kind, int number)
+int SceneTextItem::positionAt(double x, double y, AllowOverscroll mode)
 {
-    // Neither numerals nor letters have a zero: those stay decimal, as negatives do.
-    if (number < 1 || (kind != 1 && kind != 2))
-        return QString::number(number);
-    QString text;
-    if (kind == 1) {
-        static constexpr std::array<std::pair<int, const char *>, 13> numerals {{
-            {1000, "M"},
-            {900, "CM"},
-            {500, "D"},
-            {400, "CD"},
-            {100, "C"},
-            {90, "XC"},
-            {50, "L"},
-            {40, "XL"},
-            {10, "X"},
-            {9, "IX"},
-            {5, "V"},
-            {4, "IV"},
-            {1, "I"},
-        }};
-        for (const auto &[value, numeral] : numerals) {
-            for (; number >= value; number -= value)
-                text += QLatin1String(numeral);
-        }
-        return text;
-    }
-    // Bijective base 26: A to Z, then AA.
-    for (int value = number - 1; value >= 0; value = value / 26 - 1)
-        text.prepend(QChar(u'A' + value % 26));
-    return text;
+    return m_parts->geometry.positionAt(x, y, mode);
 }
 
-TextLineRectIterator::TextLineRectIterator(const SceneTextItem &item, int from, int start, int end)
-    : m_item(item), m_start(start), m_end(end)
+QList<Glyph> SceneTextItem::extractGlyphs(int position, int length)
 {
-    const QTextDocument *document = item.layoutDocument();
+    return m_parts->geometry.extractGlyphs(position, length);
+}
+
+std::pair<QList<Glyph>, int> SceneTextItem::glyphsInRect(const QRectF &rect)
+{
+    return m_parts->geometry.glyphsInRect(rect);
+}
+
+TextLineRectIterator::TextLineRectIterator(const QTextDocument *document, QPointF origin, int from,
+                                           int start, int end)
+    : m_document(document), m_origin(origin), m_start(start), m_end(end)
+{
     const int first = std::max(from, start);
     // Past the end every later line would count as a piece.
     if (first > end)
@@ -154,11 +76,10 @@ TextLineRectIterator::LineRect TextLineRectIterator::next()
     // both edges do, also where the piece begins or ends with the line.
     const double left = c > 0 ? m_line.cursorToX(c) : m_line.x();
     const double right = g < s + n ? m_line.cursorToX(g) : m_line.x() + m_line.naturalTextWidth();
-    const QPointF blockTopLeft
-        = m_item.layoutDocument()->documentLayout()->blockBoundingRect(m_block).topLeft();
+    const QPointF blockTopLeft = m_document->documentLayout()->blockBoundingRect(m_block).topLeft();
     LineRect piece;
     piece.rect = QRectF(left, m_line.y(), right - left, m_line.height())
-                     .translated(m_item.textOrigin() + blockTopLeft);
+                     .translated(m_origin + blockTopLeft);
     piece.position = c + b;
     advance(g + b);
     return piece;

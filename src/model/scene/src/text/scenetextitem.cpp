@@ -1,21 +1,17 @@
 #include "scene/text/scenetextitem.h"
 
-#include "text/pendinglines.h"
 #include "text/scenetextitem-log.h"
-#include "text/textcomposition.h"
-#include "text/textcursor.h"
-#include "text/textplacement.h"
-#include "text/textselection.h"
+#include "text/scenetextitem-parts.h"
 
 #include "shared/formatters.h"
 #include "shared/log.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QMetaEnum>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QTextBlock>
 #include <QTextOption>
+#include <QUrl>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -34,25 +30,38 @@ QString characterStyleText(scene::CharacterStyle::Types styles)
     return QString::fromLatin1(names.valueToKeys(static_cast<int>(styles)));
 }
 
+SceneTextItem::Parts::Parts(SceneTextItem &item)
+    : blocks(item.m_document, item.m_formats),
+      selection([&item](int start, int end) { item.markRangeDirty(start, end); }),
+      composition(item.m_document, [&item](const QRectF &area) { item.markAreaDirty(area); }),
+      pendingLines(item.m_formats),
+      placement(
+          item.m_document, [&item] { return item.rootTextLayout(); },
+          [&item] { item.markBoundsDirty(); }),
+      cursor(item.m_document,
+             [&item](const QTextBlock &block) {
+                 return item.paragraphStyleOfBlock(block).isImageBlock();
+             }),
+      geometry(item.m_document, item.m_formats, pendingLines, cursor, composition, placement,
+               [&item] { return item.sceneBounds(); }),
+      listMarkers(item.m_document, item.m_formats),
+      mirrorHost(item),
+      mirror(item.m_text, item.m_document, item.m_formats, composition, listMarkers, mirrorHost),
+      painter(item.m_document, geometry, placement, selection, cursor, composition, pendingLines,
+              listMarkers),
+      shownCursor(
+          item.m_document, cursor, selection, geometry, composition, typingStyle,
+          [&item](const QRectF &area) { item.markAreaDirty(area); },
+          [&item] { Q_EMIT item.heightChanged(); })
+{ }
+
 SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host)
     : QObject(nullptr),
       SceneItem(SceneItem::Text),
       m_text(authors),
       m_host(host),
       m_formats(defaultTextFormats()),
-      m_selection(std::make_unique<TextSelection>(
-          [this](int start, int end) { markRangeDirty(start, end); })),
-      m_composition(std::make_unique<TextComposition>(
-          m_document, [this](const QRectF &area) { markAreaDirty(area); })),
-      m_pendingLines(std::make_unique<PendingLines>(m_formats)),
-      m_placement(std::make_unique<TextPlacement>(
-          m_document, [this] { return rootTextLayout(); }, [this] { markBoundsDirty(); })),
-      m_cursor(std::make_unique<TextCursor>(
-          m_document,
-          [this](const QTextBlock &block) { return paragraphStyleOfBlock(block).isImageBlock(); })),
-      m_uncheckedBox(std::make_unique<QSvgRenderer>()),
-      m_checkedBox(std::make_unique<QSvgRenderer>()),
-      m_indeterminateBox(std::make_unique<QSvgRenderer>())
+      m_parts(std::make_unique<Parts>(*this))
 {
     LOG_DEBUG(lcSceneTextItem, "text created: {}", static_cast<const void *>(this));
 
@@ -68,20 +77,9 @@ SceneTextItem::SceneTextItem(crdt::UuidIndexMap &authors, scene::ITextHost *host
     const QTextCharFormat charFormat = m_formats.charFormat(plain);
     const QTextBlockFormat blockFormat = m_formats.blockFormat(plain);
 
-    installCallbacks();
-
     QTextCursor cursor(&m_document);
     cursor.setBlockFormat(blockFormat);
     cursor.setBlockCharFormat(charFormat);
-}
-
-void SceneTextItem::loadCheckboxes()
-{
-    std::call_once(m_checkboxesLoaded, [this] {
-        m_uncheckedBox->load(QStringLiteral(":/images/checkbox_unchecked.svg"));
-        m_checkedBox->load(QStringLiteral(":/images/checkbox_checked.svg"));
-        m_indeterminateBox->load(QStringLiteral(":/images/checkbox_indeterminate.svg"));
-    });
 }
 
 SceneTextItem::~SceneTextItem()
@@ -91,38 +89,19 @@ SceneTextItem::~SceneTextItem()
     m_text.clearCallbacks();
 }
 
-void SceneTextItem::installCallbacks()
-{
-    m_text.textInserted
-        = [this](int position, const QString &text, const crdt::FormatState &state) {
-              onTextInserted(position, text, state);
-          };
-    m_text.textRemoved = [this](int position, int length) { onTextRemoved(position, length); };
-    m_text.imageInserted
-        = [this](int position, const QUuid &image) { onInlineImageInserted(position, image); };
-    m_text.imageRemoved = [this](const QUuid &image) { onInlineImageRemoved(image); };
-    m_text.paragraphFormatted
-        = [this](int position, const crdt::ParagraphFormatting::StyleObject &style) {
-              onParagraphFormatted(position, style, std::nullopt);
-          };
-    m_text.rangesFormatted = [this](const std::vector<crdt::VisualRange> &ranges) {
-        onRangeFormattingChanged(ranges);
-    };
-}
-
 double SceneTextItem::pendingLineHeight() const
 {
-    return m_pendingLines->lineHeight();
+    return m_parts->pendingLines.lineHeight();
 }
 
 double SceneTextItem::pendingLineAscent() const
 {
-    return m_pendingLines->ascent();
+    return m_parts->pendingLines.ascent();
 }
 
 double SceneTextItem::pendingLineDescent() const
 {
-    return m_pendingLines->descent();
+    return m_parts->pendingLines.descent();
 }
 
 double SceneTextItem::height() const
@@ -142,7 +121,7 @@ std::shared_ptr<SceneItem> SceneTextItem::clone() const
 
 QRectF SceneTextItem::boundingRect() const
 {
-    return QRectF(textOrigin(), QSizeF(m_document.textWidth(), m_document.size().height()));
+    return m_parts->geometry.boundingRect();
 }
 
 void SceneTextItem::translate(const QPointF &offset)
@@ -180,4 +159,18 @@ bool SceneTextItem::isEqual(const SceneItem &other) const
     return ours.hash() == theirs.hash() && ours.clock() == theirs.clock()
         && m_text.plainText() == text.m_text.plainText()
         && m_text.trailingBytes == text.m_text.trailingBytes;
+}
+
+QVariant TextLayoutDocument::loadResource(int type, const QUrl &name)
+{
+    // Only resources added by the text item exist; Qt would otherwise look for a file of
+    // that name in the working folder.
+    (void)type;
+    (void)name;
+    return {};
+}
+
+void SceneTextItem::setInlineImageWidth(double width)
+{
+    m_parts->mirror.setInlineImageWidth(width);
 }

@@ -96,7 +96,7 @@ protected:
 
     QRectF pieceRect(int start, int end)
     {
-        TextLineRectIterator it(*item, start, start, end);
+        TextLineRectIterator it(item->layoutDocument(), item->textOrigin(), start, start, end);
         EXPECT_TRUE(it.hasNext());
         return it.hasNext() ? it.next().rect : QRectF();
     }

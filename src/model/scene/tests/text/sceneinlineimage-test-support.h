@@ -5,6 +5,7 @@
 
 #include "items/sceneresource-test-support.h"
 #include "text/scenetextitem-test-support.h"
+#include "text/textmirror.h"
 
 #include "scene/items/sceneresourcemanager.h"
 
@@ -50,7 +51,7 @@ protected:
         QTextCursor cursor(&layout());
         cursor.setPosition(position);
         cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-        SceneTextItem::styleInlineImage(cursor, *images, id);
+        TextMirror::styleInlineImage(cursor, *images, id);
     }
 
     qztest::MemoryResourceIO *io = nullptr;

@@ -30,7 +30,7 @@ TEST_F(InlineImageTest, ImageCharacterGetsTheImageLook)
     insertImage(1);
     const QUuid id = addImage();
     QTextCursor cursor = select(1, 2);
-    SceneTextItem::styleInlineImage(cursor, *images, id);
+    TextMirror::styleInlineImage(cursor, *images, id);
     const QTextImageFormat format = formatAt(1).toImageFormat();
     ASSERT_TRUE(format.isValid());
     EXPECT_EQ(format.name(), images->descriptor(id)->name.value);
@@ -61,7 +61,7 @@ TEST_F(InlineImageTest, OnlyAnImageCharacterIsStyled)
         SCOPED_TRACE(row.name);
         qztest::CategoryLogCapture log("qz.sceneinlineimage");
         QTextCursor cursor = select(row.from, row.to);
-        SceneTextItem::styleInlineImage(cursor, *images, row.image);
+        TextMirror::styleInlineImage(cursor, *images, row.image);
         EXPECT_EQ(log.messages(), std::vector<QString> {row.warning});
         EXPECT_FALSE(formatAt(0).isImageFormat());
         EXPECT_FALSE(formatAt(1).isImageFormat());
@@ -76,9 +76,9 @@ TEST_F(InlineImageTest, ImagesOfOneNameShareOneResource)
     insertImage(0);
     insertImage(1);
     QTextCursor cursor = select(0, 1);
-    SceneTextItem::styleInlineImage(cursor, *images, first);
+    TextMirror::styleInlineImage(cursor, *images, first);
     cursor = select(1, 2);
-    SceneTextItem::styleInlineImage(cursor, *images, second);
+    TextMirror::styleInlineImage(cursor, *images, second);
     EXPECT_EQ(io->loads, 1);
     EXPECT_TRUE(formatAt(1).isImageFormat());
 }
@@ -90,7 +90,7 @@ TEST_F(InlineImageTest, UnreadableImageStaysAPlainCharacter)
     io->failures.insert(images->descriptor(id)->name.value, 3);
     qztest::CategoryLogCapture log("qz.sceneinlineimage");
     QTextCursor cursor = select(0, 1);
-    SceneTextItem::styleInlineImage(cursor, *images, id);
+    TextMirror::styleInlineImage(cursor, *images, id);
     EXPECT_FALSE(formatAt(0).isImageFormat());
     EXPECT_TRUE(log.messages().empty());
 }
@@ -113,7 +113,7 @@ TEST_F(InlineImageTest, WidthOfEveryImage)
     insertImage(1);
     insertImage(2);
     QTextCursor cursor = select(1, 2);
-    SceneTextItem::styleInlineImage(cursor, *images, addImage());
+    TextMirror::styleInlineImage(cursor, *images, addImage());
 
     qztest::CategoryLogCapture log("qz.sceneinlineimage");
     item->setInlineImageWidth(300);

@@ -1,4 +1,5 @@
 #include "text/scenetextitem-test-support.h"
+#include "text/textlistmarkers.h"
 
 #include "testsupport/category-log.h"
 
@@ -251,7 +252,7 @@ TEST_F(SceneTextItemTest, ListNumbersWrapAfter999)
         applyParagraphStyle(item->formats(), cursor, ParagraphStyle::numberedList());
     }
     cursor.endEditBlock();
-    item->updateListNumbers(0);
+    TextListMarkers(layout(), item->formats()).renumber(0);
     EXPECT_EQ(layout().findBlockByNumber(998).userState(), 999);
     EXPECT_EQ(layout().findBlockByNumber(999).userState(), 1);
 }

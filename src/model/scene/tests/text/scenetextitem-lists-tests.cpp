@@ -1,4 +1,5 @@
 #include "text/scenetextitem-test-support.h"
+#include "text/textlistmarkers.h"
 
 #include <QTextBlock>
 
@@ -37,8 +38,8 @@ protected:
     {
         QStringList texts;
         for (QTextBlock block = layout().begin(); block.isValid(); block = block.next())
-            texts << SceneTextItem::listMarkerText(item->paragraphStyleOfBlock(block),
-                                                   block.userState());
+            texts << TextListMarkers::markerText(item->paragraphStyleOfBlock(block),
+                                                 block.userState());
         return texts;
     }
 };
@@ -97,7 +98,7 @@ TEST_F(ListMarkerTest, TheThousandthItemStartsAgainAtOne)
     makeParagraphs({numbered(0), numbered(0), numbered(0)});
     // Set the count just below the limit instead of typing 998 paragraphs.
     layout().firstBlock().setUserState(998);
-    item->updateListNumbers(2);
+    TextListMarkers(layout(), item->formats()).renumber(2);
     EXPECT_EQ(markers(), (QStringList {"998.", "999.", "1."}));
 }
 
@@ -114,7 +115,7 @@ TEST_F(ListMarkerTest, EachLevelWritesItsKindInLowerCase)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(testing::Message() << "level " << row.level << ", " << row.number);
-        EXPECT_EQ(SceneTextItem::listMarkerText(numbered(row.level), row.number), row.text);
+        EXPECT_EQ(TextListMarkers::markerText(numbered(row.level), row.number), row.text);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "text/roottext-test-support.h"
 #include "text/scenetextitem-test-support.h"
+#include "text/textlistmarkers.h"
 
 #include "text/scenetextitem-iterators.h"
 
@@ -144,7 +145,7 @@ TEST(SceneTextItemListNumbers, Texts)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(testing::Message() << "kind " << row.kind << ", number " << row.number);
-        EXPECT_EQ(SceneTextItem::listNumberText(row.kind, row.number), row.expected);
+        EXPECT_EQ(TextListMarkers::numberText(row.kind, row.number), row.expected);
     }
 }
 
@@ -162,7 +163,7 @@ protected:
     {
         SceneTextItem::ensureDocumentLayout(&layout());
         std::vector<TextLineRectIterator::LineRect> result;
-        TextLineRectIterator iterator(*item, from, start, end);
+        TextLineRectIterator iterator(&layout(), item->textOrigin(), from, start, end);
         while (iterator.hasNext())
             result.push_back(iterator.next());
         return result;

@@ -55,15 +55,9 @@ inline std::mutex textRenderingMutex;
 } // namespace scene
 
 class QPainter;
-class QSvgRenderer;
 class Scene;
 struct SceneClipboardText;
 class SceneResourceManager;
-class PendingLines;
-class TextComposition;
-class TextCursor;
-class TextPlacement;
-class TextSelection;
 
 namespace scene {
 class ITextHost;
@@ -216,10 +210,8 @@ public:
     void updateTextWidthDuringMerge(SceneTextItem &other);
     void setReflowWidth(double width);
     void relayout();
+    // Gives every inline image of the layout that width.
     void setInlineImageWidth(double width);
-    // The format the next insertion at the cursor takes: weight and italic from the state,
-    // falling back to the block's character format.
-    void setCursorCharFormat(QTextCursor &cursor, const crdt::FormatState &state);
     void markRangeDirty(int start, int end);
     // Whether the replicated text and the mirror have the same length; warns when not.
     bool checkLength() const;
@@ -246,14 +238,12 @@ public:
     // moves the anchor too, the second keeps it.
     std::pair<int, int> moveRange(MoveOperation first, MoveOperation second);
     QString blockText(int position) const;
-    int blockPositionByNumber(int number) const;
     int fontPixelSize(const scene::ParagraphStyle &style) const;
     QString linkAt(int position) const;
     QString textAt(int position, int length) const;
     QString wordBefore(int position) const;
     bool hasPreeditAt(int position) const;
     bool hasVisibleContent() const;
-    double lastTextBottom() const;
     // The flags of the replicated text's format run at the position.
     scene::CharacterStyle::Types stylesAt(int position) const;
     // Bold (1) and italic (2) of flags compared with the replicated text's format there.
@@ -273,7 +263,6 @@ public:
     bool cursorAtEnd() const;
     bool cursorOnLastLine() const;
     bool canAddPendingLine() const;
-    void updateCursorArea(int index, int pendingNewlines);
 
     // Start and end in the order they were set: the end may precede the start.
     std::optional<std::pair<int, int>> selection() const;
@@ -302,8 +291,6 @@ public:
     // --- layout helpers
     // Lays the layout document out when its first block has not been yet.
     static void ensureDocumentLayout(QTextDocument *document);
-    // An empty text with a visible cursor gets one laid-out line to draw the cursor on.
-    void ensureCursorLine();
     // Metrics of the line at position and the baseline point of position in page
     // coordinates; mode 1 is the cursor, with its preedit offset and pending lines.
     LineGeometry lineGeometry(int position, int mode);
@@ -317,8 +304,6 @@ public:
     QRectF paintedRect() const;
     double pendingLineAscent() const;
     double pendingLineDescent() const;
-    // Renumbers the numbered paragraphs from the block holding position to the end.
-    void updateListNumbers(int position);
 
     // --- clipboard, glyphs and block geometry
     // [position, position + length) as plain text, paragraph breaks as line feeds, and as
@@ -346,9 +331,6 @@ public:
     QRectF positionRect(int position, int mode);
     // The start of the paragraph under point; a run of empty paragraphs counts as its first.
     int positionForPoint(const QPointF &point);
-    // The number n of a numbered paragraph: kind 1 in roman numerals, kind 2 in letters (A
-    // to Z, then AA), otherwise in decimal; upper case.
-    static QString listNumberText(int kind, int number);
 
     // --- painting and geometry
     // Draws the text with the painter moved to the text origin. With a context: clipped to
@@ -357,15 +339,6 @@ public:
     // Without one (the PDF writer): all paragraphs, no selection and no cursor.
     void paintText(QPainter *painter, const SceneRenderContext *context,
                    const QRectF &within = QRectF());
-    // The marker drawn before a list paragraph of that style and list number: the bullet of
-    // its level, or the number in the kind of its level ("3.", "c.", "iii."); empty for
-    // checkboxes, other paragraphs and numbers below 1.
-    static QString listMarkerText(const scene::ParagraphStyle &style, int listNumber);
-
-private:
-    void paintCursor(QPainter *painter);
-    void paintListMarkers(QPainter *painter, const SceneRenderContext *context);
-    void loadCheckboxes();
 
 public:
     // The undoable edits and the edits run at once are made by the actions above the text
@@ -385,17 +358,6 @@ public:
     // and their reversed form are dropped.
     static QString cleanedInsertText(const QString &text);
 
-    // Styles the cursor's selection, one object replacement character, as the inline image
-    // imageId of the image table: an image format naming the image, as wide as the text,
-    // with the decoded image added to the layout the first time its name is met.
-    static void styleInlineImage(QTextCursor &cursor, SceneResourceManager &images,
-                                 const QUuid &imageId);
-
-    // Applies a paragraph style of the replicated text to the paragraph [start, end], end
-    // being its separator's position.
-    void formatParagraph(int start, int end, const crdt::ParagraphFormatting::StyleObject &style,
-                         std::optional<scene::ParagraphStyle> previousStyle);
-
 Q_SIGNALS:
     void textInserted(SceneTextItem *textDocument, int pos, const QString &text);
     void textRemoved(SceneTextItem *textDocument, int pos, int length);
@@ -406,22 +368,14 @@ Q_SIGNALS:
     void heightChanged();
     void lengthChanged(int length);
 
-private Q_SLOTS:
-    void markAreaDirty(const QRectF &dirtyArea);
-    void onTextInserted(int pos, const QString &text, const crdt::FormatState &state);
-    void onTextRemoved(int pos, int length);
-    void onParagraphFormatted(int pos, const crdt::ParagraphFormatting::StyleObject &style,
-                              std::optional<scene::ParagraphStyle> prevStyle);
-    void onInlineImageInserted(int pos, const QUuid &imageId);
-    void onInlineImageRemoved(const QUuid &imageId);
-
 private:
-    void installCallbacks();
-    void onRangeFormattingChanged(const std::vector<crdt::VisualRange> &ranges);
-    void formatText(int start, int end, const crdt::FormatInfo &run);
+    // The item as the host of its layout mirror.
+    class MirrorHost;
+    struct Parts;
+
+    // A layout area, repainted on the page.
+    void markAreaDirty(const QRectF &dirtyArea);
     void markBoundsDirty();
-    // Weights of the paragraph style of the block holding position.
-    int boldWeightAt(int position) const;
 
     // What the item asks of its host; every call into it is made here. Without a host they
     // answer as for an item on no page.
@@ -429,11 +383,9 @@ private:
     std::optional<QRectF> sceneBounds() const;
     // The scene's layout preference when this item is its root text, None otherwise.
     PreferredLayout rootTextLayout() const;
-    std::optional<QString> inlineImageName(const QUuid &imageId) const;
-    // The scene's image table, for containers of the text; null without a scene.
+    // The scene's image table, for containers and inline images of the text; null without
+    // a scene.
     SceneResourceManager *sceneImages() const;
-    // Gives the selected object replacement character the look of the image.
-    void styleInlineImageFromScene(QTextCursor &cursor, const QUuid &imageId);
 
     crdt::TextDocument m_text;
     scene::TextSettings m_textSettings;
@@ -441,18 +393,6 @@ private:
     TextLayoutDocument m_document;
     crdt::IdRemap m_idRemap;
     TextFormats m_formats;
-    std::unique_ptr<TextSelection> m_selection;
-    std::unique_ptr<TextComposition> m_composition;
-    std::unique_ptr<PendingLines> m_pendingLines;
-    std::unique_ptr<TextPlacement> m_placement;
-    std::unique_ptr<TextCursor> m_cursor;
-    // A box that fails to load stays empty and draws nothing. Loaded when a checkbox is
-    // first drawn, once, from whichever thread draws: most texts never show one, and every
-    // page read makes a text item.
-    std::unique_ptr<QSvgRenderer> m_uncheckedBox;
-    std::unique_ptr<QSvgRenderer> m_checkedBox;
-    std::unique_ptr<QSvgRenderer> m_indeterminateBox;
-    std::once_flag m_checkboxesLoaded;
-    int m_cursorStylePosition = -1;
-    scene::CharacterStyle::Types m_cursorStyle;
+    // After the members above, which the collaborators refer to.
+    std::unique_ptr<Parts> m_parts;
 };
