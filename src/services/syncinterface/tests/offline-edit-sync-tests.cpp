@@ -65,6 +65,49 @@ TEST_F(OfflineEditTest, aRenameMadeOfflineAndAMoveMadeOnlineAreBothKept)
     EXPECT_EQ(readJson(*first, ".metadata"), readJson(*second, ".metadata"));
 }
 
+// The first device renames the document; the second tags it and publishes just as the first
+// is about to publish its batch, whose root the cloud then refuses. The metadata the refused
+// batch uploaded never reached the second device: merged against it as the copy both shared,
+// the rename would look like the second device's old name coming back.
+TEST_F(OfflineEditTest, aRenameUploadedInARefusedBatchSurvivesTheConflictThatFollows)
+{
+    first->library.writeFile(id + QStringLiteral(".metadata"),
+                             R"({"lastModified":"1798424735643","parent":"",)"
+                             R"("type":"DocumentType","visibleName":"Notes"})");
+    first->library.writeFile(id + QStringLiteral(".content"),
+                             R"({"fileType":"notebook","tags":[]})");
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    ASSERT_EQ(second->sync(), Status::Success) << describe(*second);
+
+    changeJson(
+        *second, ".content",
+        {{"tags",
+          QJsonArray {QJsonObject {{"name", "work"}, {"timestamp", qint64(1798424840698)}}}}});
+    changeJson(*second, ".metadata", {{"lastModified", "1798424840698"}});
+    changeJson(*first, ".metadata",
+               {{"visibleName", "Renamed"}, {"lastModified", "1798424845229"}});
+    // Run before the first device's publish starts: nothing of its batch is in flight then.
+    bool published = false;
+    QObject::connect(first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
+        if (published || to != State(sync1_5::State::UpdateServerRootHash))
+            return;
+        published = true;
+        EXPECT_EQ(second->sync(), Status::Success) << describe(*second);
+    });
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    ASSERT_TRUE(published);
+    resolveConflict(*first, ".metadata", pefm::libs::syncinterface::metadata::resolve);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    ASSERT_EQ(second->sync(), Status::Success) << describe(*second);
+
+    for (const Device *device : {first.get(), second.get()}) {
+        EXPECT_EQ(readJson(*device, ".metadata").value("visibleName").toString().toStdString(),
+                  "Renamed");
+        EXPECT_EQ(readJson(*device, ".content").value("tags").toArray().size(), 1);
+    }
+    EXPECT_EQ(readJson(*first, ".metadata"), readJson(*second, ".metadata"));
+}
+
 // One start of a device's program as far as sync goes: its library loaded from the device's
 // folder, and the sync interface's helper driving the engine on the Sync Thread. Its end is
 // what a kill leaves behind: nothing of it in memory, the files as they were.

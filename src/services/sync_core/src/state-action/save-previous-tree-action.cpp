@@ -29,7 +29,7 @@ void SavePreviousTreeAction::execute()
 {
     finishArchiving();
     removeTombstones(m_basePath, m_context->tree().root);
-    keepSyncedContents(m_context->tree().root);
+    keepSyncedCopies(m_context->tree().root);
     printNodeTree(TreeState::Saved, m_context->tree().root);
     saveTree();
     finishAndContinue();
@@ -62,31 +62,54 @@ void SavePreviousTreeAction::removeTombstones(const QString &basePath, RootNode 
     }
 }
 
-void SavePreviousTreeAction::keepSyncedContents(const RootNode &root) const
+void SavePreviousTreeAction::keepSyncedCopies(const RootNode &root) const
 {
     // Only now, once the cloud took the batch: a copy uploaded in a batch whose root the cloud
     // refused never reached the other devices, and as the common ancestor of the next conflict
-    // it would make a tag added here look removed by them. A copy left older than the cloud's
-    // (the file changed again meanwhile) only lets a removal of the other device be undone. The
-    // cloud holds the final hashes now, a conflict's too: a file that has one is its copy.
+    // it would make a change made here look made by them (a tag added here removed there, a
+    // rename here undone there). A copy left older than the cloud's (the file changed again
+    // meanwhile) only lets a change of the other device be undone. The cloud holds the final
+    // hashes now, a conflict's too: a file that has one is its copy.
+    struct Kept
+    {
+        const char *suffix;
+        QString (entry::Files::*file)() const;
+        QString (*synced)(QStringView, const entry::Id &);
+        // Metadata that the cloud held already when the batch read its root (what a download
+        // brought) was kept as soon as its document was stored.
+        bool keptWhenStored;
+    };
+    static constexpr Kept kKept[] = {
+        {".content", &entry::Files::contentPath, &entry::file::syncedContentPath, false},
+        {".metadata", &entry::Files::metadataPath, &entry::file::syncedMetadataPath, true},
+    };
     FileSystem &fileSystem = FileSystem::instance();
+    // Once a batch over the whole library: an entry whose files did not change is left before
+    // any name of it is made.
     for (const auto &entry : root.entries()) {
-        const Node *content = entry->findChild(QByteArray(entry->path() + ".content"));
-        if (!content || entry->isMarked(Marker::Rollback)
-            || content->hash(Location::Final).isEmpty() || !content->changedSincePrevious())
+        if (entry->isMarked(Marker::Rollback) || !entry->changedSincePrevious())
             continue;
-        const QByteArray bytes = fileSystem.readFile(
-            entry::Files(m_basePath, entry->id()).contentPath(), FileSystem::MaxReadSize);
-        if (bytes.isEmpty()
-            || hashData(bytes).toByteArray() != content->hash(Location::Final).bytes())
-            continue;
-        const QString synced = entry::file::syncedContentPath(m_basePath, entry->id());
-        fileSystem.mkpath(QFileInfo(synced).absolutePath());
-        // Made again by the next sync of the document; one lost or left older by a power loss
-        // leaves the merge of its tags by their moments alone.
-        if (fileSystem.durableReplace(synced, bytes, {.flushContents = false, .flushFolder = false})
-            != pefs::ReplaceResult::Replaced)
-            LOG_WARNING(lcSynchronizer, "Unable to keep the synced content of {}", entry->id());
+        for (const Kept &kept : kKept) {
+            const Node *node = entry->findChild(QByteArray(entry->path() + kept.suffix));
+            if (!node || node->hash(Location::Final).isEmpty() || !node->changedSincePrevious()
+                || (kept.keptWhenStored
+                    && node->hash(Location::Final).bytes() == node->hash(Location::Server).bytes()))
+                continue;
+            const entry::Files files(m_basePath, entry->id());
+            const QByteArray bytes
+                = fileSystem.readFile((files.*kept.file)(), FileSystem::MaxReadSize);
+            if (bytes.isEmpty()
+                || hashData(bytes).toByteArray() != node->hash(Location::Final).bytes())
+                continue;
+            const QString synced = kept.synced(m_basePath, entry->id());
+            fileSystem.mkpath(QFileInfo(synced).absolutePath());
+            // Made again by the next sync of the document; one lost or left older by a power
+            // loss leaves the merge to the copy shared before, or to the whole copies alone.
+            if (fileSystem.durableReplace(synced, bytes,
+                                          {.flushContents = false, .flushFolder = false})
+                != pefs::ReplaceResult::Replaced)
+                LOG_WARNING(lcSynchronizer, "Unable to keep the synced copy {}", synced);
+        }
     }
 }
 

@@ -2,9 +2,10 @@
 
 // The step that turns a batch's outcome into the state the next sync starts from: it
 // completes archiving, removes the tombstones of deletions the cloud has, keeps the content
-// files exchanged with the cloud as the common ancestors of later conflicts, puts rolled-back
-// documents back to their previous state and replaces the .tree file durably. Whatever
-// happens while saving, the step succeeds; a failed save is logged and reported.
+// and metadata files exchanged with the cloud as the common ancestors of later conflicts,
+// puts rolled-back documents back to their previous state and replaces the .tree file
+// durably. Whatever happens while saving, the step succeeds; a failed save is logged and
+// reported.
 
 #include "sync_core/state-action/state-action.h"
 
@@ -25,9 +26,10 @@ public:
 private:
     void finishArchiving();
     void removeTombstones(const QString &basePath, RootNode &root);
-    // The content of each document that the batch exchanged with the cloud, as the cloud now
-    // holds it: what a later conflict over the document's tags is merged against.
-    void keepSyncedContents(const RootNode &root) const;
+    // The content and metadata of each document that the batch exchanged with the cloud, as
+    // the cloud now holds them: what a later conflict over the document's tags or fields is
+    // merged against.
+    void keepSyncedCopies(const RootNode &root) const;
     void prepareTreeForSave(RootNode &root);
     void saveTree();
     // Appends what the batch changed to the journal of the tree instead; false when the tree

@@ -602,10 +602,12 @@ void TransfersAndRemovalAction::maybeTransfersFinished(const Transfers &transfer
         document.downloads.push_back(
             {download.tempPath, entry::file::absolutePath(m_basePath, download.target)});
     // Only a copy that is byte for byte the cloud's version can serve as the common ancestor of
-    // a later conflict; a conflicting download has not been merged yet.
+    // a later conflict; a conflicting download has not been merged yet. One this batch uploads
+    // is the cloud's only once the cloud takes the root: the save step keeps it then.
     const Node *metadata = entry->findChild(QByteArray(entry->path() + ".metadata"));
     if (metadata && !metadata->isMarked(Marker::Conflict)
-        && !metadata->hash(Location::Final).isEmpty()) {
+        && !metadata->hash(Location::Final).isEmpty()
+        && metadata->hash(Location::Final).bytes() == metadata->hash(Location::Server).bytes()) {
         document.metadataPath = entry::Files(m_basePath, entry->id()).metadataPath();
         document.syncedPath = entry::file::syncedMetadataPath(m_basePath, entry->id());
         document.metadataHash = metadata->hash(Location::Final).bytes();

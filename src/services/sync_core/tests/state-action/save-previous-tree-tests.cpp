@@ -176,10 +176,9 @@ TEST_F(SaveStepTest, FailuresAreReportedNotFatal)
     }
 }
 
-// The save step killed at random moments leaves a tree that loads: the old one or the new.
-// The content file that the cloud took in this batch is kept as the common ancestor of a later
-// conflict; one the cloud does not hold as it is on the disk is not.
-TEST_F(SaveStepTest, KeepsTheContentTheCloudHoldsNow)
+// The content and metadata files that the cloud took in this batch are kept as the common
+// ancestors of a later conflict; one the cloud does not hold as it is on the disk is not.
+TEST_F(SaveStepTest, KeepsTheFilesTheCloudHoldsNow)
 {
     struct Row
     {
@@ -189,35 +188,41 @@ TEST_F(SaveStepTest, KeepsTheContentTheCloudHoldsNow)
         bool rolledBack;
         std::optional<QByteArray> kept;
     };
-    const QByteArray synced = R"({"tags":[{"name":"work","timestamp":10}]})";
+    const QByteArray synced = R"({"tags":[{"name":"work","timestamp":10}],"visibleName":"A"})";
     const std::vector<Row> rows = {
         {"exchanged in the batch", synced, false, false, synced},
-        {"changed again since", R"({"tags":[]})", false, false, std::nullopt},
+        {"changed again since", R"({"tags":[],"visibleName":"B"})", false, false, std::nullopt},
         {"unchanged since the last sync", synced, true, false, std::nullopt},
         {"rolled back", synced, false, true, std::nullopt},
     };
-    const QString keptPath = entry::file::syncedContentPath(m_dir.path(), kSaveDoc);
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        QFile::remove(keptPath);
-        makeTree(4);
-        EntryNode &entry = *m_context.m_tree.root.findEntry(kSaveDoc);
-        Node &content = entry.getOrCreateChild(kSaveDoc.data() + ".content");
-        content.hash(Location::Final) = NodeHash(hashData(synced).toByteArray(), synced.size(), 1,
-                                                 SchemaVersion::hashOfHashesV3);
-        if (row.unchangedSincePrevious)
-            content.hash(Location::Previous) = content.hash(Location::Final);
-        if (row.rolledBack)
-            entry.mark(Marker::Rollback);
-        m_dir.writeFile(kSaveDoc.toString() + ".content", row.onDisk);
-        runStep(3);
-        if (row.kept)
-            EXPECT_EQ(qztest::readFile(keptPath), *row.kept);
-        else
-            EXPECT_FALSE(QFileInfo::exists(keptPath));
+    const std::vector<std::pair<QString, QString>> files = {
+        {".content", entry::file::syncedContentPath(m_dir.path(), kSaveDoc)},
+        {".metadata", entry::file::syncedMetadataPath(m_dir.path(), kSaveDoc)},
+    };
+    for (const auto &[suffix, keptPath] : files) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(row.name + (" / " + suffix.toStdString()));
+            QFile::remove(keptPath);
+            makeTree(4);
+            EntryNode &entry = *m_context.m_tree.root.findEntry(kSaveDoc);
+            Node &file = entry.getOrCreateChild(kSaveDoc.data() + suffix.toUtf8());
+            file.hash(Location::Final) = NodeHash(hashData(synced).toByteArray(), synced.size(), 1,
+                                                  SchemaVersion::hashOfHashesV3);
+            if (row.unchangedSincePrevious)
+                file.hash(Location::Previous) = file.hash(Location::Final);
+            if (row.rolledBack)
+                entry.mark(Marker::Rollback);
+            m_dir.writeFile(kSaveDoc.toString() + suffix, row.onDisk);
+            runStep(3);
+            if (row.kept)
+                EXPECT_EQ(qztest::readFile(keptPath), *row.kept);
+            else
+                EXPECT_FALSE(QFileInfo::exists(keptPath));
+        }
     }
 }
 
+// The save step killed at random moments leaves a tree that loads: the old one or the new.
 TEST_F(SaveStepTest, KilledSaveLeavesAWholeTree)
 {
     constexpr int kKills = 60;
