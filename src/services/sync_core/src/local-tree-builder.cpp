@@ -137,7 +137,7 @@ pestd::expected<void, LocalTreeBuilder::Error> LocalTreeBuilder::populateEntries
     }
     LibraryListing own;
     LibraryListing &listing = m_config.listing ? *m_config.listing : own;
-    if (listing.isReadFor(m_config.basePath)) {
+    if (listing.isReadFor(m_config.basePath) && listing.refreshIsCheaper()) {
         listing.refreshTouched();
     } else if (auto read = listing.read(m_config.basePath); !read) {
         LOG_CRITICAL(lcSyncTree, "Failed to scan {} for entries: {}", m_config.basePath,
@@ -215,6 +215,17 @@ pestd::expected<void, pefs::Error> LibraryListing::read(const QString &basePath)
     m_basePath = basePath;
     m_read = true;
     return {};
+}
+
+bool LibraryListing::refreshIsCheaper() const
+{
+    // A document read again is a look at each of the twenty-odd names it may have, most of
+    // them missing; a folder's read gives many names for the cost of one such look. Measured
+    // on a memory file system, where a missing name costs the most, a document read again
+    // costs as much as some two hundred names of the folder's read; a third of that leaves
+    // room for file systems that remember missing names.
+    constexpr qsizetype kNamesPerDocument = 64;
+    return qsizetype(m_touched.size()) * kNamesPerDocument < m_names.size();
 }
 
 void LibraryListing::refreshTouched()

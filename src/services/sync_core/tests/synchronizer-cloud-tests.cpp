@@ -799,9 +799,11 @@ TEST_P(SyncCloudModeTest, aSyncLargerThanTheLockLimitRunsInBatchesUntilEveryDocu
 
 // A device that downloads a library in batches finds, in each later batch of the sync, what
 // the earlier ones put in its library: none of it is taken for a document deleted there.
+// Enough documents that a later batch does not read the whole library's folder again.
 TEST_P(SyncCloudModeTest, whatABatchDownloadedIsInTheLibraryOfTheBatchesAfterIt)
 {
-    for (int n = 1; n <= 5; ++n)
+    constexpr int kDocuments = 100;
+    for (int n = 1; n <= kDocuments; ++n)
         writeDocument(first->library, n, 1);
     ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
     const auto written = libraryFiles(first->library.path());
@@ -812,7 +814,7 @@ TEST_P(SyncCloudModeTest, whatABatchDownloadedIsInTheLibraryOfTheBatchesAfterIt)
     other.engine->setSettings(settings);
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
     EXPECT_EQ(other.count(step(sync1_5::State::LoadPreviousTree, gentree::State::LoadPreviousTree)),
-              3);
+              kDocuments / 2);
     EXPECT_EQ(libraryFiles(other.library.path()), written);
     // The cloud still holds every document, and so does the device after another sync.
     ASSERT_EQ(first->sync(), Status::Success) << describe(*first);

@@ -51,6 +51,8 @@ public:
     using Names = QHash<QString, bool>;
 
     bool isReadFor(const QString &basePath) const { return m_read && basePath == m_basePath; }
+    // Whether reading the touched documents' names again costs less than reading the folder.
+    bool refreshIsCheaper() const;
     // The folder read whole.
     pestd::expected<void, pefs::Error> read(const QString &basePath);
     // The names of these documents are read again before the listing serves next.
