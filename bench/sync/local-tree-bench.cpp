@@ -1,6 +1,9 @@
 // Building the local tree of a library of 5,000 documents in which nothing changed: every
-// file keeps its previous hash, so no file is read.
+// file keeps its previous hash, so no file is read. Beside it, what a batch after a sync's
+// first one costs to know the library's folder, which a sync of a large library does once
+// for every 64 documents.
 
+#include "benchsupport/quick.h"
 #include "sync_core/entry-node.h"
 #include "sync_core/local-tree-builder.h"
 #include "sync_core/root-node.h"
@@ -15,6 +18,10 @@
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -88,5 +95,66 @@ void buildUnchangedLocalTree(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kDocuments);
 }
 BENCHMARK(buildUnchangedLocalTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Documents of a metadata file, a content file and a folder with a page.
+struct ListedLibrary
+{
+    QTemporaryDir dir;
+    QString base = dir.path() + "/";
+    std::vector<entry::Id> ids;
+
+    explicit ListedLibrary(int documents)
+    {
+        QDir().mkpath(base);
+        for (int i = 0; i < documents; ++i) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            ids.emplace_back(id);
+            QDir().mkpath(base + id);
+            for (const QString &name : {id + ".metadata", id + ".content", id + "/page.qz"}) {
+                QFile file(base + name);
+                file.open(QIODevice::WriteOnly);
+                file.write("{}");
+            }
+        }
+    }
+};
+
+// The library's folder as a builder of a batch after the first of a sync reads it: whole
+// (range 1 is 0), or from the listing of the batch before, with the 64 documents that batch
+// locked read again where that costs less (1).
+void listLibraryForALaterBatch(benchmark::State &state)
+{
+    FileSystem fileSystem;
+    const int documents = static_cast<int>(state.range(0));
+    const bool kept = state.range(1) != 0;
+    static std::map<int, std::unique_ptr<ListedLibrary>> libraries;
+    std::unique_ptr<ListedLibrary> &library = libraries[documents];
+    if (!library)
+        library = std::make_unique<ListedLibrary>(documents);
+    const std::vector<entry::Id> locked(library->ids.begin(), library->ids.begin() + 64);
+    qzsync::LibraryListing listing;
+    qzsync::RootNode root;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        qzsync::LocalTreeBuilder::Config config {library->base, root};
+        config.listing = kept ? &listing : nullptr;
+        qzsync::LocalTreeBuilder builder(config);
+        listing.touch(locked);
+        if (!builder.populateEntries()) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        found = builder.entries().size();
+    }
+    if (found != std::size_t(documents))
+        state.SkipWithError("a document is missing");
+}
+BENCHMARK(listLibraryForALaterBatch)
+    ->ArgsProduct({{benchsupport::sized(1000, 100), benchsupport::sized(5000, 200),
+                    benchsupport::sized(20000, 300)},
+                   {0, 1}})
+    ->ArgNames({"documents", "kept"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 } // namespace

@@ -101,7 +101,8 @@ FileSystem::Stamp FileSystem::stamp(const QString &path)
         return {};
     // Whole milliseconds, truncated as QFileInfo truncates them.
     const qint64 modified = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
-    return Stamp {modified, qint64(status.st_size), true};
+    return Stamp {modified, qint64(status.st_size), true, S_ISREG(status.st_mode),
+                  S_ISDIR(status.st_mode)};
 }
 
 bool FileSystem::rename(const QString &from, const QString &to)

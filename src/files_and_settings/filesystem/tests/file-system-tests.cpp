@@ -264,7 +264,21 @@ TEST_F(FileSystemTest, StampAgreesWithFileInfo)
         EXPECT_EQ(stamp.size, 7);
         EXPECT_EQ(stamp.modified, c.milliseconds);
         EXPECT_EQ(stamp.modified, fs.fileInfo(file).lastModified.toMSecsSinceEpoch());
+        EXPECT_TRUE(stamp.file);
+        EXPECT_FALSE(stamp.directory);
     }
+    // What a path is, a link by what it points to.
+    const QString folder = dir.filePath("folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(folder, dir.filePath("to-folder")));
+    ASSERT_TRUE(QFile::link(dir.filePath("nothing"), dir.filePath("dangling")));
+    for (const QString &name : {QStringLiteral("folder"), QStringLiteral("to-folder")}) {
+        const FileSystem::Stamp stamp = fs.stamp(dir.filePath(name));
+        EXPECT_TRUE(stamp.directory) << name.toStdString();
+        EXPECT_FALSE(stamp.file) << name.toStdString();
+    }
+    const FileSystem::Stamp dangling = fs.stamp(dir.filePath("dangling"));
+    EXPECT_FALSE(dangling.exists || dangling.file || dangling.directory);
 }
 
 TEST_F(FileSystemTest, AvailableSpace)

@@ -20,7 +20,8 @@ EntryLocker::EntryLocker(EntryLocker &&other) noexcept
     : m_config(std::exchange(other.m_config, Config())),
       m_locks(std::exchange(other.m_locks, {})),
       m_lockLimitReached(std::exchange(other.m_lockLimitReached, false)),
-      m_heldElsewhere(std::exchange(other.m_heldElsewhere, {}))
+      m_heldElsewhere(std::exchange(other.m_heldElsewhere, {})),
+      m_taken(std::exchange(other.m_taken, {}))
 { }
 
 EntryLocker &EntryLocker::operator=(EntryLocker &&other) noexcept
@@ -32,6 +33,7 @@ EntryLocker &EntryLocker::operator=(EntryLocker &&other) noexcept
     m_config = std::exchange(other.m_config, Config());
     m_lockLimitReached = std::exchange(other.m_lockLimitReached, false);
     m_heldElsewhere = std::exchange(other.m_heldElsewhere, {});
+    m_taken = std::exchange(other.m_taken, {});
     return *this;
 }
 
@@ -59,6 +61,7 @@ bool EntryLocker::tryLock(const entry::Id &id)
     }
     m_heldElsewhere.erase(id);
     m_locks[id] = std::move(locker);
+    m_taken.push_back(id);
     LOG_DEBUG(lcSynchronizer, " - locked: {}", id);
     return true;
 }

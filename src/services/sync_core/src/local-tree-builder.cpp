@@ -135,22 +135,71 @@ pestd::expected<void, LocalTreeBuilder::Error> LocalTreeBuilder::populateEntries
                     static_cast<int>(lock.error()));
         return pestd::make_unexpected(Error::FailedToLockLibrary);
     }
-    // The same read gives what the documents checked without their locks are made of: a look
-    // at each of their names would cost a call each.
-    auto listed = FileSystem::instance().listWithKinds(m_config.basePath, FileSystem::Hidden);
-    if (!listed) {
+    LibraryListing own;
+    LibraryListing &listing = m_config.listing ? *m_config.listing : own;
+    if (listing.isReadFor(m_config.basePath) && listing.refreshIsCheaper()) {
+        listing.refreshTouched();
+    } else if (auto read = listing.read(m_config.basePath); !read) {
         LOG_CRITICAL(lcSyncTree, "Failed to scan {} for entries: {}", m_config.basePath,
-                     listed.unwrap_error_as());
+                     read.unwrap_error_as());
         return pestd::make_unexpected(Error::FileSystem);
     }
+    // Shared with the listing, not copied: neither changes while the builder works.
+    m_topLevel = listing.names();
+    m_entries = listing.documents();
+    m_readyForProcess = true;
+    return {};
+}
+
+namespace {
+
+// Every name of the library's folder that the builder looks up for a document in its listing
+// (the document's files and folders, their conflict copies and its markers): what a listing
+// refreshed for the document must read again. A lookup of another name needs it here too.
+std::vector<QString> namesLookedUpFor(const QString &basePath, const entry::Id &id)
+{
+    const QString stem = id.toString();
     std::vector<QString> names;
-    m_topLevel.reserve(static_cast<qsizetype>(listed.unwrap_as().size()));
+    names.reserve(kTopLevelSuffixes.size() * 2 + kDirectorySuffixes.size() + 2);
+    for (const QStringView suffix : kTopLevelSuffixes) {
+        if (!isSyncedSuffix(suffix))
+            continue;
+        names.push_back(stem + suffix.toString());
+        names.push_back(names.back() + QStringLiteral(".remote"));
+    }
+    for (const QStringView suffix : kDirectorySuffixes) {
+        if (isSyncedSuffix(suffix))
+            names.push_back(stem + suffix.toString());
+    }
+    const entry::Files files(basePath, id);
+    for (const QString &marker : {files.failurePath(), files.cloudArchivePath()}) {
+        if (marker.size() > basePath.size() && marker.startsWith(basePath))
+            names.push_back(marker.mid(basePath.size()));
+    }
+    return names;
+}
+
+} // namespace
+
+pestd::expected<void, pefs::Error> LibraryListing::read(const QString &basePath)
+{
+    m_read = false;
+    m_names.clear();
+    m_documents.clear();
+    m_touched.clear();
+    // The same read gives what the documents checked without their locks are made of: a look
+    // at each of their names would cost a call each.
+    auto listed = FileSystem::instance().listWithKinds(basePath, FileSystem::Hidden);
+    if (!listed)
+        return pestd::make_unexpected(listed.unwrap_error_as());
+    std::vector<QString> names;
+    m_names.reserve(static_cast<qsizetype>(listed.unwrap_as().size()));
     for (FileSystem::ListedName &name : listed.unwrap_as()) {
         if (!name.file && !name.directory)
             continue;
         if (name.file && name.name.endsWith(u".metadata"))
             names.push_back(name.name);
-        m_topLevel.insert(std::move(name.name), name.directory);
+        m_names.insert(std::move(name.name), name.directory);
     }
     std::sort(names.begin(), names.end());
     for (const QString &name : names) {
@@ -161,10 +210,55 @@ pestd::expected<void, LocalTreeBuilder::Error> LocalTreeBuilder::populateEntries
         const QByteArray id = name.chopped(9).toUtf8();
         if (!isUuidText(id))
             LOG_WARNING(lcSyncTree, "Entry id is not valid uuid: {}", id);
-        m_entries.push_back(id);
+        m_documents.push_back(id);
     }
-    m_readyForProcess = true;
+    m_basePath = basePath;
+    m_read = true;
     return {};
+}
+
+bool LibraryListing::refreshIsCheaper() const
+{
+    // A document read again is a look at each of the twenty-odd names it may have, most of
+    // them missing; a folder's read gives many names for the cost of one such look. Measured
+    // on a memory file system, where a missing name costs the most, a document read again
+    // costs as much as some two hundred names of the folder's read; a third of that leaves
+    // room for file systems that remember missing names.
+    constexpr qsizetype kNamesPerDocument = 64;
+    return qsizetype(m_touched.size()) * kNamesPerDocument < m_names.size();
+}
+
+void LibraryListing::refreshTouched()
+{
+    for (const entry::Id &id : std::exchange(m_touched, {}))
+        refresh(id);
+}
+
+void LibraryListing::refresh(const entry::Id &id)
+{
+    FileSystem &fileSystem = FileSystem::instance();
+    // As the folder's read tells them: a link by what it points to, a dangling one not at all.
+    for (const QString &name : namesLookedUpFor(m_basePath, id)) {
+        const FileSystem::Stamp stamp = fileSystem.stamp(m_basePath + name);
+        if (stamp.file || stamp.directory)
+            m_names.insert(name, !stamp.file);
+        else
+            m_names.remove(name);
+    }
+    const QByteArray document = id.toByteArray();
+    // In the order of the read: by the metadata files' names.
+    const auto place = std::lower_bound(m_documents.begin(), m_documents.end(), document,
+                                        [](const QByteArray &a, const QByteArray &b) {
+                                            return QString::fromUtf8(a + ".metadata")
+                                                < QString::fromUtf8(b + ".metadata");
+                                        });
+    const bool listed = place != m_documents.end() && *place == document;
+    const auto metadata = m_names.constFind(id.toString() + QStringLiteral(".metadata"));
+    const bool present = metadata != m_names.cend() && !metadata.value();
+    if (present && !listed)
+        m_documents.insert(place, document);
+    else if (!present && listed)
+        m_documents.erase(place);
 }
 
 bool LocalTreeBuilder::isDone() const

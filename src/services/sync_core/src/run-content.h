@@ -17,9 +17,12 @@
 //  - documents that a batch found unchanged since their last sync, by the hash they had:
 //    a later batch that finds them at the same hash, the cloud's too, takes them as they are
 //    without reading their files again. What changes a document during a sync comes with a
-//    request for a sync, and a sync asked for during another starts from nothing known.
+//    request for a sync, and a sync asked for during another starts from nothing known;
+//  - the top level of the library's folder, read whole by the first batch and, in each later
+//    one, again only for the documents that the batches before it locked.
 // Lives on the sync thread, as the jobs do.
 
+#include "sync_core/local-tree-builder.h"
 #include "sync_core/node-hash.h"
 
 #include <QByteArray>
@@ -106,6 +109,8 @@ public:
     }
     void forgetUnchanged(const QByteArray &id) { m_unchanged.remove(id); }
 
+    LibraryListing &listing() { return m_listing; }
+
     void noteUploaded(const QByteArray &hexName) { m_uploaded.insert(hexName); }
     bool wasUploaded(const QByteArray &hexName) const { return m_uploaded.contains(hexName); }
 
@@ -140,6 +145,7 @@ private:
     };
     QHash<QByteArray, Unchanged> m_unchanged;
     QHash<QByteArray, QByteArray> m_contentNotedAt;
+    LibraryListing m_listing;
 };
 
 } // namespace qzsync

@@ -234,6 +234,9 @@ void Synchronizer::cleanup()
                          m_savedTreeFile);
     m_tree = StateTree();
     m_loadedMetadata = TreeMetadata();
+    // What the batch changed in the library it changed under these locks.
+    if (m_runContent)
+        m_runContent->listing().touch(m_entryLocker.taken());
     m_entryLocker.unlockAll();
     noteEntriesHeldElsewhere();
     if (!m_cachePath.isEmpty())

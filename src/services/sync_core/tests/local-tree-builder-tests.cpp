@@ -166,6 +166,76 @@ TEST_F(LocalTreeBuilderTest, entriesComeFromMetadataNamesInOrder)
     EXPECT_EQ(missing.populateEntries().unwrap_error_as(), LocalTreeBuilder::Error::FileSystem);
 }
 
+// A listing kept from an earlier read and read again for a document that changed gives what a
+// new read of the folder gives: links by what they point to, and the document among the
+// library's once it has a metadata file, or no longer.
+TEST_F(LocalTreeBuilderTest, aKeptListingReadAgainForADocumentIsANewRead)
+{
+    const QString other = QStringLiteral("9e0a9c1d-2b3f-4c5d-8e6f-000000000009");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+    };
+    const auto link = [this](const QString &target, const QString &name) {
+        ASSERT_TRUE(QFile::link(target, dir.filePath(name)));
+    };
+    const Case cases[] = {
+        {"downloaded",
+         [&] {
+             writeDocumentFile(doc + ".metadata", "{}");
+             writeDocumentFile(doc + ".content", "{}");
+             writeDocumentFile(doc + "/page.qz");
+         }},
+        {"removed",
+         [&] {
+             QFile::remove(dir.filePath(doc + ".metadata"));
+             QDir(dir.filePath(doc)).removeRecursively();
+         }},
+        {"conflict copy and failure marker",
+         [&] {
+             writeDocumentFile(doc + ".content.remote", "{}");
+             writeDocumentFile(doc + ".failure", "no");
+         }},
+        {"links",
+         [&] {
+             for (const QString &name : {doc + ".metadata", doc + ".content"})
+                 QFile::remove(dir.filePath(name));
+             QDir(dir.filePath(doc)).removeRecursively();
+             link(dir.filePath(other + ".metadata"), doc + ".metadata");
+             link(dir.filePath(other), doc);
+             link(dir.filePath("missing"), doc + ".content");
+         }},
+        {"a folder where a file was",
+         [&] {
+             QFile::remove(dir.filePath(doc + ".content"));
+             QDir().mkpath(dir.filePath(doc + ".content"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        writeDocumentFile(other + ".metadata", "{}");
+        writeDocumentFile(other + "/page.qz");
+        if (std::string_view(c.name) != "downloaded") {
+            writeDocumentFile(doc + ".metadata", "{}");
+            writeDocumentFile(doc + ".content", "{}");
+            writeDocumentFile(doc + "/page.qz");
+        }
+        const QString base = dir.path() + "/";
+        qzsync::LibraryListing kept;
+        ASSERT_TRUE(kept.read(base).has_value());
+        c.change();
+        kept.touch({entry::Id(doc)});
+        kept.refreshTouched();
+        qzsync::LibraryListing fresh;
+        ASSERT_TRUE(fresh.read(base).has_value());
+        EXPECT_EQ(kept.names(), fresh.names());
+        EXPECT_EQ(kept.documents(), fresh.documents());
+    }
+}
+
 TEST_F(LocalTreeBuilderTest, onlyTheSyncedFilesOfAnEntryBecomeChildren)
 {
     for (const char *name : {".metadata", ".content", ".local", ".epubindex", ".pdf"})

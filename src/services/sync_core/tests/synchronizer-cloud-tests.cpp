@@ -869,6 +869,32 @@ TEST_P(SyncCloudModeTest, aSyncLargerThanTheLockLimitRunsInBatchesUntilEveryDocu
     EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
 }
 
+// A device that downloads a library in batches finds, in each later batch of the sync, what
+// the earlier ones put in its library: none of it is taken for a document deleted there.
+// Enough documents that a later batch does not read the whole library's folder again.
+TEST_P(SyncCloudModeTest, whatABatchDownloadedIsInTheLibraryOfTheBatchesAfterIt)
+{
+    constexpr int kDocuments = 100;
+    for (int n = 1; n <= kDocuments; ++n)
+        writeDocument(first->library, n, 1);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    const auto written = libraryFiles(first->library.path());
+
+    Device &other = addSecondDevice(GetParam());
+    Settings settings = other.engine->settings();
+    settings.maxLockCountValue = 2;
+    other.engine->setSettings(settings);
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(other.count(step(sync1_5::State::LoadPreviousTree, gentree::State::LoadPreviousTree)),
+              kDocuments / 2);
+    EXPECT_EQ(libraryFiles(other.library.path()), written);
+    // The cloud still holds every document, and so does the device after another sync.
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_EQ(libraryFiles(first->library.path()), written);
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), written);
+}
+
 // A document stored while the first batch runs asks for a sync of its own; the batches that
 // follow still take the rest of the library.
 TEST_P(SyncCloudModeTest, anEntryAskedForDuringABatchedSyncLeavesNoDocumentBehind)

@@ -91,6 +91,9 @@ public:
         qint64 modified = 0;
         qint64 size = 0;
         bool exists = false;
+        // What the path is, a link by what it points to.
+        bool file = false;
+        bool directory = false;
     };
 
     // A name of a folder's listing with what the folder read says it is. A link counts as a

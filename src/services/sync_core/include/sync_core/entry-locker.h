@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace qzsync {
 
@@ -59,6 +60,8 @@ public:
     // A document the batch gave up for a holder that asked for it.
     void noteHeldElsewhere(const entry::Id &id) { m_heldElsewhere.insert(id); }
     int lockCount() const { return int(m_locks.size()); }
+    // Every document this locker locked, released since or not.
+    const std::vector<entry::Id> &taken() const { return m_taken; }
     // tryLockChecked refuses every document while the batch holds this many locks.
     bool isFull() const
     {
@@ -73,6 +76,7 @@ private:
     std::unordered_map<entry::Id, std::unique_ptr<FileLocker>> m_locks;
     bool m_lockLimitReached = false;
     ExecuteRequest::IdSet m_heldElsewhere;
+    std::vector<entry::Id> m_taken;
 };
 
 } // namespace qzsync

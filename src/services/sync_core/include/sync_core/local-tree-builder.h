@@ -39,6 +39,44 @@ class EntryNode;
 class Node;
 class RootNode;
 
+// The top level of the library's folder as one read of it gave it, which the batches of one
+// sync share: each batch after the first reads again only the names of the documents that
+// the batches before it locked, which are all that the sync itself changes there, instead of
+// the whole folder. A change anyone else makes comes with a request for a sync, and a sync
+// asked for during another starts from a new read.
+class LibraryListing
+{
+public:
+    // Each name with whether it is a folder.
+    using Names = QHash<QString, bool>;
+
+    bool isReadFor(const QString &basePath) const { return m_read && basePath == m_basePath; }
+    // Whether reading the touched documents' names again costs less than reading the folder.
+    bool refreshIsCheaper() const;
+    // The folder read whole.
+    pestd::expected<void, pefs::Error> read(const QString &basePath);
+    // The names of these documents are read again before the listing serves next.
+    void touch(const std::vector<entry::Id> &ids)
+    {
+        for (const entry::Id &id : ids)
+            m_touched.insert(id);
+    }
+    void refreshTouched();
+
+    const Names &names() const { return m_names; }
+    // The ids of the documents with a metadata file, in order.
+    const std::vector<QByteArray> &documents() const { return m_documents; }
+
+private:
+    void refresh(const entry::Id &id);
+
+    QString m_basePath;
+    bool m_read = false;
+    Names m_names;
+    std::vector<QByteArray> m_documents;
+    QSet<entry::Id> m_touched;
+};
+
 class LocalTreeBuilder
 {
 public:
@@ -57,6 +95,9 @@ public:
         SchemaVersion schemaVersion = SchemaVersion::hashOfHashesV3;
         bool lowResolutionFSModifiedTime = false;
         SyncMode syncMode = SyncMode::Sync1_5;
+        // Kept by the caller across builders, and read whole only when it serves another
+        // folder or none yet; null: the folder is read for this builder alone.
+        LibraryListing *listing = nullptr;
     };
 
     static constexpr qsizetype kHashChunkSize = 0x20000;
@@ -118,7 +159,7 @@ public:
 
 private:
     // What one read of a folder found in it: each name with whether it is a folder.
-    using Listing = QHash<QString, bool>;
+    using Listing = LibraryListing::Names;
 
     void beginEntry();
     // findFilesInEntry for a document checked without its lock: what the library's folder

@@ -25,6 +25,8 @@ LocalTreeBuilder::Config BuildLocalTreeAction::builderConfig()
     config.schemaVersion = settings.schemaVersion;
     config.lowResolutionFSModifiedTime = settings.lowResolutionFSModifiedTime;
     config.syncMode = SyncMode::Sync1_5;
+    if (const std::shared_ptr<RunContent> content = m_context->runContent())
+        config.listing = &content->listing();
     return config;
 }
 
