@@ -5,7 +5,8 @@
 // eye; QZ_UPDATE_REFERENCES=1 rewrites it). Documents that cannot be opened stay closed, a
 // locked document opened with its password loses its padlock, a document in a window of its
 // own is let go when that window closes, and an account without the right to edit gets a page
-// that takes no ink.
+// that takes no ink. A notebook page is drawn the same on Qt Quick's software scene graph, which
+// a machine without a graphics processor runs the program with.
 
 // Last: it brings Xlib's macros.
 #include "window-library.h"
@@ -17,8 +18,30 @@ using namespace windowtest;
 class DocumentWindow : public LibraryWindow
 { };
 
-TEST_F(DocumentWindow, DrawsOnANotebookPageAndTheClosedDocumentHoldsTheStrokes)
+// The scene graph the program is started with: its own default, or the software one of a
+// virtual machine or a remote desktop.
+struct QuickBackend
 {
+    const char *name;
+    // QT_QUICK_BACKEND's value; null leaves the program's default.
+    const char *value;
+};
+
+// Names the row in the test's listing.
+void PrintTo(const QuickBackend &backend, std::ostream *out)
+{
+    *out << backend.name;
+}
+
+class DocumentBackendWindow : public DocumentWindow,
+                              public ::testing::WithParamInterface<QuickBackend>
+{ };
+
+TEST_P(DocumentBackendWindow, DrawsOnANotebookPageAndTheClosedDocumentHoldsTheStrokes)
+{
+    const QuickBackend backend = GetParam();
+    if (backend.value)
+        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QString::fromLatin1(backend.value));
     ASSERT_TRUE(signIn());
     EXPECT_EQ(x.title(window.id), QStringLiteral("Corvantine"));
 
@@ -27,8 +50,39 @@ TEST_F(DocumentWindow, DrawsOnANotebookPageAndTheClosedDocumentHoldsTheStrokes)
     x.drag(onScreen({300, 300}), onScreen({700, 340}));
     x.drag(onScreen({320, 400}), onScreen({680, 380}));
 
-    const auto drawn = windowtest::compareWhenShown(window, QStringLiteral("document-view.png"));
-    EXPECT_LT(drawn.share, 0.01) << drawn.describe();
+    const QString referenceName = QStringLiteral("document-view.png");
+    windowtest::ReferenceComparison drawn;
+    if (backend.value) {
+        drawn.shown = windowtest::waitForReference(window, referenceName);
+        drawn.actualPath = QDir(QCoreApplication::applicationDirPath())
+                               .filePath(QStringLiteral("corvantine-document-view-%1.png")
+                                             .arg(QString::fromLatin1(backend.name)));
+        drawn.shown.save(drawn.actualPath);
+        drawn.referencePath = QStringLiteral(QZ_WINDOW_REFERENCE_DIR "/") + referenceName;
+    } else {
+        drawn = windowtest::compareWhenShown(window, referenceName);
+        EXPECT_LT(drawn.share, 0.01) << drawn.describe();
+    }
+    // Each scene graph draws text its own way; where there is none, on the page with its
+    // strokes and on the bar's buttons beside their labels, every scene graph draws the
+    // reference. The strokes differ a little from run to run with the pace of the drag's
+    // events; a page drawn out of place differs in a tenth of the window or more.
+    const QImage reference = QImage(drawn.referencePath).convertToFormat(QImage::Format_RGB32);
+    const struct
+    {
+        const char *name;
+        QRect area;
+    } textless[] = {
+        {"page", QRect(0, 88, 1270, 787)},
+        {"the pen button left of its label", QRect(166, 46, 24, 36)},
+        {"the search button left of its label", QRect(599, 46, 20, 36)},
+    };
+    for (const auto &area : textless) {
+        EXPECT_LT(
+            windowtest::differingShare(drawn.shown.copy(area.area), reference.copy(area.area)),
+            0.01)
+            << area.name << ": " << drawn.describe();
+    }
 
     // The next page is blank; back again, the strokes are still there.
     const QPoint onStroke(500, 320);
@@ -51,6 +105,11 @@ TEST_F(DocumentWindow, DrawsOnANotebookPageAndTheClosedDocumentHoldsTheStrokes)
         << program->output().toStdString();
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DocumentBackendWindow,
+                         ::testing::Values(QuickBackend {"Default", nullptr},
+                                           QuickBackend {"Software", "software"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Typing on the first page of a notebook that has no text yet: the keys (letters, Return, the
 // arrows, Backspace) become page text, drawn where the page text begins; undo takes the typing away

@@ -9,6 +9,7 @@
 #include <QSGNode>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
+#include <QSGTransformNode>
 #include <QSet>
 
 #include <cstdint>
@@ -22,7 +23,12 @@ bool clientViewportDebugRects()
     return set;
 }
 
-class ClientSceneViewportNode : public QSGNode
+// The tiles' parent is a transform node, left at the identity, rather than a plain node: Qt
+// Quick's software renderer places a node added to the tree from the state it keeps for the
+// node's parent, and it keeps one only for transform, clip and opacity nodes. A tile added
+// under a plain node after the first frame would be drawn in window coordinates there, above
+// the view and over the bar, and unclipped.
+class ClientSceneViewportNode : public QSGTransformNode
 {
 public:
     void updateTiles(QQuickWindow *window, const SceneTileManager &manager,
