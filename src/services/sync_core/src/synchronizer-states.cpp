@@ -3,6 +3,7 @@
 
 #include "sync_core/synchronizer.h"
 
+#include "carried-uploads.h"
 #include "kept-tree.h"
 #include "run-content.h"
 #include "state-action/network-action.h"
@@ -207,6 +208,9 @@ void Synchronizer::cleanup()
         abortNetwork();
         m_syncAgain = false;
     }
+    // No batch of this sync will publish them.
+    if (stop)
+        m_carriedUploads->abortAll();
 
     m_activityTimer->stop();
     LOG_DEBUG(lcSynchronizer, " - cleaning Synchronizer");
@@ -288,6 +292,7 @@ void Synchronizer::cleanup()
     }
     Q_EMIT pathsDeleted(std::exchange(m_deletedPaths, {}));
     if (!another) {
+        m_carriedUploads->forgetDelivered();
         if (m_status == Status::Syncing) {
             m_status = Status::Success;
             if (m_setAside) {

@@ -305,6 +305,78 @@ TEST_F(SyncCloudTest, aRenameReachesTheCloudBesideAnUploadThatKeepsFailing)
     EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
 }
 
+// A rename made while a large upload of the same device still moves over a slow link
+// reaches the other device before that upload ends; the upload goes on meanwhile, its bytes
+// sent once, as are those of the document's file that was up already, and the document
+// arrives whole afterwards.
+TEST_F(SyncCloudTest, aRenameReachesTheOtherDeviceWhileALargeUploadStillMoves)
+{
+    qztest::ThrottlingProxy link(quint16(cloud.port()), {qint64(1) << 30, 1500000});
+    ASSERT_NE(link.port(), 0);
+    QSettings settings;
+    localcloud::testing::pointSettingsAt(settings, QStringLiteral("127.0.0.1:%1").arg(link.port()),
+                                         cloud.certificateAuthorityPath());
+    const QString renamed = writeDocument(first->library, 1, 1);
+    const QString growing = writeDocument(first->library, 2, 1);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    Device &other = addSecondDevice();
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+
+    QByteArray large(700000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char((i * 41) >> 3);
+    first->library.writeFile(growing + QStringLiteral("/page-large.qz"), large);
+    const QByteArray medium(40000, 'm');
+    first->library.writeFile(growing + QStringLiteral("/page-medium.qz"), medium);
+    // Some 28 s for the large file, taken in by the link a little at a time as it passes it on.
+    link.setShape({25000, 32768});
+    const qint64 before = link.bytesToServer();
+    first->start();
+    const QString mediumBlob = QStringLiteral("/sync/v3/files/")
+        + QString::fromLatin1(QCryptographicHash::hash(medium, QCryptographicHash::Sha256).toHex());
+    const auto bearer = localcloud::testing::HttpsClient::bearer(device.userToken);
+    QDeadlineTimer moving(60000);
+    while (https->get(mediumBlob, bearer).status != 200 && !first->done() && !moving.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(first->done()) << describe(*first);
+    // Sent again, it would not reach the cloud.
+    ASSERT_EQ(
+        localcloud::testing::setFault(*https, device.userToken,
+                                      {{"kind", "drop"}, {"path", mediumBlob}, {"count", 1000}})
+            .status,
+        200);
+    const QByteArray name = R"({"type":"DocumentType","visibleName":"renamed"})";
+    first->library.writeFile(renamed + QStringLiteral(".metadata"), name);
+    first->engine->execute(first->root, {});
+
+    const QString renamedAtOther
+        = other.library.path() + u'/' + renamed + QStringLiteral(".metadata");
+    const QString largeAtOther
+        = other.library.path() + u'/' + growing + QStringLiteral("/page-large.qz");
+    QDeadlineTimer deadline(120000);
+    while (fileBytes(renamedAtOther) != name && !first->done() && !deadline.hasExpired()) {
+        ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+        // Its requests go through the link as well: a few a second are enough.
+        QDeadlineTimer pause(300);
+        while (!pause.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_EQ(fileBytes(renamedAtOther).toStdString(), name.toStdString());
+    EXPECT_FALSE(QFile::exists(largeAtOther)) << "the rename came with the large file";
+    EXPECT_LT(link.bytesToServer() - before, large.size()) << "the upload had ended";
+
+    link.setShape({qint64(1) << 30, 1500000});
+    ASSERT_TRUE(first->waitUntilDone());
+    EXPECT_EQ(first->result(), Status::Success) << describe(*first);
+    // The bytes that went before the rename were not sent again.
+    EXPECT_LT(link.bytesToServer() - before, large.size() * 3 / 2);
+    ASSERT_EQ(localcloud::testing::setFault(*https, device.userToken, {{"kind", "clear"}}).status,
+              200);
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+    localcloud::testing::pointRequestsAt(cloud);
+}
+
 // A Retry-After longer than a request waits for itself fails the request at once, and the
 // runs that follow keep to it: the next one sends the cloud nothing before the time it asked
 // for, however soon it starts.

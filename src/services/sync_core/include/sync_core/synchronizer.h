@@ -37,6 +37,7 @@ class Client;
 
 namespace qzsync {
 
+class CarriedUploads;
 class KeptTree;
 class NetworkWorker;
 class RunContent;
@@ -173,6 +174,8 @@ private:
     std::string m_syncId;
     // From the first batch of a sync to its last.
     std::shared_ptr<RunContent> m_runContent;
+    // Uploads that went on after their batch, for a later batch to publish.
+    std::unique_ptr<CarriedUploads> m_carriedUploads;
     SyncMode m_mode;
     std::unique_ptr<StateActionData> m_context;
     std::unique_ptr<StateAction> m_stateAction;
