@@ -36,10 +36,25 @@ void CarriedUploads::carry(std::shared_ptr<NetworkJob> job)
 
 void CarriedUploads::abortAll()
 {
+    m_whenAllEnded = {};
+    m_ended.clear();
     for (const std::shared_ptr<NetworkJob> &job : std::exchange(m_jobs, {})) {
         QObject::disconnect(job.get(), nullptr, this, nullptr);
         job->abort();
     }
+}
+
+void CarriedUploads::whenAllEnded(std::function<void(std::vector<entry::Id>)> ended)
+{
+    m_whenAllEnded = std::move(ended);
+    QMetaObject::invokeMethod(this, &CarriedUploads::maybeAllEnded, Qt::QueuedConnection);
+}
+
+void CarriedUploads::maybeAllEnded()
+{
+    if (!m_jobs.empty() || !m_whenAllEnded)
+        return;
+    std::exchange(m_whenAllEnded, {})(std::exchange(m_ended, {}));
 }
 
 void CarriedUploads::tell(RunContent &content) const
@@ -54,7 +69,13 @@ void CarriedUploads::drop(const NetworkJob *job)
     QMetaObject::invokeMethod(
         this,
         [this, job] {
-            std::erase_if(m_jobs, [job](const auto &held) { return held.get() == job; });
+            const auto held = std::find_if(m_jobs.begin(), m_jobs.end(),
+                                           [job](const auto &held) { return held.get() == job; });
+            if (held == m_jobs.end())
+                return;
+            m_ended.push_back(job->path().entryId());
+            m_jobs.erase(held);
+            maybeAllEnded();
         },
         Qt::QueuedConnection);
 }

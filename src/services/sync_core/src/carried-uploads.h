@@ -6,6 +6,8 @@
 // identical uploads once) instead of starting again. Lives with the engine, across batches
 // and syncs, on the sync thread.
 
+#include "entryfile/entry-id.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSet>
@@ -37,14 +39,24 @@ public:
     // A new sync's content learns of the blobs delivered meanwhile.
     void tell(RunContent &content) const;
     // The sync that was to publish them has ended.
-    void forgetDelivered() { m_delivered.clear(); }
+    void forgetDelivered()
+    {
+        m_delivered.clear();
+        m_ended.clear();
+    }
+    // Called once, from the event loop, when the last upload still going has ended (at
+    // once when none goes), with the documents whose uploads ended since the last call.
+    void whenAllEnded(std::function<void(std::vector<entry::Id>)> ended);
 
 private:
     void drop(const NetworkJob *job);
+    void maybeAllEnded();
 
     std::function<std::shared_ptr<RunContent>()> m_content;
     std::vector<std::shared_ptr<NetworkJob>> m_jobs;
     QSet<QByteArray> m_delivered;
+    std::vector<entry::Id> m_ended;
+    std::function<void(std::vector<entry::Id>)> m_whenAllEnded;
 };
 
 } // namespace qzsync

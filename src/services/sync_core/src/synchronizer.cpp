@@ -148,7 +148,11 @@ void Synchronizer::execute(const QString &basePath, const ExecuteRequest &reques
     if (!cancelled.empty())
         LOG_WARNING(lcSynchronizer, "cancelled requests for {}", toString(cancelled));
     if (m_diskState != DiskState::Blocked) {
-        if (isReady()) {
+        if (isReady() && std::exchange(m_awaitingCarried, false)) {
+            // The sync that waits for its carried uploads goes on with this request: it keeps
+            // its counts, and its end waits for theirs as before.
+            runSync();
+        } else if (isReady()) {
             m_batchNumber = 0;
             m_failureMessage.clear();
             m_setAside.reset();
@@ -161,8 +165,11 @@ void Synchronizer::execute(const QString &basePath, const ExecuteRequest &reques
         return;
     }
     LOG_WARNING(lcSynchronizer, "Unable to run sync, disk state is: {}", m_diskState);
-    if (isReady())
+    if (isReady()) {
+        // The failure ends the sync that waited for its carried uploads.
+        m_awaitingCarried = false;
         setFailure(Status::DiskFull, {});
+    }
 }
 
 void Synchronizer::releaseEntryLock(const entry::Id &id)

@@ -41,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cloudsynctest {
@@ -73,6 +74,24 @@ void withCloudDatabase(const localcloud::testing::Server &cloud, Use use)
 }
 
 // The files' names alone, for a message that shows which are missing.
+// The engine's requests go to the cloud through the link.
+void pointRequestsThrough(const qztest::ThrottlingProxy &link,
+                          const localcloud::testing::Server &cloud)
+{
+    QSettings settings;
+    localcloud::testing::pointSettingsAt(settings, QStringLiteral("127.0.0.1:%1").arg(link.port()),
+                                         cloud.certificateAuthorityPath());
+}
+
+// A document to rename and one to grow, both in the cloud.
+std::pair<QString, QString> documentsToRenameAndGrow(Device &device)
+{
+    const QString renamed = writeDocument(device.library, 1, 1);
+    const QString growing = writeDocument(device.library, 2, 1);
+    EXPECT_EQ(device.sync(), Status::Success) << describe(device);
+    return {renamed, growing};
+}
+
 std::string fileNames(const std::map<QString, QByteArray> &files)
 {
     QStringList names;
@@ -271,9 +290,8 @@ TEST_F(SyncCloudTest, aRunThatTheCloudRefusesAtTimesCountsEachDocumentOnce)
 // the document goes up once the way lets it through.
 TEST_F(SyncCloudTest, aRenameReachesTheCloudBesideAnUploadThatKeepsFailing)
 {
-    const QString renamed = writeDocument(first->library, 1, 1);
-    const QString growing = writeDocument(first->library, 2, 1);
-    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    const auto [renamed, growing] = documentsToRenameAndGrow(*first);
+    ASSERT_FALSE(HasFailure());
     Device &other = addSecondDevice();
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
 
@@ -313,12 +331,9 @@ TEST_F(SyncCloudTest, aRenameReachesTheOtherDeviceWhileALargeUploadStillMoves)
 {
     qztest::ThrottlingProxy link(quint16(cloud.port()), {qint64(1) << 30, 1500000});
     ASSERT_NE(link.port(), 0);
-    QSettings settings;
-    localcloud::testing::pointSettingsAt(settings, QStringLiteral("127.0.0.1:%1").arg(link.port()),
-                                         cloud.certificateAuthorityPath());
-    const QString renamed = writeDocument(first->library, 1, 1);
-    const QString growing = writeDocument(first->library, 2, 1);
-    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    pointRequestsThrough(link, cloud);
+    const auto [renamed, growing] = documentsToRenameAndGrow(*first);
+    ASSERT_FALSE(HasFailure());
     Device &other = addSecondDevice();
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
 
@@ -377,6 +392,46 @@ TEST_F(SyncCloudTest, aRenameReachesTheOtherDeviceWhileALargeUploadStillMoves)
     localcloud::testing::pointRequestsAt(cloud);
 }
 
+// A sync does not end while an upload that one of its batches left to go on still moves:
+// the window would say that all is synced while bytes still go up. Here the page on its way
+// is deleted meanwhile, so the later batch publishes its document at once without it.
+TEST_F(SyncCloudTest, aSyncEndsOnlyOnceTheUploadsItLeftToGoOnHaveEnded)
+{
+    qztest::ThrottlingProxy link(quint16(cloud.port()), {qint64(1) << 30, 1500000});
+    ASSERT_NE(link.port(), 0);
+    pointRequestsThrough(link, cloud);
+    const auto [renamed, growing] = documentsToRenameAndGrow(*first);
+    ASSERT_FALSE(HasFailure());
+
+    QByteArray large(300000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char((i * 37) >> 3);
+    const QString largePath = growing + QStringLiteral("/page-large.qz");
+    first->library.writeFile(largePath, large);
+    // Some 12 s for the file.
+    link.setShape({25000, 32768});
+    const qint64 before = link.bytesToServer();
+    first->start();
+    QDeadlineTimer moving(60000);
+    while (link.bytesToServer() - before < 50000 && !first->done() && !moving.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(first->done()) << describe(*first);
+    ASSERT_TRUE(QFile::remove(first->library.path() + u'/' + largePath));
+    first->library.writeFile(renamed + QStringLiteral(".metadata"),
+                             R"({"type":"DocumentType","visibleName":"renamed"})");
+    first->engine->execute(first->root, {});
+
+    ASSERT_TRUE(first->waitUntilDone());
+    EXPECT_EQ(first->result(), Status::Success) << describe(*first);
+    const QString largeBlob = QStringLiteral("/sync/v3/files/")
+        + QString::fromLatin1(QCryptographicHash::hash(large, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(
+        https->get(largeBlob, localcloud::testing::HttpsClient::bearer(device.userToken)).status,
+        200)
+        << "the sync ended with the upload still on its way";
+    localcloud::testing::pointRequestsAt(cloud);
+}
+
 // A Retry-After longer than a request waits for itself fails the request at once, and the
 // runs that follow keep to it: the next one sends the cloud nothing before the time it asked
 // for, however soon it starts.
@@ -421,10 +476,7 @@ TEST_F(SyncCloudTest, aLargeFileOverASlowLinkIsShownAsSuchWhileItGoes)
         SCOPED_TRACE(row.name);
         qztest::ThrottlingProxy link(quint16(cloud.port()), {row.bytesPerSecond, 1500000});
         ASSERT_NE(link.port(), 0);
-        QSettings settings;
-        localcloud::testing::pointSettingsAt(settings,
-                                             QStringLiteral("127.0.0.1:%1").arg(link.port()),
-                                             cloud.certificateAuthorityPath());
+        pointRequestsThrough(link, cloud);
         const QString id = writeDocument(first->library, ++document, 1);
         QByteArray large(900000, Qt::Uninitialized);
         for (qsizetype i = 0; i < large.size(); ++i)
