@@ -125,6 +125,24 @@ bool NetworkWorker::hasActiveJobs() const
     return false;
 }
 
+std::optional<std::chrono::steady_clock::duration> NetworkWorker::underWayFor(const Task &job) const
+{
+    const auto found = m_transferStarts.find(&job);
+    if (found == m_transferStarts.end())
+        return std::nullopt;
+    return std::chrono::steady_clock::now() - found->second;
+}
+
+void NetworkWorker::handOverTransfer(const std::shared_ptr<NetworkJob> &job)
+{
+    QObject::disconnect(this, nullptr, job.get(), nullptr);
+    m_waitingParents.erase(job.get());
+    m_transferStarts.erase(job.get());
+    handOver(job);
+    checkSlowTransfers();
+    startPending();
+}
+
 void NetworkWorker::onHostDelayChanged(const QString &, std::chrono::steady_clock::time_point end)
 {
     m_pauseEnd = end;

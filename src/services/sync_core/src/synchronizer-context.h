@@ -48,6 +48,15 @@ public:
         if (!m_engine->m_setAside || status > m_engine->m_setAside->first)
             m_engine->m_setAside = std::make_pair(status, message);
     }
+    bool carriesUploads() const override { return true; }
+    void carryUpload(const std::shared_ptr<NetworkJob> &job) override
+    {
+        m_engine->m_carriedUploads->carry(job);
+    }
+    void keepDelivered(const QByteArray &hexName) override
+    {
+        m_engine->m_carriedUploads->keepDelivered(hexName);
+    }
     void treeSaved(const QString &path, const SavedTreeFile &file) override
     {
         m_engine->m_savedTreePath = path;

@@ -3,6 +3,7 @@
 
 #include "sync_core/synchronizer.h"
 
+#include "carried-uploads.h"
 #include "kept-tree.h"
 #include "run-content.h"
 #include "state-action/network-action.h"
@@ -173,8 +174,11 @@ void Synchronizer::requestAbortAndCleanup()
     // Suspended, offline or logging out: documents held elsewhere wait for the next sync
     // asked for, instead of starting one.
     m_heldElsewhereTimer->stop();
-    if (isReady())
+    if (isReady()) {
+        // Nothing runs but the uploads that the sync waits for: no batch would publish them.
+        stopAwaitingCarried();
         return;
+    }
     LOG_WARNING(lcSynchronizer, "requesting abort in state {}", state());
     setFailure(Status::Aborted, {});
 }
@@ -207,6 +211,9 @@ void Synchronizer::cleanup()
         abortNetwork();
         m_syncAgain = false;
     }
+    // No batch of this sync will publish them.
+    if (stop)
+        m_carriedUploads->abortAll();
 
     m_activityTimer->stop();
     LOG_DEBUG(lcSynchronizer, " - cleaning Synchronizer");
@@ -247,12 +254,13 @@ void Synchronizer::cleanup()
     const bool repeat = std::exchange(m_repeatBatch, false);
     const bool another = !stop && m_diskState == DiskState::Normal
         && (m_syncAgain || m_entryLocker.lockLimitReached());
-    if (!another || m_batchNumber == 0) {
-        // The next batch of the same sync goes on over the same connections; a new sync, or
-        // none, starts from fresh ones and from nothing known of the cloud.
-        clearConnectionCache(http::ClearConnectionCacheReason::Cleanup);
-        m_runContent.reset();
-    }
+    // A sync that went well does not end while an upload that a batch left to go on still
+    // moves: the window would say that all is synced. Once it has ended, a batch publishes
+    // what it delivered.
+    const bool awaitCarried = !another && !stop && s == Status::Syncing
+        && m_diskState == DiskState::Normal && !m_carriedUploads->isEmpty();
+    if ((!another && !awaitCarried) || m_batchNumber == 0)
+        forgetRun();
     if (another) {
         if (s == Status::Syncing && m_entryLocker.lockLimitReached() && m_request.wholeLibrary) {
             // The rest of the library is still to come: a request for some entries that came
@@ -285,21 +293,67 @@ void Synchronizer::cleanup()
         // its failure, and a cloud that keeps failing is not asked again every second.
         if (s == Status::Syncing)
             retryEntriesHeldElsewhere();
+        if (awaitCarried) {
+            LOG_INFO(lcSynchronizer, "The sync goes on once the uploads left by its batches end");
+            m_awaitingCarried = true;
+            m_carriedUploads->whenAllEnded(
+                [this](std::vector<entry::Id> ended) { resumeAfterCarried(std::move(ended)); });
+        }
     }
     Q_EMIT pathsDeleted(std::exchange(m_deletedPaths, {}));
-    if (!another) {
-        if (m_status == Status::Syncing) {
-            m_status = Status::Success;
-            if (m_setAside) {
-                m_status = m_setAside->first;
-                m_failureMessage = m_setAside->second;
-            }
-        }
-        m_setAside.reset();
-        Q_EMIT syncStatusChanged(m_status, QString::fromStdString(m_failureMessage));
-    }
+    if (!another && !awaitCarried)
+        endSync();
     LOG_INFO(lcSynchronizer, " -- execute ended: {}",
              QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+}
+
+void Synchronizer::forgetRun()
+{
+    // The next batch of the same sync goes on over the same connections; a new sync, or
+    // none, starts from fresh ones and from nothing known of the cloud.
+    clearConnectionCache(http::ClearConnectionCacheReason::Cleanup);
+    m_runContent.reset();
+}
+
+void Synchronizer::endSync()
+{
+    m_carriedUploads->forgetDelivered();
+    if (m_status == Status::Syncing) {
+        m_status = Status::Success;
+        if (m_setAside) {
+            m_status = m_setAside->first;
+            m_failureMessage = m_setAside->second;
+        }
+    }
+    m_setAside.reset();
+    Q_EMIT syncStatusChanged(m_status, QString::fromStdString(m_failureMessage));
+}
+
+void Synchronizer::resumeAfterCarried(std::vector<entry::Id> ended)
+{
+    // A sync asked for meanwhile took the documents up already.
+    if (!std::exchange(m_awaitingCarried, false) || !isReady())
+        return;
+    for (const entry::Id &id : ended) {
+        if (id.isUuid())
+            m_pendingRequest.toSync.insert(id);
+    }
+    if (!m_pendingRequest.isEmpty()) {
+        runSync();
+        return;
+    }
+    forgetRun();
+    endSync();
+}
+
+void Synchronizer::stopAwaitingCarried()
+{
+    if (!std::exchange(m_awaitingCarried, false))
+        return;
+    m_carriedUploads->abortAll();
+    forgetRun();
+    m_status = Status::Aborted;
+    endSync();
 }
 
 void Synchronizer::archiveStateChanged(const entry::Id &entryId,

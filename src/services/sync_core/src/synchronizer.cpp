@@ -2,6 +2,7 @@
 
 #include "sync_core/synchronizer.h"
 
+#include "carried-uploads.h"
 #include "kept-tree.h"
 #include "run-content.h"
 #include "state-action/network-action.h"
@@ -41,6 +42,7 @@ Synchronizer::Synchronizer(http::Client &client, const pefm::libs::user::IUserId
       m_syncReport(&client, SyncReport::engineConfig()),
       m_keptTree(std::make_unique<KeptTree>()),
       m_userId(userId),
+      m_carriedUploads(std::make_unique<CarriedUploads>([this] { return m_runContent; })),
       m_mode(mode)
 {
     m_archivedEntries.max_load_factor(1.0f);
@@ -146,7 +148,11 @@ void Synchronizer::execute(const QString &basePath, const ExecuteRequest &reques
     if (!cancelled.empty())
         LOG_WARNING(lcSynchronizer, "cancelled requests for {}", toString(cancelled));
     if (m_diskState != DiskState::Blocked) {
-        if (isReady()) {
+        if (isReady() && std::exchange(m_awaitingCarried, false)) {
+            // The sync that waits for its carried uploads goes on with this request: it keeps
+            // its counts, and its end waits for theirs as before.
+            runSync();
+        } else if (isReady()) {
             m_batchNumber = 0;
             m_failureMessage.clear();
             m_setAside.reset();
@@ -159,8 +165,11 @@ void Synchronizer::execute(const QString &basePath, const ExecuteRequest &reques
         return;
     }
     LOG_WARNING(lcSynchronizer, "Unable to run sync, disk state is: {}", m_diskState);
-    if (isReady())
+    if (isReady()) {
+        // The failure ends the sync that waited for its carried uploads.
+        m_awaitingCarried = false;
         setFailure(Status::DiskFull, {});
+    }
 }
 
 void Synchronizer::releaseEntryLock(const entry::Id &id)
@@ -213,6 +222,7 @@ void Synchronizer::setupBatch()
     if (m_batchNumber == 0) {
         m_syncId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
         m_runContent = std::make_shared<RunContent>();
+        m_carriedUploads->tell(*m_runContent);
     }
     if (m_protocolFlag == uint(ProtocolFlag::Limited) && !m_pendingRequest.toArchive.empty()) {
         LOG_WARNING(lcSynchronizer, "Ignoring {} requests to archive with {}",

@@ -41,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cloudsynctest {
@@ -73,6 +74,24 @@ void withCloudDatabase(const localcloud::testing::Server &cloud, Use use)
 }
 
 // The files' names alone, for a message that shows which are missing.
+// The engine's requests go to the cloud through the link.
+void pointRequestsThrough(const qztest::ThrottlingProxy &link,
+                          const localcloud::testing::Server &cloud)
+{
+    QSettings settings;
+    localcloud::testing::pointSettingsAt(settings, QStringLiteral("127.0.0.1:%1").arg(link.port()),
+                                         cloud.certificateAuthorityPath());
+}
+
+// A document to rename and one to grow, both in the cloud.
+std::pair<QString, QString> documentsToRenameAndGrow(Device &device)
+{
+    const QString renamed = writeDocument(device.library, 1, 1);
+    const QString growing = writeDocument(device.library, 2, 1);
+    EXPECT_EQ(device.sync(), Status::Success) << describe(device);
+    return {renamed, growing};
+}
+
 std::string fileNames(const std::map<QString, QByteArray> &files)
 {
     QStringList names;
@@ -271,9 +290,8 @@ TEST_F(SyncCloudTest, aRunThatTheCloudRefusesAtTimesCountsEachDocumentOnce)
 // the document goes up once the way lets it through.
 TEST_F(SyncCloudTest, aRenameReachesTheCloudBesideAnUploadThatKeepsFailing)
 {
-    const QString renamed = writeDocument(first->library, 1, 1);
-    const QString growing = writeDocument(first->library, 2, 1);
-    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    const auto [renamed, growing] = documentsToRenameAndGrow(*first);
+    ASSERT_FALSE(HasFailure());
     Device &other = addSecondDevice();
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
 
@@ -303,6 +321,115 @@ TEST_F(SyncCloudTest, aRenameReachesTheCloudBesideAnUploadThatKeepsFailing)
     ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
     EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+}
+
+// A rename made while a large upload of the same device still moves over a slow link
+// reaches the other device before that upload ends; the upload goes on meanwhile, its bytes
+// sent once, as are those of the document's file that was up already, and the document
+// arrives whole afterwards.
+TEST_F(SyncCloudTest, aRenameReachesTheOtherDeviceWhileALargeUploadStillMoves)
+{
+    qztest::ThrottlingProxy link(quint16(cloud.port()), {qint64(1) << 30, 1500000});
+    ASSERT_NE(link.port(), 0);
+    pointRequestsThrough(link, cloud);
+    const auto [renamed, growing] = documentsToRenameAndGrow(*first);
+    ASSERT_FALSE(HasFailure());
+    Device &other = addSecondDevice();
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+
+    QByteArray large(700000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char((i * 41) >> 3);
+    first->library.writeFile(growing + QStringLiteral("/page-large.qz"), large);
+    const QByteArray medium(40000, 'm');
+    first->library.writeFile(growing + QStringLiteral("/page-medium.qz"), medium);
+    // Some 28 s for the large file, taken in by the link a little at a time as it passes it on.
+    link.setShape({25000, 32768});
+    const qint64 before = link.bytesToServer();
+    first->start();
+    const QString mediumBlob = QStringLiteral("/sync/v3/files/")
+        + QString::fromLatin1(QCryptographicHash::hash(medium, QCryptographicHash::Sha256).toHex());
+    const auto bearer = localcloud::testing::HttpsClient::bearer(device.userToken);
+    QDeadlineTimer moving(60000);
+    while (https->get(mediumBlob, bearer).status != 200 && !first->done() && !moving.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(first->done()) << describe(*first);
+    // Sent again, it would not reach the cloud.
+    ASSERT_EQ(
+        localcloud::testing::setFault(*https, device.userToken,
+                                      {{"kind", "drop"}, {"path", mediumBlob}, {"count", 1000}})
+            .status,
+        200);
+    const QByteArray name = R"({"type":"DocumentType","visibleName":"renamed"})";
+    first->library.writeFile(renamed + QStringLiteral(".metadata"), name);
+    first->engine->execute(first->root, {});
+
+    const QString renamedAtOther
+        = other.library.path() + u'/' + renamed + QStringLiteral(".metadata");
+    const QString largeAtOther
+        = other.library.path() + u'/' + growing + QStringLiteral("/page-large.qz");
+    QDeadlineTimer deadline(120000);
+    while (fileBytes(renamedAtOther) != name && !first->done() && !deadline.hasExpired()) {
+        ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+        // Its requests go through the link as well: a few a second are enough.
+        QDeadlineTimer pause(300);
+        while (!pause.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_EQ(fileBytes(renamedAtOther).toStdString(), name.toStdString());
+    EXPECT_FALSE(QFile::exists(largeAtOther)) << "the rename came with the large file";
+    EXPECT_LT(link.bytesToServer() - before, large.size()) << "the upload had ended";
+
+    link.setShape({qint64(1) << 30, 1500000});
+    ASSERT_TRUE(first->waitUntilDone());
+    EXPECT_EQ(first->result(), Status::Success) << describe(*first);
+    // The bytes that went before the rename were not sent again.
+    EXPECT_LT(link.bytesToServer() - before, large.size() * 3 / 2);
+    ASSERT_EQ(localcloud::testing::setFault(*https, device.userToken, {{"kind", "clear"}}).status,
+              200);
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+    localcloud::testing::pointRequestsAt(cloud);
+}
+
+// A sync does not end while an upload that one of its batches left to go on still moves:
+// the window would say that all is synced while bytes still go up. Here the page on its way
+// is deleted meanwhile, so the later batch publishes its document at once without it.
+TEST_F(SyncCloudTest, aSyncEndsOnlyOnceTheUploadsItLeftToGoOnHaveEnded)
+{
+    qztest::ThrottlingProxy link(quint16(cloud.port()), {qint64(1) << 30, 1500000});
+    ASSERT_NE(link.port(), 0);
+    pointRequestsThrough(link, cloud);
+    const auto [renamed, growing] = documentsToRenameAndGrow(*first);
+    ASSERT_FALSE(HasFailure());
+
+    QByteArray large(300000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char((i * 37) >> 3);
+    const QString largePath = growing + QStringLiteral("/page-large.qz");
+    first->library.writeFile(largePath, large);
+    // Some 12 s for the file.
+    link.setShape({25000, 32768});
+    const qint64 before = link.bytesToServer();
+    first->start();
+    QDeadlineTimer moving(60000);
+    while (link.bytesToServer() - before < 50000 && !first->done() && !moving.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(first->done()) << describe(*first);
+    ASSERT_TRUE(QFile::remove(first->library.path() + u'/' + largePath));
+    first->library.writeFile(renamed + QStringLiteral(".metadata"),
+                             R"({"type":"DocumentType","visibleName":"renamed"})");
+    first->engine->execute(first->root, {});
+
+    ASSERT_TRUE(first->waitUntilDone());
+    EXPECT_EQ(first->result(), Status::Success) << describe(*first);
+    const QString largeBlob = QStringLiteral("/sync/v3/files/")
+        + QString::fromLatin1(QCryptographicHash::hash(large, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(
+        https->get(largeBlob, localcloud::testing::HttpsClient::bearer(device.userToken)).status,
+        200)
+        << "the sync ended with the upload still on its way";
+    localcloud::testing::pointRequestsAt(cloud);
 }
 
 // A Retry-After longer than a request waits for itself fails the request at once, and the
@@ -349,10 +476,7 @@ TEST_F(SyncCloudTest, aLargeFileOverASlowLinkIsShownAsSuchWhileItGoes)
         SCOPED_TRACE(row.name);
         qztest::ThrottlingProxy link(quint16(cloud.port()), {row.bytesPerSecond, 1500000});
         ASSERT_NE(link.port(), 0);
-        QSettings settings;
-        localcloud::testing::pointSettingsAt(settings,
-                                             QStringLiteral("127.0.0.1:%1").arg(link.port()),
-                                             cloud.certificateAuthorityPath());
+        pointRequestsThrough(link, cloud);
         const QString id = writeDocument(first->library, ++document, 1);
         QByteArray large(900000, Qt::Uninitialized);
         for (qsizetype i = 0; i < large.size(); ++i)

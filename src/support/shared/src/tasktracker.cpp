@@ -40,6 +40,18 @@ void TaskTracker::cleanupTask(std::shared_ptr<Task> task)
         Q_EMIT isRunningTasksChanged();
 }
 
+void TaskTracker::handOver(const std::shared_ptr<Task> &task)
+{
+    const auto found = m_running.find(task);
+    if (found == m_running.end())
+        return;
+    LOG_DEBUG(lcTaskTracker, "handing {}({}) over", task->name(), fmt::ptr(task.get()));
+    QObject::disconnect(task.get(), nullptr, this, nullptr);
+    m_running.erase(found);
+    if (!isRunningTasks())
+        Q_EMIT isRunningTasksChanged();
+}
+
 void TaskTracker::execute(std::shared_ptr<Task> task)
 {
     PESTD_ASSERT(task != nullptr, "null task");

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -61,6 +62,12 @@ public:
 
     // A running task that is not an aborted network job.
     bool hasActiveJobs() const;
+    // How long a running file transfer has been under way (from its start, its last moved
+    // byte or the cloud's last pause of it); none for a job that is not one.
+    std::optional<std::chrono::steady_clock::duration> underWayFor(const Task &job) const;
+    // A running transfer goes on for another owner, outside this batch: the worker forgets
+    // it, no longer aborts it with the others and starts what its place allows.
+    void handOverTransfer(const std::shared_ptr<NetworkJob> &job);
     http::Client *client() const { return m_client; }
 
 Q_SIGNALS:

@@ -11,6 +11,7 @@
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -22,6 +23,7 @@ namespace qzsync {
 
 using ArchivedEntries = std::unordered_map<entry::Id, entry::file::Paths>;
 
+class NetworkJob;
 class RunContent;
 
 class SyncContext
@@ -54,6 +56,12 @@ public:
         (void)status;
         (void)message;
     }
+    // Whether a running upload may go on after the batch's end, handed over with carryUpload.
+    virtual bool carriesUploads() const { return false; }
+    virtual void carryUpload(const std::shared_ptr<NetworkJob> &job) { (void)job; }
+    // A blob that the batch uploaded for a document it leaves to a later batch: that batch's
+    // sync need not send it again.
+    virtual void keepDelivered(const QByteArray &hexName) { (void)hexName; }
     // The file at the path now holds the batch's tree as it is.
     virtual void treeSaved(const QString &path, const SavedTreeFile &file)
     {

@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace http {
 class Client;
@@ -37,6 +38,7 @@ class Client;
 
 namespace qzsync {
 
+class CarriedUploads;
 class KeptTree;
 class NetworkWorker;
 class RunContent;
@@ -123,6 +125,12 @@ private:
     void setFailure(Status result, const std::string &reason);
     void setStatus(Status status);
     void cleanup();
+    void forgetRun();
+    // Tells the sync's result: the last batch has ended and nothing it left still moves.
+    void endSync();
+    void resumeAfterCarried(std::vector<entry::Id> ended);
+    // An abort that finds no batch running, while the sync waits for carried uploads.
+    void stopAwaitingCarried();
     void activityDebug();
     bool setBasePath(const QString &basePath);
     void setupBatch();
@@ -173,6 +181,11 @@ private:
     std::string m_syncId;
     // From the first batch of a sync to its last.
     std::shared_ptr<RunContent> m_runContent;
+    // Uploads that went on after their batch, for a later batch to publish.
+    std::unique_ptr<CarriedUploads> m_carriedUploads;
+    // No batch runs, and the sync ends once those uploads have, with a batch that publishes
+    // what they delivered.
+    bool m_awaitingCarried = false;
     SyncMode m_mode;
     std::unique_ptr<StateActionData> m_context;
     std::unique_ptr<StateAction> m_stateAction;

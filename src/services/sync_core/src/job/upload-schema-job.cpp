@@ -26,7 +26,13 @@ std::string UploadSchemaJob::endpoint() const
 
 void UploadSchemaJob::addChildJob(const std::shared_ptr<UploadBlobJob> &job)
 {
-    connect(job.get(), &Task::finished, this, &UploadSchemaJob::childJobFinished);
+    const UploadBlobJob *child = job.get();
+    connect(child, &Task::finished, this, [this, child] {
+        // An aborted child ends as well, with nothing sent whole.
+        if (!child->isAborted())
+            m_deliveredChildren.append(child->hash());
+        childJobFinished();
+    });
     connect(job.get(), &NetworkJob::jobFailed, this, &NetworkJob::jobFailed);
     connect(this, &NetworkJob::aborted, job.get(), &NetworkJob::abort);
     m_childJobs.append(job);
@@ -36,6 +42,12 @@ void UploadSchemaJob::enqueueChildJobs(NetworkWorker &worker)
 {
     for (const auto &job : m_childJobs)
         worker.enqueue(job);
+}
+
+void UploadSchemaJob::letChildGo(const UploadBlobJob &child)
+{
+    QObject::disconnect(&child, nullptr, this, nullptr);
+    QObject::disconnect(this, nullptr, &child, nullptr);
 }
 
 void UploadSchemaJob::childJobFinished()

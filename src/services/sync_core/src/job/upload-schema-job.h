@@ -33,6 +33,12 @@ public:
     void addChildJob(const std::shared_ptr<UploadBlobJob> &job);
     bool hasChildJobs() const { return !m_childJobs.isEmpty(); }
     void enqueueChildJobs(NetworkWorker &worker);
+    const QList<std::shared_ptr<UploadBlobJob>> &childJobs() const { return m_childJobs; }
+    // The blobs of the children that ended well so far: the cloud holds them.
+    const QList<QByteArray> &deliveredChildren() const { return m_deliveredChildren; }
+    // The child goes on alone: neither its end nor its failure reaches this job any more,
+    // nor this job's abort the child.
+    void letChildGo(const UploadBlobJob &child);
     const entry::Id &id() const { return m_id; }
 
 public Q_SLOTS:
@@ -51,6 +57,7 @@ private:
     qint32 m_finishedChildren = 0;
     QByteArray m_schema;
     QList<std::shared_ptr<UploadBlobJob>> m_childJobs;
+    QList<QByteArray> m_deliveredChildren;
     bool m_recoveredMissingHash = false;
 };
 

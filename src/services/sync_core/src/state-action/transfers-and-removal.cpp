@@ -35,6 +35,9 @@ constexpr Markers kAnyTransfer = 0x800F;
 constexpr Markers kBuildsSet = 0x800B;
 constexpr Markers kTriesSchemaUpload = 0x8009;
 constexpr Markers kNeedsLock = 7;
+// Long enough for a document's file to go over an ordinary link, short against the time a
+// large one takes over a slow one: only then does a change wait for it.
+constexpr std::chrono::seconds kLongUpload {5};
 
 } // namespace
 
@@ -162,6 +165,12 @@ void TransfersAndRemovalAction::execute()
             finishTransferredEntry(*entry, {});
     }
     maybeAllTransfersFinished();
+    if (!isDone() && m_context->carriesUploads()) {
+        m_longUploadCheck.setInterval(std::chrono::seconds(1));
+        connect(&m_longUploadCheck, &QTimer::timeout, this,
+                &TransfersAndRemovalAction::maybeLeaveLongUploads);
+        m_longUploadCheck.start();
+    }
 }
 
 void TransfersAndRemovalAction::noteLocalContent()
@@ -686,6 +695,8 @@ void TransfersAndRemovalAction::finishTransferredEntry(EntryNode &entry,
 {
     const entry::Id id = entry.id();
     LOG_DEBUG(lcSynchronizer, "finish transferred entry: {} {}", id, updatedPaths.size());
+    if (entry.hash(Location::Final) != entry.hash(Location::Server))
+        m_publishes = true;
     // Counted here, not when its transfers end: those of a document that failed end too, and
     // it is tried again.
     if (m_documentProgress)
@@ -719,6 +730,55 @@ void TransfersAndRemovalAction::maybeAllTransfersFinished()
         return;
     }
     succeedOnce();
+}
+
+void TransfersAndRemovalAction::maybeLeaveLongUploads()
+{
+    if (isDone() || m_transferJobs.isEmpty() || !m_storing.isEmpty())
+        return;
+    if (!m_publishes && (!m_pendingRequest || m_pendingRequest->isEmpty()))
+        return;
+    // Every set left waits for blob uploads only, at least one of them long under way; the
+    // running ones go on, those not started yet start again with the next batch.
+    std::vector<std::pair<entry::Id, std::vector<std::shared_ptr<UploadBlobJob>>>> left;
+    for (const Transfers &transfers : std::as_const(m_transferJobs)) {
+        const auto *schema = qobject_cast<const UploadSchemaJob *>(transfers->uploadJob().get());
+        if (!schema || transfers->isAborted() || !m_lockedEntries.isLocked(transfers->entryId())
+            || transfers->downloads().size() != transfers->finishedDownloads().size())
+            return;
+        std::vector<std::shared_ptr<UploadBlobJob>> running;
+        bool long_ = false;
+        for (const auto &child : schema->childJobs()) {
+            const auto underWay = m_networkWorker.underWayFor(*child);
+            if (!underWay)
+                continue;
+            running.push_back(child);
+            long_ = long_ || *underWay >= kLongUpload;
+        }
+        if (!long_)
+            return;
+        left.emplace_back(transfers->entryId(), std::move(running));
+    }
+    // The next batch takes this one's documents again, these among them.
+    Q_EMIT requestSync();
+    for (auto &[id, running] : left) {
+        const Transfers transfers = m_transferJobs.value(id);
+        auto *schema = qobject_cast<UploadSchemaJob *>(transfers->uploadJob().get());
+        LOG_INFO(lcSynchronizer,
+                 "{} waits for the next batch, its upload going on: the batch's other documents "
+                 "are done",
+                 id);
+        for (const QByteArray &hash : schema->deliveredChildren())
+            m_context->keepDelivered(hash);
+        for (const std::shared_ptr<UploadBlobJob> &job : running) {
+            schema->letChildGo(*job);
+            m_networkWorker.handOverTransfer(job);
+            m_context->carryUpload(job);
+        }
+        // Rolled back as the cloud has it: the root this batch publishes does not name what
+        // is not up yet. Its other transfers stop; the step may end here.
+        releaseEntryLock(id);
+    }
 }
 
 bool TransfersAndRemovalAction::abortTransfers(const entry::Id &id)

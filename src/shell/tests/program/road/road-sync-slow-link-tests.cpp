@@ -3,8 +3,9 @@
 // the link passes it on for longer than the program's 30 s without a byte moving. The upload
 // is not cancelled for that, the sidebar's line says that the link is slow and a large file on
 // its way (not that there is no connection), the PDF reaches the other program whole, and a
-// notebook renamed meanwhile reaches it too. The other program, receiving a PDF whose download
-// the cloud holds back before its first byte, says the same of its link.
+// notebook renamed meanwhile reaches it too, without waiting for the PDF: the program
+// publishes the rename while the PDF's upload goes on. The other program, receiving a PDF whose
+// download the cloud holds back before its first byte, says the same of its link.
 
 #include "road-sync.h"
 
@@ -80,6 +81,9 @@ TEST_F(RoadSync, AnUploadThatKeepsMovingThroughASlowLinkEndsWellAndARenameSyncsT
         },
         10000))
         << "not renamed: " << first.output();
+    EXPECT_TRUE(windowtest::waitFor(
+        [&] { return first.output().find("its upload going on") != std::string::npos; }, 60000))
+        << "the rename waited for the PDF: " << first.output();
 
     const QString arrived = second.root() + QLatin1Char('/') + pdf + QStringLiteral(".pdf");
     const qint64 size = QFileInfo(file).size();

@@ -228,9 +228,14 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
              const size_t from = session.output().size();
              std::vector<std::string> up;
              // The three may go up in one batch, side by side: the third's describing file
-             // is held longer, so that the count shows two of them up for a while.
+             // is held longer, so that the count shows two of them up for a while, and the
+             // line keeps saying so while it goes on. The first may go up alone, in the run
+             // held at its start: its file is held briefly, so that it is done there. One
+             // held for long would be left to a later batch while the other two wait to be
+             // published, and that batch could take it up last, just after the second, with
+             // no time between to show two of three.
              const std::pair<const char *, int> notebooks[]
-                 = {{"One", 8000}, {"Two", 8000}, {"Three", 20000}};
+                 = {{"One", 2000}, {"Two", 8000}, {"Three", 20000}};
              for (const auto &[name, delay] : notebooks) {
                  const QString id = session.createNotebook(QLatin1String(name));
                  QFile metadata(session.root() + u'/' + id + QStringLiteral(".metadata"));

@@ -33,6 +33,9 @@ public:
     // Forgets a task that has ended and detaches every receiver from its signals. A task
     // that is not running here is ignored.
     virtual void cleanupTask(std::shared_ptr<Task> task);
+    // Hands a running task over to whoever goes on with it: the tracker forgets it and its
+    // own receivers, and leaves every other receiver of the task as it is.
+    void handOver(const std::shared_ptr<Task> &task);
     // Starts a task and keeps it until it ends.
     Q_INVOKABLE virtual void execute(std::shared_ptr<Task> task);
 
