@@ -107,6 +107,10 @@ struct FillSolid_Composed_AA
             const unsigned int *start = nullptr;
             const int run = std::min<int>(count - i, CoverageBuffer::runInTile(px));
             for (int k = 0; k < run; ++k, ++i, v += dv) {
+                // Most pixels a join's or a segment's triangles reach again are inside the
+                // stroke, done at full weight already: no coverage can beat that.
+                if (m[k] == 255)
+                    continue;
                 const unsigned t = edgeCoverage(v[0], v[1], feather);
                 // The mask keeps the coverage weighted by the colour's alpha, so two
                 // coverages that weigh the same count as equal.
