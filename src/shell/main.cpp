@@ -14,6 +14,7 @@
 #include "shared/log.h"
 #include "shared/messagehandler.h"
 #include "ui/dragiconimageprovider.h"
+#include "ui/scenegraphtextures.h"
 #include "webrtc/webrtc.h"
 #include "worker/documentworker.h"
 
@@ -253,6 +254,7 @@ int main(int argc, char *argv[])
         qFatal("Failed to load UI code");
     onFirstFrame(engine, *application->library().get());
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
+        ui::freeImageTexturesWithSceneGraph(window);
         fitToScreen(window);
         endMenuBarHighlightOnClose(window->findChild<QQuickItem *>(QStringLiteral("menuBar")));
     }

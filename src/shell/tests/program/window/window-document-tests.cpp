@@ -106,11 +106,9 @@ TEST_P(DocumentBackendWindow, DrawsOnANotebookPageAndTheClosedDocumentHoldsTheSt
     EXPECT_EQ(program->terminate(), 0) << program->output().toStdString();
 }
 
-// The software scene graph's row ({"Software", "software"}) draws as this one does, but the
-// sanitizer build finds the textures of the tiles still shown left at the program's end under
-// that scene graph; the row comes back with the mend of that.
 INSTANTIATE_TEST_SUITE_P(Backends, DocumentBackendWindow,
-                         ::testing::Values(QuickBackend {"Default", nullptr}),
+                         ::testing::Values(QuickBackend {"Default", nullptr},
+                                           QuickBackend {"Software", "software"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Typing on the first page of a notebook that has no text yet: the keys (letters, Return, the
