@@ -6,6 +6,7 @@
 #include "sync_core/synchronizer.h"
 
 #include "entryfile/entry-files.h"
+#include "entryfile/helper-functions.h"
 #include "filesystem/file-locker.h"
 #include "http/client.h"
 #include "http/manager.h"
@@ -1022,6 +1023,19 @@ TEST_P(SyncCloudModeTest, aDownloadThatCouldNotBeMovedIsRecoveredWholeByTheNextB
         0);
 }
 
+namespace {
+
+// As the person's delete leaves a document: its tombstone and none of its files.
+void deleteForGood(qztest::TempDir &library, const QString &id)
+{
+    library.writeFile(id + ".tombstone", "");
+    for (const QString &name : {id + ".metadata", id + ".content"})
+        ASSERT_TRUE(QFile::remove(library.filePath(name)));
+    ASSERT_TRUE(QDir(library.filePath(id)).removeRecursively());
+}
+
+} // namespace
+
 TEST_P(SyncCloudModeTest, aDocumentRemovedOnOneDeviceGoesFromTheOther)
 {
     writeDocument(first->library, 1, 1);
@@ -1031,10 +1045,7 @@ TEST_P(SyncCloudModeTest, aDocumentRemovedOnOneDeviceGoesFromTheOther)
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
 
     const QString id = QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-000000000002");
-    first->library.writeFile(id + ".tombstone", "");
-    for (const QString &name : {id + ".metadata", id + ".content"})
-        ASSERT_TRUE(QFile::remove(first->library.filePath(name)));
-    ASSERT_TRUE(QDir(first->library.filePath(id)).removeRecursively());
+    ASSERT_NO_FATAL_FAILURE(deleteForGood(first->library, id));
     ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
 
     ASSERT_EQ(other.sync(), Status::Success) << describe(other);
@@ -1043,6 +1054,54 @@ TEST_P(SyncCloudModeTest, aDocumentRemovedOnOneDeviceGoesFromTheOther)
     EXPECT_TRUE(std::none_of(files.begin(), files.end(),
                              [&id](const auto &file) { return file.first.startsWith(id); }));
     EXPECT_FALSE(files.empty());
+}
+
+// The last shared copies kept for merging conflicts go with their document on both devices:
+// kept on, they would grow the library with every document ever synced and hold the name and
+// tags of one the person deleted. The other document's copies stay.
+TEST_P(SyncCloudModeTest, theSharedCopiesOfARemovedDocumentGoWithIt)
+{
+    for (int n = 1; n <= 3; ++n)
+        writeDocument(first->library, n, 1);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    Device &other = addSecondDevice(GetParam());
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+
+    const auto copies = [](const Device &device, int n) {
+        const entry::Id id(notebookId(n));
+        return std::vector<bool> {QFile::exists(entry::file::syncedMetadataPath(device.root, id)),
+                                  QFile::exists(entry::file::syncedContentPath(device.root, id))};
+    };
+    const std::vector<bool> both {true, true};
+    const std::vector<bool> none {false, false};
+    for (const Device *device : {first.get(), &other}) {
+        for (int n = 1; n <= 3; ++n)
+            ASSERT_EQ(copies(*device, n), both) << n;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(deleteForGood(first->library, notebookId(2)));
+    ASSERT_NO_FATAL_FAILURE(deleteForGood(first->library, notebookId(3)));
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    // As a kill leaves the other device: the files of the third gone, its tree not yet saved.
+    ASSERT_NO_FATAL_FAILURE(deleteForGood(other.library, notebookId(3)));
+    ASSERT_TRUE(QFile::remove(other.library.filePath(notebookId(3) + ".tombstone")));
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+
+    const struct
+    {
+        const char *name;
+        const Device &device;
+        int document;
+    } cases[] = {
+        {"removed on this device and synced", *first, 2},
+        {"removed on another device and synced here", other, 2},
+        {"files removed here by a sync killed before it saved the tree", other, 3},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(copies(row.device, row.document), none);
+        EXPECT_EQ(copies(row.device, 1), both);
+    }
 }
 
 // A new document whose lock another holder has while a sync runs (its document worker, for

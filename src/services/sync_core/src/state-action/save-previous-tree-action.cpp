@@ -30,6 +30,7 @@ void SavePreviousTreeAction::execute()
     finishArchiving();
     removeTombstones(m_basePath, m_context->tree().root);
     keepSyncedCopies(m_context->tree().root);
+    removeSyncedCopiesOfForgotten(m_context->tree().root);
     printNodeTree(TreeState::Saved, m_context->tree().root);
     saveTree();
     finishAndContinue();
@@ -109,6 +110,26 @@ void SavePreviousTreeAction::keepSyncedCopies(const RootNode &root) const
                                           {.flushContents = false, .flushFolder = false})
                 != pefs::ReplaceResult::Replaced)
                 LOG_WARNING(lcSynchronizer, "Unable to keep the synced copy {}", synced);
+        }
+    }
+}
+
+void SavePreviousTreeAction::removeSyncedCopiesOfForgotten(const RootNode &root) const
+{
+    // A document the tree forgets now is gone from the library and from the cloud, whichever
+    // side removed it: its copies would only grow the folder and keep the name and tags of what
+    // the person deleted. Before the tree is saved: a kill in between leaves the document in
+    // the saved tree, and the next batch forgets it again. A document still present, or one
+    // only left for a later batch, is rolled back here and keeps its Final hash.
+    FileSystem &fileSystem = FileSystem::instance();
+    for (const auto &entry : root.entries()) {
+        if (entry->isMarked(Marker::Rollback) || !entry->hash(Location::Final).isEmpty()
+            || entry->hash(Location::Previous).isEmpty())
+            continue;
+        for (const QString &copy : {entry::file::syncedMetadataPath(m_basePath, entry->id()),
+                                    entry::file::syncedContentPath(m_basePath, entry->id())}) {
+            if (fileSystem.exists(copy) && !fileSystem.remove(copy))
+                LOG_WARNING(lcSynchronizer, "Unable to remove the synced copy {}", copy);
         }
     }
 }

@@ -30,6 +30,7 @@ private:
     // the cloud now holds them: what a later conflict over the document's tags or fields is
     // merged against.
     void keepSyncedCopies(const RootNode &root) const;
+    void removeSyncedCopiesOfForgotten(const RootNode &root) const;
     void prepareTreeForSave(RootNode &root);
     void saveTree();
     // Appends what the batch changed to the journal of the tree instead; false when the tree
