@@ -9,6 +9,14 @@ namespace qzsync {
 
 EntryNode::EntryNode(const entry::Id &id) : Node(id.data()) { }
 
+void EntryNode::resetToStored(NodeHash previous, Markers kept)
+{
+    Node::resetToStored(std::move(previous), kept);
+    m_syncedGeneration = 0;
+    m_serverGeneration = 0;
+    m_schemaChildCount.reset();
+}
+
 Node *EntryNode::findChild(QByteArrayView path) const
 {
     return detail::findByPath(m_children, path);

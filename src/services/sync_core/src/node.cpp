@@ -17,6 +17,19 @@ Node::Node(QByteArray path) : m_path(std::move(path))
     m_localHash.setVersion(SchemaVersion::hashOfHashesV3);
 }
 
+void Node::resetToStored(NodeHash previous, Markers kept)
+{
+    m_finalHash = NodeHash();
+    m_serverHash = NodeHash();
+    m_localHash = NodeHash();
+    m_localHash.setVersion(SchemaVersion::hashOfHashesV3);
+    m_previousHash = std::move(previous);
+    m_markers = kept;
+    m_dirty = false;
+    setStored(kept);
+    m_hints = 0;
+}
+
 NodeHash &Node::hash(Location location)
 {
     switch (location) {

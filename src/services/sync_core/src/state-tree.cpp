@@ -295,26 +295,28 @@ namespace {
 
 // The hash that a node's Final hash reads back as from the file, in the version the file
 // gives it.
-NodeHash readBackHash(const NodeHash &final)
+SchemaVersion readBackVersion(const std::optional<SchemaVersion> &version)
 {
-    const std::optional<SchemaVersion> &version = final.version();
     const qint32 stored = version ? static_cast<qint32>(*version)
                                   : static_cast<qint32>(SchemaVersion::hashOfHashesV3);
-    const SchemaVersion readBack = isReadableHashVersion(stored)
-        ? static_cast<SchemaVersion>(stored)
-        : SchemaVersion::hashOfHashesV3;
-    return NodeHash(final.bytes(), final.size(), final.stamp(), readBack);
+    return isReadableHashVersion(stored) ? static_cast<SchemaVersion>(stored)
+                                         : SchemaVersion::hashOfHashesV3;
+}
+
+NodeHash readBackHash(const NodeHash &final)
+{
+    return NodeHash(final.bytes(), final.size(), final.stamp(), readBackVersion(final.version()));
 }
 
 // The node as its record in the file reads back: its Final hash becomes its Previous hash;
-// the markers the file keeps stay.
+// the markers the file keeps stay. In place: every batch of a sync turns the whole tree, and
+// a new node of each would copy every path once more.
 template<typename NodeType>
-NodeType readBackForm(const NodeType &node, NodeType fresh)
+void toReadBackForm(NodeType &node)
 {
-    fresh.hash(Location::Previous) = readBackHash(node.hash(Location::Final));
-    fresh.setMarkers(keptMarkers(node.markers()));
-    fresh.setStored(keptMarkers(node.markers()));
-    return fresh;
+    NodeHash previous = std::move(node.hash(Location::Final));
+    previous.setVersion(readBackVersion(previous.version()));
+    node.resetToStored(std::move(previous), keptMarkers(node.markers()));
 }
 
 template<typename Pointers>
@@ -336,18 +338,16 @@ void turnIntoReadBackForm(StateTree &tree)
         root = RootNode();
         return;
     }
-    RootNode::Entries entries = std::move(root.entries());
+    RootNode::Entries &entries = root.entries();
     dropUnsaved(entries);
     for (auto &entry : entries) {
-        EntryNode::Children children = std::move(entry->children());
+        EntryNode::Children &children = entry->children();
         dropUnsaved(children);
         for (auto &child : children)
-            *child = readBackForm(*child, Node(child->path()));
-        *entry = readBackForm(*entry, EntryNode(entry->id()));
-        entry->children() = std::move(children);
+            toReadBackForm(*child);
+        toReadBackForm(*entry);
     }
-    root = readBackForm(root, RootNode());
-    root.entries() = std::move(entries);
+    toReadBackForm(static_cast<Node &>(root));
 }
 
 pestd::expected<void, std::string> streamNodeData(const Node &node, qint32 childCount,

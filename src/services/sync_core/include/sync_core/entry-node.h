@@ -57,6 +57,10 @@ public:
     // The entry is synced at the generation: both generations become it.
     void storeSyncedGeneration(qint64 generation);
 
+    // Node::resetToStored, the generations and the root schema's child count with it; the
+    // children are left as they are.
+    void resetToStored(NodeHash previous, Markers kept);
+
     bool hasMissingUpstream() const;
     bool isInactive(ProtocolFlag flag) const;
     // Gives Final hashes without a stamp the stamp given.

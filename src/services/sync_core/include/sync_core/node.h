@@ -54,6 +54,11 @@ public:
         m_storedMarkers = keptMarkers;
     }
 
+    // As a node read from the .tree file: only the Previous hash and the markers the file
+    // keeps (as stored), every other slot as a new node of the same path has it. A slot added
+    // here is reset there.
+    void resetToStored(NodeHash previous, Markers kept);
+
     // The version in which this node's schema and hash are made: never below what was
     // requested, and never below the server's copy.
     SchemaVersion effectiveSchemaVersion(SchemaVersion requested) const;

@@ -13,6 +13,7 @@
 #include "filesystem/file-system.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace qzsync {
 
@@ -85,6 +86,8 @@ void SavePreviousTreeAction::keepSyncedCopies(const RootNode &root) const
         {".metadata", &entry::Files::metadataPath, &entry::file::syncedMetadataPath, true},
     };
     FileSystem &fileSystem = FileSystem::instance();
+    // Every copy goes to the same folder: made once a batch, at the first copy kept.
+    bool folderMade = false;
     // Once a batch over the whole library: an entry whose files did not change is left before
     // any name of it is made.
     for (const auto &entry : root.entries()) {
@@ -103,7 +106,8 @@ void SavePreviousTreeAction::keepSyncedCopies(const RootNode &root) const
                 || hashData(bytes).toByteArray() != node->hash(Location::Final).bytes())
                 continue;
             const QString synced = kept.synced(m_basePath, entry->id());
-            fileSystem.mkpath(QFileInfo(synced).absolutePath());
+            if (!std::exchange(folderMade, true))
+                fileSystem.mkpath(QFileInfo(synced).absolutePath());
             // Made again by the next sync of the document; one lost or left older by a power
             // loss leaves the merge to the copy shared before, or to the whole copies alone.
             if (fileSystem.durableReplace(synced, bytes,
