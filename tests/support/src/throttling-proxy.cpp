@@ -57,6 +57,7 @@ public:
         m_takenAtOnce = shape.takenAtOnce;
     }
     std::atomic<qint64> passedToServer {0};
+    std::atomic<qint64> passedToClient {0};
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -107,6 +108,7 @@ private:
             if (down > 0 && pair.client->state() == QAbstractSocket::ConnectedState) {
                 pair.client->write(pair.server->read(down));
                 pair.toClient -= double(down);
+                passedToClient += down;
             }
             // A side that went closes the other once what it sent has passed on.
             if (pair.clientGone && pair.client->bytesAvailable() == 0)
@@ -180,6 +182,11 @@ void ThrottlingProxy::setShape(Shape shape)
 qint64 ThrottlingProxy::bytesToServer() const
 {
     return m_thread->relay->passedToServer.load();
+}
+
+qint64 ThrottlingProxy::bytesToClient() const
+{
+    return m_thread->relay->passedToClient.load();
 }
 
 } // namespace qztest

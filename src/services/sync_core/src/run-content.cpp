@@ -66,11 +66,13 @@ void RunContent::beginBatch(qint64 generation)
         m_serverSides.clear();
     }
     m_generation = generation;
-    // Claims are a batch's: the jobs of the batch before are gone, ended or not.
+    // Claims are a batch's: the jobs of the batch before are gone, ended or not, but for
+    // the downloads that go on after it.
     for (int kind = 0; kind < 2; ++kind) {
         m_claimed[kind].clear();
         m_waiters[kind].clear();
     }
+    m_claimed[0] = m_carriedClaims;
 }
 
 void RunContent::endBatch(qint64 generation)
@@ -195,10 +197,18 @@ bool RunContent::claim(const QByteArray &hexName, bool upload)
     return true;
 }
 
+void RunContent::claimForCarried(const QByteArray &hexName)
+{
+    m_claimed[0].insert(hexName);
+    m_carriedClaims.insert(hexName);
+}
+
 void RunContent::release(const QByteArray &hexName, bool upload)
 {
     const int kind = upload ? 1 : 0;
     m_claimed[kind].remove(hexName);
+    if (!upload)
+        m_carriedClaims.remove(hexName);
     const auto found = m_waiters[kind].find(hexName);
     if (found == m_waiters[kind].end())
         return;

@@ -88,6 +88,9 @@ public:
     // Work on one blob, a download or an upload (each kind in its own set): true when the
     // caller is the first and does it; otherwise the caller waits with whenReleased().
     bool claim(const QByteArray &hexName, bool upload);
+    // A download that goes on after its batch fetches the blob: the download's claim holds
+    // across the batches to come, until it is released.
+    void claimForCarried(const QByteArray &hexName);
     // The claimant is done; the waiters are resumed from the event loop, in order.
     void release(const QByteArray &hexName, bool upload);
     // Runs `resume` from the event loop once the claim on the name ends, if `context` lives.
@@ -136,6 +139,7 @@ private:
     QHash<QString, QByteArray> m_nameOfFile;
     QHash<QString, QString> m_moving;
     QSet<QByteArray> m_claimed[2];
+    QSet<QByteArray> m_carriedClaims;
     QHash<QByteArray, std::vector<Waiter>> m_waiters[2];
     QSet<QByteArray> m_uploaded;
     struct Unchanged

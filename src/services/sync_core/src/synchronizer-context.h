@@ -51,11 +51,15 @@ public:
     bool carriesUploads() const override { return true; }
     void carryUpload(const std::shared_ptr<NetworkJob> &job) override
     {
-        m_engine->m_carriedUploads->carry(job);
+        m_engine->m_carriedTransfers->carry(job);
+    }
+    void carryDownload(const std::shared_ptr<DownloadBlobJob> &job) override
+    {
+        m_engine->m_carriedTransfers->carryDownload(job);
     }
     void keepDelivered(const QByteArray &hexName) override
     {
-        m_engine->m_carriedUploads->keepDelivered(hexName);
+        m_engine->m_carriedTransfers->keepDelivered(hexName);
     }
     void treeSaved(const QString &path, const SavedTreeFile &file) override
     {

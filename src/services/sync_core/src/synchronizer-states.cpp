@@ -3,7 +3,7 @@
 
 #include "sync_core/synchronizer.h"
 
-#include "carried-uploads.h"
+#include "carried-transfers.h"
 #include "kept-tree.h"
 #include "run-content.h"
 #include "state-action/network-action.h"
@@ -213,7 +213,7 @@ void Synchronizer::cleanup()
     }
     // No batch of this sync will publish them.
     if (stop)
-        m_carriedUploads->abortAll();
+        m_carriedTransfers->abortAll();
 
     m_activityTimer->stop();
     LOG_DEBUG(lcSynchronizer, " - cleaning Synchronizer");
@@ -242,8 +242,7 @@ void Synchronizer::cleanup()
         m_runContent->listing().touch(m_entryLocker.taken());
     m_entryLocker.unlockAll();
     noteEntriesHeldElsewhere();
-    if (!m_cachePath.isEmpty())
-        FileSystem::instance().remove(m_cachePath);
+    removeDownloadCache();
     resetState();
     LOG_DEBUG(lcSynchronizer, " - {:.3f}ms spent", double(m_batchTimer.nsecsElapsed()) / 1e6);
     if (m_syncAgain)
@@ -258,7 +257,7 @@ void Synchronizer::cleanup()
     // moves: the window would say that all is synced. Once it has ended, a batch publishes
     // what it delivered.
     const bool awaitCarried = !another && !stop && s == Status::Syncing
-        && m_diskState == DiskState::Normal && !m_carriedUploads->isEmpty();
+        && m_diskState == DiskState::Normal && !m_carriedTransfers->isEmpty();
     if ((!another && !awaitCarried) || m_batchNumber == 0)
         forgetRun();
     if (another) {
@@ -296,7 +295,7 @@ void Synchronizer::cleanup()
         if (awaitCarried) {
             LOG_INFO(lcSynchronizer, "The sync goes on once the uploads left by its batches end");
             m_awaitingCarried = true;
-            m_carriedUploads->whenAllEnded(
+            m_carriedTransfers->whenAllEnded(
                 [this](std::vector<entry::Id> ended) { resumeAfterCarried(std::move(ended)); });
         }
     }
@@ -305,6 +304,27 @@ void Synchronizer::cleanup()
         endSync();
     LOG_INFO(lcSynchronizer, " -- execute ended: {}",
              QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+}
+
+void Synchronizer::removeDownloadCache()
+{
+    if (m_cachePath.isEmpty())
+        return;
+    FileSystem &fileSystem = FileSystem::instance();
+    if (!m_carriedTransfers->keepsAnyFile()) {
+        fileSystem.remove(m_cachePath);
+        return;
+    }
+    // A download that goes on after its batch still writes its file here, or a later batch
+    // is to copy the file it wrote.
+    const auto files = fileSystem.listRecursive(
+        m_cachePath, {}, FileSystem::Files | FileSystem::Hidden | FileSystem::Recursive);
+    if (!files)
+        return;
+    for (const QString &file : files.unwrap_as()) {
+        if (!m_carriedTransfers->keeps(m_cachePath + file))
+            fileSystem.remove(m_cachePath + file);
+    }
 }
 
 void Synchronizer::forgetRun()
@@ -317,7 +337,7 @@ void Synchronizer::forgetRun()
 
 void Synchronizer::endSync()
 {
-    m_carriedUploads->forgetDelivered();
+    m_carriedTransfers->forgetDelivered();
     if (m_status == Status::Syncing) {
         m_status = Status::Success;
         if (m_setAside) {
@@ -350,7 +370,7 @@ void Synchronizer::stopAwaitingCarried()
 {
     if (!std::exchange(m_awaitingCarried, false))
         return;
-    m_carriedUploads->abortAll();
+    m_carriedTransfers->abortAll();
     forgetRun();
     m_status = Status::Aborted;
     endSync();

@@ -2,7 +2,7 @@
 
 #include "sync_core/synchronizer.h"
 
-#include "carried-uploads.h"
+#include "carried-transfers.h"
 #include "kept-tree.h"
 #include "run-content.h"
 #include "state-action/network-action.h"
@@ -42,7 +42,7 @@ Synchronizer::Synchronizer(http::Client &client, const pefm::libs::user::IUserId
       m_syncReport(&client, SyncReport::engineConfig()),
       m_keptTree(std::make_unique<KeptTree>()),
       m_userId(userId),
-      m_carriedUploads(std::make_unique<CarriedUploads>([this] { return m_runContent; })),
+      m_carriedTransfers(std::make_unique<CarriedTransfers>([this] { return m_runContent; })),
       m_mode(mode)
 {
     m_archivedEntries.max_load_factor(1.0f);
@@ -222,7 +222,7 @@ void Synchronizer::setupBatch()
     if (m_batchNumber == 0) {
         m_syncId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
         m_runContent = std::make_shared<RunContent>();
-        m_carriedUploads->tell(*m_runContent);
+        m_carriedTransfers->tell(m_runContent);
     }
     if (m_protocolFlag == uint(ProtocolFlag::Limited) && !m_pendingRequest.toArchive.empty()) {
         LOG_WARNING(lcSynchronizer, "Ignoring {} requests to archive with {}",

@@ -56,6 +56,11 @@ public:
     const std::shared_ptr<NetworkJob> &uploadJob() const { return m_uploadJob; }
 
     void addDownload(const std::shared_ptr<DownloadBlobJob> &job);
+    // The download goes on whatever becomes of the set.
+    void letDownloadGo(const DownloadBlobJob &job)
+    {
+        QObject::disconnect(this, nullptr, &job, nullptr);
+    }
     void addFinishedDownload(FinishedDownload download)
     {
         m_finishedDownloads.append(std::move(download));

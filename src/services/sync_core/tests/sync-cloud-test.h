@@ -7,6 +7,7 @@
 #include "job/cloud-job-fixture.h"
 
 #include <memory>
+#include <utility>
 
 namespace cloudsynctest {
 
@@ -34,6 +35,23 @@ protected:
     {
         second = std::make_unique<Device>(pairAnotherDevice(cloud, *https), user, mode);
         return *second;
+    }
+
+    // Two documents of the first device, one to rename and one to grow, synced to the cloud.
+    std::pair<QString, QString> documentsToRenameAndGrow()
+    {
+        const QString renamed = writeDocument(first->library, 1, 1);
+        const QString growing = writeDocument(first->library, 2, 1);
+        EXPECT_EQ(first->sync(), Status::Success) << describe(*first);
+        return {renamed, growing};
+    }
+    // And then to a second device.
+    std::pair<QString, QString> documentsToRenameAndGrowOnBoth()
+    {
+        auto documents = documentsToRenameAndGrow();
+        Device &other = addSecondDevice();
+        EXPECT_EQ(other.sync(), Status::Success) << describe(other);
+        return documents;
     }
 
     // The first device syncs with the gentree protocol instead.

@@ -79,18 +79,29 @@ void withCloudDatabase(const localcloud::testing::Server &cloud, Use use)
 void pointRequestsThrough(const qztest::ThrottlingProxy &link,
                           const localcloud::testing::Server &cloud)
 {
+    EXPECT_NE(link.port(), 0) << "the link does not listen";
     QSettings settings;
     localcloud::testing::pointSettingsAt(settings, QStringLiteral("127.0.0.1:%1").arg(link.port()),
                                          cloud.certificateAuthorityPath());
 }
 
 // A document to rename and one to grow, both in the cloud.
-std::pair<QString, QString> documentsToRenameAndGrow(Device &device)
+// A large page's bytes, different for each step.
+QByteArray largePage(qsizetype size, int step)
 {
-    const QString renamed = writeDocument(device.library, 1, 1);
-    const QString growing = writeDocument(device.library, 2, 1);
-    EXPECT_EQ(device.sync(), Status::Success) << describe(device);
-    return {renamed, growing};
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * step) >> 3);
+    return bytes;
+}
+
+// Between two syncs of a device whose requests go through a slow link as well: a few a second
+// are enough.
+void pauseBetweenSyncs()
+{
+    QDeadlineTimer pause(300);
+    while (!pause.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 std::string fileNames(const std::map<QString, QByteArray> &files)
@@ -291,14 +302,11 @@ TEST_F(SyncCloudTest, aRunThatTheCloudRefusesAtTimesCountsEachDocumentOnce)
 // the document goes up once the way lets it through.
 TEST_F(SyncCloudTest, aRenameReachesTheCloudBesideAnUploadThatKeepsFailing)
 {
-    const auto [renamed, growing] = documentsToRenameAndGrow(*first);
+    const auto [renamed, growing] = documentsToRenameAndGrowOnBoth();
     ASSERT_FALSE(HasFailure());
-    Device &other = addSecondDevice();
-    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    Device &other = *second;
 
-    QByteArray large(600000, Qt::Uninitialized);
-    for (qsizetype i = 0; i < large.size(); ++i)
-        large[i] = char((i * 37) >> 3);
+    const QByteArray large = largePage(600000, 37);
     first->library.writeFile(growing + QStringLiteral("/page-large.qz"), large);
     const QByteArray name = R"({"type":"DocumentType","visibleName":"renamed"})";
     first->library.writeFile(renamed + QStringLiteral(".metadata"), name);
@@ -331,16 +339,12 @@ TEST_F(SyncCloudTest, aRenameReachesTheCloudBesideAnUploadThatKeepsFailing)
 TEST_F(SyncCloudTest, aRenameReachesTheOtherDeviceWhileALargeUploadStillMoves)
 {
     qztest::ThrottlingProxy link(quint16(cloud.port()), {qint64(1) << 30, 1500000});
-    ASSERT_NE(link.port(), 0);
     pointRequestsThrough(link, cloud);
-    const auto [renamed, growing] = documentsToRenameAndGrow(*first);
+    const auto [renamed, growing] = documentsToRenameAndGrowOnBoth();
     ASSERT_FALSE(HasFailure());
-    Device &other = addSecondDevice();
-    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    Device &other = *second;
 
-    QByteArray large(700000, Qt::Uninitialized);
-    for (qsizetype i = 0; i < large.size(); ++i)
-        large[i] = char((i * 41) >> 3);
+    const QByteArray large = largePage(700000, 41);
     first->library.writeFile(growing + QStringLiteral("/page-large.qz"), large);
     const QByteArray medium(40000, 'm');
     first->library.writeFile(growing + QStringLiteral("/page-medium.qz"), medium);
@@ -372,10 +376,7 @@ TEST_F(SyncCloudTest, aRenameReachesTheOtherDeviceWhileALargeUploadStillMoves)
     QDeadlineTimer deadline(120000);
     while (fileBytes(renamedAtOther) != name && !first->done() && !deadline.hasExpired()) {
         ASSERT_EQ(other.sync(), Status::Success) << describe(other);
-        // Its requests go through the link as well: a few a second are enough.
-        QDeadlineTimer pause(300);
-        while (!pause.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        pauseBetweenSyncs();
     }
     EXPECT_EQ(fileBytes(renamedAtOther).toStdString(), name.toStdString());
     EXPECT_FALSE(QFile::exists(largeAtOther)) << "the rename came with the large file";
@@ -393,20 +394,66 @@ TEST_F(SyncCloudTest, aRenameReachesTheOtherDeviceWhileALargeUploadStillMoves)
     localcloud::testing::pointRequestsAt(cloud);
 }
 
+// A rename made while a large download of another document still moves over a slow link
+// reaches the cloud before that download ends; the download goes on meanwhile, the later
+// batch takes its file instead of fetching the bytes again, and the document arrives whole.
+TEST_F(SyncCloudTest, aRenameReachesTheCloudWhileALargeDownloadOfAnotherDocumentStillMoves)
+{
+    qztest::ThrottlingProxy link(quint16(cloud.port()), {qint64(1) << 30, 1500000});
+    pointRequestsThrough(link, cloud);
+    const auto [renamed, growing] = documentsToRenameAndGrowOnBoth();
+    ASSERT_FALSE(HasFailure());
+    Device &other = *second;
+
+    const QByteArray large = largePage(900000, 43);
+    first->library.writeFile(growing + QStringLiteral("/page-large.qz"), large);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+
+    // Some 36 s for the large file.
+    link.setShape({25000, 32768});
+    const qint64 before = link.bytesToClient();
+    other.start();
+    QDeadlineTimer moving(60000);
+    while (link.bytesToClient() - before < 250000 && !other.done() && !moving.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(other.done()) << describe(other);
+    const QByteArray name = R"({"type":"DocumentType","visibleName":"renamed"})";
+    other.library.writeFile(renamed + QStringLiteral(".metadata"), name);
+    other.engine->execute(other.root, {});
+
+    const QString renamedAtFirst
+        = first->library.path() + u'/' + renamed + QStringLiteral(".metadata");
+    const QString largeAtOther
+        = other.library.path() + u'/' + growing + QStringLiteral("/page-large.qz");
+    QDeadlineTimer deadline(120000);
+    while (fileBytes(renamedAtFirst) != name && !other.done() && !deadline.hasExpired()) {
+        ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+        pauseBetweenSyncs();
+    }
+    EXPECT_EQ(fileBytes(renamedAtFirst).toStdString(), name.toStdString());
+    EXPECT_FALSE(QFile::exists(largeAtOther)) << "the rename came after the large file";
+
+    link.setShape({qint64(1) << 30, 1500000});
+    ASSERT_TRUE(other.waitUntilDone());
+    EXPECT_EQ(other.result(), Status::Success) << describe(other);
+    // The bytes that came before the rename were not fetched again.
+    EXPECT_LT(link.bytesToClient() - before, large.size() * 4 / 3);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+    localcloud::testing::pointRequestsAt(cloud);
+}
+
 // A sync does not end while an upload that one of its batches left to go on still moves:
 // the window would say that all is synced while bytes still go up. Here the page on its way
 // is deleted meanwhile, so the later batch publishes its document at once without it.
 TEST_F(SyncCloudTest, aSyncEndsOnlyOnceTheUploadsItLeftToGoOnHaveEnded)
 {
     qztest::ThrottlingProxy link(quint16(cloud.port()), {qint64(1) << 30, 1500000});
-    ASSERT_NE(link.port(), 0);
     pointRequestsThrough(link, cloud);
-    const auto [renamed, growing] = documentsToRenameAndGrow(*first);
+    const auto [renamed, growing] = documentsToRenameAndGrow();
     ASSERT_FALSE(HasFailure());
 
-    QByteArray large(300000, Qt::Uninitialized);
-    for (qsizetype i = 0; i < large.size(); ++i)
-        large[i] = char((i * 37) >> 3);
+    const QByteArray large = largePage(300000, 37);
     const QString largePath = growing + QStringLiteral("/page-large.qz");
     first->library.writeFile(largePath, large);
     // Some 12 s for the file.

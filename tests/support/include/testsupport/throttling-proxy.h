@@ -34,6 +34,8 @@ public:
     void setShape(Shape shape);
     // Passed on to the server so far, over every connection.
     qint64 bytesToServer() const;
+    // Passed on to the client so far, over every connection.
+    qint64 bytesToClient() const;
 
 private:
     class Relay;

@@ -23,6 +23,7 @@ namespace qzsync {
 
 using ArchivedEntries = std::unordered_map<entry::Id, entry::file::Paths>;
 
+class DownloadBlobJob;
 class NetworkJob;
 class RunContent;
 
@@ -56,9 +57,12 @@ public:
         (void)status;
         (void)message;
     }
-    // Whether a running upload may go on after the batch's end, handed over with carryUpload.
+    // Whether a running transfer may go on after the batch's end, handed over with
+    // carryUpload or carryDownload.
     virtual bool carriesUploads() const { return false; }
     virtual void carryUpload(const std::shared_ptr<NetworkJob> &job) { (void)job; }
+    // A running download of a blob, going on after the batch's end as well.
+    virtual void carryDownload(const std::shared_ptr<DownloadBlobJob> &job) { (void)job; }
     // A blob that the batch uploaded for a document it leaves to a later batch: that batch's
     // sync need not send it again.
     virtual void keepDelivered(const QByteArray &hexName) { (void)hexName; }

@@ -38,7 +38,7 @@ class Client;
 
 namespace qzsync {
 
-class CarriedUploads;
+class CarriedTransfers;
 class KeptTree;
 class NetworkWorker;
 class RunContent;
@@ -131,6 +131,9 @@ private:
     void resumeAfterCarried(std::vector<entry::Id> ended);
     // An abort that finds no batch running, while the sync waits for carried uploads.
     void stopAwaitingCarried();
+    // What a batch downloaded and did not move into place, but for the files of the
+    // downloads that go on after it.
+    void removeDownloadCache();
     void activityDebug();
     bool setBasePath(const QString &basePath);
     void setupBatch();
@@ -182,7 +185,7 @@ private:
     // From the first batch of a sync to its last.
     std::shared_ptr<RunContent> m_runContent;
     // Uploads that went on after their batch, for a later batch to publish.
-    std::unique_ptr<CarriedUploads> m_carriedUploads;
+    std::unique_ptr<CarriedTransfers> m_carriedTransfers;
     // No batch runs, and the sync ends once those uploads have, with a batch that publishes
     // what they delivered.
     bool m_awaitingCarried = false;

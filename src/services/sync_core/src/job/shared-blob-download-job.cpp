@@ -90,7 +90,11 @@ void SharedBlobDownloadJob::start()
     if (!content->claim(hash(), false)) {
         // Another download of the sync fetches these bytes now: they are copied from it once
         // it ends, or fetched here if it fails.
-        content->whenReleased(hash(), false, this, [this] { start(); });
+        m_waiting = true;
+        content->whenReleased(hash(), false, this, [this] {
+            m_waiting = false;
+            start();
+        });
         return;
     }
     m_claimed = true;
@@ -150,6 +154,11 @@ void SharedBlobDownloadJob::abort()
 {
     releaseClaim();
     DownloadBlobJob::abort();
+    // No request of its own is under way to end it, and it would wait on for nothing: it
+    // ends now, as an aborted request does, once the abort has run through.
+    if (std::exchange(m_waiting, false))
+        QMetaObject::invokeMethod(
+            this, [this] { finish(); }, Qt::QueuedConnection);
 }
 
 } // namespace qzsync

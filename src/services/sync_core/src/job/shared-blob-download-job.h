@@ -25,6 +25,8 @@ public:
 
     void execute() override;
     void finish() override;
+    // It fetches the bytes itself, rather than waiting for another download of them.
+    bool fetches() const { return m_claimed; }
 
 public Q_SLOTS:
     void abort() override;
@@ -40,6 +42,8 @@ private:
 
     std::weak_ptr<RunContent> m_content;
     bool m_claimed = false;
+    // Waits for another download of the same bytes.
+    bool m_waiting = false;
     QFuture<bool> m_preparation;
 };
 

@@ -37,7 +37,7 @@ constexpr Markers kTriesSchemaUpload = 0x8009;
 constexpr Markers kNeedsLock = 7;
 // Long enough for a document's file to go over an ordinary link, short against the time a
 // large one takes over a slow one: only then does a change wait for it.
-constexpr std::chrono::seconds kLongUpload {5};
+constexpr std::chrono::seconds kLongTransfer {5};
 
 } // namespace
 
@@ -166,10 +166,10 @@ void TransfersAndRemovalAction::execute()
     }
     maybeAllTransfersFinished();
     if (!isDone() && m_context->carriesUploads()) {
-        m_longUploadCheck.setInterval(std::chrono::seconds(1));
-        connect(&m_longUploadCheck, &QTimer::timeout, this,
-                &TransfersAndRemovalAction::maybeLeaveLongUploads);
-        m_longUploadCheck.start();
+        m_longTransferCheck.setInterval(std::chrono::seconds(1));
+        connect(&m_longTransferCheck, &QTimer::timeout, this,
+                &TransfersAndRemovalAction::maybeLeaveLongTransfers);
+        m_longTransferCheck.start();
     }
 }
 
@@ -732,52 +732,84 @@ void TransfersAndRemovalAction::maybeAllTransfersFinished()
     succeedOnce();
 }
 
-void TransfersAndRemovalAction::maybeLeaveLongUploads()
+void TransfersAndRemovalAction::maybeLeaveLongTransfers()
 {
     if (isDone() || m_transferJobs.isEmpty() || !m_storing.isEmpty())
         return;
     if (!m_publishes && (!m_pendingRequest || m_pendingRequest->isEmpty()))
         return;
-    // Every set left waits for blob uploads only, at least one of them long under way; the
-    // running ones go on, those not started yet start again with the next batch.
-    std::vector<std::pair<entry::Id, std::vector<std::shared_ptr<UploadBlobJob>>>> left;
+    // Every set left waits for blob transfers only, at least one of them long under way: its
+    // uploads once its downloads are done, or its downloads alone. The running uploads go
+    // on, and so do the downloads that fetch their bytes themselves; the rest start again
+    // with the next batch, whose downloads wait for the carried ones.
+    struct Left
+    {
+        entry::Id id;
+        std::vector<std::shared_ptr<UploadBlobJob>> uploads;
+        std::vector<std::shared_ptr<DownloadBlobJob>> downloads;
+    };
+    std::vector<Left> left;
     for (const Transfers &transfers : std::as_const(m_transferJobs)) {
-        const auto *schema = qobject_cast<const UploadSchemaJob *>(transfers->uploadJob().get());
-        if (!schema || transfers->isAborted() || !m_lockedEntries.isLocked(transfers->entryId())
-            || transfers->downloads().size() != transfers->finishedDownloads().size())
+        if (transfers->isAborted() || !m_lockedEntries.isLocked(transfers->entryId()))
             return;
-        std::vector<std::shared_ptr<UploadBlobJob>> running;
+        Left set {transfers->entryId(), {}, {}};
         bool long_ = false;
-        for (const auto &child : schema->childJobs()) {
-            const auto underWay = m_networkWorker.underWayFor(*child);
-            if (!underWay)
-                continue;
-            running.push_back(child);
-            long_ = long_ || *underWay >= kLongUpload;
+        const auto underWay = [&](const Task &job) {
+            const auto since = m_networkWorker.underWayFor(job);
+            long_ = long_ || (since && *since >= kLongTransfer);
+            return since.has_value();
+        };
+        if (const std::shared_ptr<NetworkJob> &upload = transfers->uploadJob()) {
+            const auto *schema = qobject_cast<const UploadSchemaJob *>(upload.get());
+            if (!schema || transfers->downloads().size() != transfers->finishedDownloads().size())
+                return;
+            for (const auto &child : schema->childJobs()) {
+                if (underWay(*child))
+                    set.uploads.push_back(child);
+            }
+        } else {
+            for (const auto &download : transfers->downloads()) {
+                if (!underWay(*download))
+                    continue;
+                const auto *shared = qobject_cast<const SharedBlobDownloadJob *>(download.get());
+                // Only a download of the sync's content can be joined by a later batch's.
+                if (!shared)
+                    return;
+                if (shared->fetches())
+                    set.downloads.push_back(download);
+            }
         }
         if (!long_)
             return;
-        left.emplace_back(transfers->entryId(), std::move(running));
+        left.push_back(std::move(set));
     }
     // The next batch takes this one's documents again, these among them.
     Q_EMIT requestSync();
-    for (auto &[id, running] : left) {
-        const Transfers transfers = m_transferJobs.value(id);
-        auto *schema = qobject_cast<UploadSchemaJob *>(transfers->uploadJob().get());
+    for (Left &set : left) {
+        const Transfers transfers = m_transferJobs.value(set.id);
         LOG_INFO(lcSynchronizer,
-                 "{} waits for the next batch, its upload going on: the batch's other documents "
+                 "{} waits for the next batch, its {} going on: the batch's other documents "
                  "are done",
-                 id);
-        for (const QByteArray &hash : schema->deliveredChildren())
-            m_context->keepDelivered(hash);
-        for (const std::shared_ptr<UploadBlobJob> &job : running) {
-            schema->letChildGo(*job);
+                 set.id, set.downloads.empty() ? "upload" : "download");
+        if (auto *schema = qobject_cast<UploadSchemaJob *>(transfers->uploadJob().get())) {
+            for (const QByteArray &hash : schema->deliveredChildren())
+                m_context->keepDelivered(hash);
+            for (const std::shared_ptr<UploadBlobJob> &job : set.uploads) {
+                schema->letChildGo(*job);
+                m_networkWorker.handOverTransfer(job);
+                m_context->carryUpload(job);
+            }
+        }
+        for (const std::shared_ptr<DownloadBlobJob> &job : set.downloads) {
+            QObject::disconnect(job.get(), nullptr, this, nullptr);
+            transfers->letDownloadGo(*job);
             m_networkWorker.handOverTransfer(job);
-            m_context->carryUpload(job);
+            m_context->carryDownload(job);
         }
         // Rolled back as the cloud has it: the root this batch publishes does not name what
-        // is not up yet. Its other transfers stop; the step may end here.
-        releaseEntryLock(id);
+        // is not up yet, nor takes what is not down yet. Its other transfers stop; the step
+        // may end here.
+        releaseEntryLock(set.id);
     }
 }
 

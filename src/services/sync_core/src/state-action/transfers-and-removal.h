@@ -81,10 +81,10 @@ private:
     void finishTransferredEntry(EntryNode &entry, entry::file::Paths updatedPaths);
     void maybeAllTransfersFinished();
     // Once every other document of the batch is done and something waits for a batch's end
-    // (a change this batch made, or a sync asked for since), the documents whose upload has
-    // been on its way for long are left to the next batch: their uploads go on after this
-    // one, and it ends and publishes the others.
-    void maybeLeaveLongUploads();
+    // (a change this batch made, or a sync asked for since), the documents whose upload or
+    // download has been on its way for long are left to the next batch: their transfers go
+    // on after this one, and it ends and publishes the others.
+    void maybeLeaveLongTransfers();
     void recomputeFinal(EntryNode &entry);
     bool metadataFileIsDocument(const QString &path) const;
     // A step reports one outcome: a late success or failure is logged and dropped.
@@ -103,7 +103,7 @@ private:
     bool m_transferEnded = false;
     // A document done in this batch changes what the cloud's root names.
     bool m_publishes = false;
-    QTimer m_longUploadCheck;
+    QTimer m_longTransferCheck;
     // Last: it is gone, and nothing of it runs any more, before the rest of the action goes.
     std::unique_ptr<FinishedDocumentsWriter> m_writer;
 };
