@@ -1,6 +1,7 @@
 // Page maps of 10,000 pages: merging two replicas that moved 1,000 pages between them at
-// the same time (500 on each side), directly and through JSON, and writing and reading the
-// JSON of such a map. Each checks its result once.
+// the same time (500 on each side), directly and through JSON, copying a map and merging it
+// into an empty one, and writing and reading the JSON of such a map. Each checks its result
+// once.
 
 #include "entryfile/pagemap.h"
 
@@ -89,6 +90,40 @@ void BM_MergeConcurrentMoves(benchmark::State &state)
     state.SetLabel(direct ? "direct" : "through JSON");
 }
 BENCHMARK(BM_MergeConcurrentMoves)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// What each new worker of a document is handed, and what the document takes from its
+// worker's first load: a whole map copied, and merged into an empty one.
+void BM_PageMapCopy(benchmark::State &state)
+{
+    const PageMap &map = replicas(true).ours;
+    if (PageMap(map).pageIds() != map.pageIds())
+        state.SkipWithError("the copy differs");
+    for (auto _ : state) {
+        PageMap copy(map);
+        benchmark::DoNotOptimize(copy.pageCount());
+    }
+}
+BENCHMARK(BM_PageMapCopy)->Unit(benchmark::kMillisecond);
+
+void BM_PageMapMergeIntoEmpty(benchmark::State &state)
+{
+    const PageMap &map = replicas(true).ours;
+    {
+        PageMap empty;
+        empty.setAuthor(map.authorUuid());
+        empty.merge(map);
+        if (empty.pageIds() != map.pageIds())
+            state.SkipWithError("the merged map differs");
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        PageMap empty;
+        empty.setAuthor(map.authorUuid());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(empty.merge(map));
+    }
+}
+BENCHMARK(BM_PageMapMergeIntoEmpty)->Unit(benchmark::kMillisecond);
 
 QByteArray written(const PageMap &map)
 {

@@ -195,7 +195,7 @@ bool DocumentController::addPage(const std::shared_ptr<Document> &document, int 
                     "Cannot add page, unable to ensure correct format version");
         return false;
     }
-    if (!pageId.isEmpty() && document->pageIds().contains(pageId)) {
+    if (!pageId.isEmpty() && document->pageNumberFromId(pageId) >= 0) {
         LOG_WARNING(lcDocumentController, "Cannot add page; {} already exists in map", pageId);
         return false;
     }

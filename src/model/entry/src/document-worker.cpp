@@ -21,9 +21,9 @@ DocumentWorkerPointer Document::createWorker(bool unconditionalLoad)
         LOG_WARNING(lcEntry, "Creating worker for archived document:{}", id());
         return {};
     }
-    if (pageIds().size() != pageCount()) {
+    if (const qsizetype listed = pageIds().size(); listed != pageCount()) {
         LOG_WARNING(lcEntry, "Document {} has inconsistent pagemap({}) and pagecount({})", id(),
-                    pageIds().size(), pageCount());
+                    listed, pageCount());
     }
     ensurePageMap();
     applyPendingPageMap();

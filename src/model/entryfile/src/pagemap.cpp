@@ -85,6 +85,30 @@ PageMap &PageMap::operator=(const PageMap &other)
     return *this;
 }
 
+PageMap::PageMap(PageMap &&other) noexcept
+    : m_authors(std::move(other.m_authors)),
+      m_author(other.m_author),
+      m_authorUuid(other.m_authorUuid),
+      m_pages(std::move(other.m_pages), m_authors),
+      m_original(std::move(other.m_original)),
+      m_lastOpened(std::move(other.m_lastOpened)),
+      m_extra(std::move(other.m_extra))
+{ }
+
+PageMap &PageMap::operator=(PageMap &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    m_authors = std::move(other.m_authors);
+    m_author = other.m_author;
+    m_authorUuid = other.m_authorUuid;
+    m_pages = PageList(std::move(other.m_pages), m_authors);
+    m_original = std::move(other.m_original);
+    m_lastOpened = std::move(other.m_lastOpened);
+    m_extra = std::move(other.m_extra);
+    return *this;
+}
+
 PageMap::~PageMap() = default;
 
 void PageMap::setAuthor(const crdt::Uuid &uuid)

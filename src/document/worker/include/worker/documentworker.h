@@ -121,7 +121,7 @@ public:
     ~DocumentWorker() override;
 
     // The document's description, before start.
-    void applySetup(const Setup &setup);
+    void applySetup(Setup setup);
     void setFiles(const entry::Files &files) { m_files = files; }
     const entry::Files &files() const { return m_files; }
     // Also chooses how the document opens: the kind registered for the type, else the worker's

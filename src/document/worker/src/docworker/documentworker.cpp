@@ -90,7 +90,7 @@ DocumentWorker::~DocumentWorker()
     m_renderer.reset();
 }
 
-void DocumentWorker::applySetup(const Setup &setup)
+void DocumentWorker::applySetup(Setup setup)
 {
     m_files = setup.files;
     setVisibleName(setup.visibleName);
@@ -100,7 +100,7 @@ void DocumentWorker::applySetup(const Setup &setup)
     m_kind->setLayouts(setup.epubLayout, setup.generatedPdfLayout);
     {
         std::lock_guard lock(m_workerMutex);
-        m_pageMap = setup.pageMap;
+        m_pageMap = std::move(setup.pageMap);
     }
     setLoadFailed(setup.loadFailed, setup.loadError);
     m_documentLockHook = setup.pageLock;

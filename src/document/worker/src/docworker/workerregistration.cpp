@@ -13,7 +13,7 @@ void registerDocumentWorker()
 {
     setDocumentWorkerFactory([](IDocumentWorker::Setup setup) -> IDocumentWorker * {
         auto *worker = new DocumentWorker();
-        worker->applySetup(setup);
+        worker->applySetup(std::move(setup));
         return worker;
     });
     setLegacyLinesConverter([](const entry::Files &files) {

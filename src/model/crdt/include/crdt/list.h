@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace crdt {
@@ -85,14 +86,21 @@ public:
     };
 
     explicit List(const UuidIndexMap &authors) : m_authors(&authors) { }
-    // A copy of other's items, each cloned, that reads its timestamps against authors.
-    List(const List &other, const UuidIndexMap &authors) : m_authors(&authors)
+    // A copy of other's items, each cloned, that reads its timestamps against authors (a
+    // table numbering the authors as other's does). A document of 100,000 pages is copied
+    // each time a worker opens it: its order is taken over, not sorted again.
+    List(const List &other, const UuidIndexMap &authors)
+        : m_authors(&authors), m_localAuthor(other.m_localAuthor)
     {
-        for (const auto &entry : other.m_all)
-            addLoaded(entry.second->clone());
-        sort();
-        m_localAuthor = other.m_localAuthor;
+        adoptClones(other, [](const ItemPointer &theirs) { return theirs->clone(); });
     }
+    // Takes over other's items; authors numbers them as other's table did.
+    List(List &&other, const UuidIndexMap &authors) noexcept
+        : m_authors(&authors),
+          m_visible(std::move(other.m_visible)),
+          m_all(std::move(other.m_all)),
+          m_localAuthor(other.m_localAuthor)
+    { }
 
     // The author index that stamps this device's writes.
     std::uint16_t localAuthor() const { return m_localAuthor; }
@@ -167,6 +175,30 @@ public:
     bool equals(const List &other) const;
 
 private:
+    // Fills this empty list with a copy of each of other's items, made by copyOf, in
+    // other's order (sorted again only where other was left unsorted).
+    template<typename CopyOf>
+    void adoptClones(const List &other, CopyOf copyOf)
+    {
+        std::unordered_map<const ListItem *, ItemPointer> copies;
+        copies.reserve(other.m_all.size());
+        for (const auto &[key, theirs] : other.m_all) {
+            ItemPointer copy = copyOf(theirs);
+            copies.emplace(theirs.get(), copy);
+            m_all.emplace_hint(m_all.end(), key, std::move(copy));
+        }
+        m_visible.reserve(other.m_visible.size());
+        for (const ItemPointer &theirs : other.m_visible)
+            m_visible.push_back(copies.at(theirs.get()));
+        sortIfNeeded();
+    }
+    void sortIfNeeded()
+    {
+        if (!std::is_sorted(
+                m_visible.begin(), m_visible.end(),
+                [this](const ItemPointer &a, const ItemPointer &b) { return lessInList(a, b); }))
+            sort();
+    }
     bool lessInList(const ItemPointer &a, const ItemPointer &b) const
     {
         if (a->position.value != b->position.value)
@@ -334,16 +366,29 @@ auto List<T>::merge(const List &other) -> MergeResult
     MergeResult result;
     if (equals(other))
         return result;
+    // A record's clone may leave out fields that a copy of the document does not carry;
+    // merging the original into it brings every field over.
+    const auto fullCopy = [this](const ItemPointer &theirs) {
+        ItemPointer copy = theirs->clone();
+        copy->merge(theirs, *m_authors);
+        return copy;
+    };
+    if (m_all.empty()) {
+        // What a document takes from its worker's first load: other's order stands.
+        adoptClones(other, fullCopy);
+        result.added = values();
+        return result;
+    }
+    // Both maps are in key order: one walk through ours finds each of their keys.
+    auto it = m_all.begin();
     for (const auto &[key, theirs] : other.m_all) {
-        const auto it = m_all.find(key);
-        if (it == m_all.end()) {
-            // A record's clone may leave out fields that a copy of the document does not
-            // carry; merging the original into it brings every field over.
-            ItemPointer copy = theirs->clone();
-            copy->merge(theirs, *m_authors);
+        while (it != m_all.end() && it->first < key)
+            ++it;
+        if (it == m_all.end() || key < it->first) {
+            ItemPointer copy = fullCopy(theirs);
             if (!copy->deleted.value)
                 m_visible.push_back(copy);
-            m_all.emplace(key, std::move(copy));
+            m_all.emplace_hint(it, key, std::move(copy));
             result.added.push_back(key);
             continue;
         }
@@ -364,7 +409,7 @@ auto List<T>::merge(const List &other) -> MergeResult
             result.added.push_back(key);
         }
     }
-    sort();
+    sortIfNeeded();
     return result;
 }
 
@@ -373,10 +418,12 @@ bool List<T>::equals(const List &other) const
 {
     if (m_all.size() != other.m_all.size() || m_visible.size() != other.m_visible.size())
         return false;
+    // Both in key order: equal maps pair up item by item.
+    auto theirs = other.m_all.begin();
     for (const auto &[key, item] : m_all) {
-        const auto it = other.m_all.find(key);
-        if (it == other.m_all.end() || !item->equals(*it->second))
+        if (!(theirs->first == key) || !item->equals(*theirs->second))
             return false;
+        ++theirs;
     }
     return true;
 }

@@ -92,6 +92,9 @@ public:
     explicit PageMap(const crdt::Uuid &author);
     PageMap(const PageMap &other);
     PageMap &operator=(const PageMap &other);
+    // A map handed on (to a new worker) keeps its pages, none copied.
+    PageMap(PageMap &&other) noexcept;
+    PageMap &operator=(PageMap &&other) noexcept;
     ~PageMap();
 
     // The author of every later write; enters the UUID into the author table.

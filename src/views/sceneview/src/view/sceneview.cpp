@@ -176,8 +176,9 @@ bool SceneView::isNotePage() const
 {
     if (!m_document || m_pageId.isEmpty())
         return false;
-    const qsizetype index = m_document->pageIds().indexOf(m_pageId);
-    return index >= 0 && m_document->isNotepage(static_cast<int>(index));
+    // Asked for each frame's facts: a look-up, not the list of a document's 100,000 pages.
+    const int index = m_document->pageNumberFromId(m_pageId);
+    return index >= 0 && m_document->isNotepage(index);
 }
 
 void SceneView::applyViewPreferredTextLayout()
