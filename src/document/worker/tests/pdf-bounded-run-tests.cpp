@@ -175,4 +175,28 @@ TEST_F(PdfBoundedRun, TheRenderersInterruptEndsARunWithinMoments)
     }
 }
 
+// Opening a document of 100,000 pages walks its page tree twice over (its shape, its count),
+// which took seconds of a quit or of an import's deadline: an interrupted open stops within
+// the walk and keeps no count, and the next open reads the document whole.
+TEST_F(PdfBoundedRun, AnInterruptedOpenOfALargePageTreeKeepsNoCountAndTheNextOpenReadsItWhole)
+{
+    const QString path = write(QStringLiteral("many.pdf"), pdftest::simpleDocument(100000));
+    auto renderer = boundedRenderer(path);
+    Interrupter interrupter(QStringLiteral("test"));
+    renderer->activeInterrupter = &interrupter;
+    int counted = 0;
+    QObject::connect(renderer.get(), &DocumentRenderer::pageCountChanged, renderer.get(),
+                     [&counted](int count) { counted = count; });
+    interrupter.interrupt();
+    EXPECT_FALSE(renderer->initialize());
+    EXPECT_EQ(renderer->pageCount(), 0);
+    EXPECT_EQ(counted, 0);
+
+    interrupter.clearInterruption();
+    ASSERT_TRUE(renderer->initialize());
+    EXPECT_EQ(renderer->pageCount(), 100000);
+    EXPECT_EQ(counted, 100000);
+    renderer->activeInterrupter = nullptr;
+}
+
 } // namespace

@@ -133,6 +133,11 @@ bool lastPageRunExceeded()
     return t_lastExceeded;
 }
 
+bool pageRunInterrupted()
+{
+    return t_interrupt && t_interrupt->load(std::memory_order_relaxed);
+}
+
 PageRunInterruptScope::PageRunInterruptScope(const std::atomic<bool> *interrupt)
     : m_previous(t_interrupt)
 {

@@ -10,6 +10,9 @@ namespace pdfengine {
 
 // Whether the last run of the calling thread was stopped by its limits.
 bool lastPageRunExceeded();
+// Whether the flag of the calling thread's interrupt scope is set: work outside a page's
+// run (walking a page tree of 100,000 pages) asks it now and then.
+bool pageRunInterrupted();
 
 // While it lives, runs on the calling thread that were given no interrupt flag stop when
 // this one is set: the text and object runs of a renderer whose worker is asked to stop.

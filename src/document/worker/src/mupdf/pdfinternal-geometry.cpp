@@ -150,7 +150,7 @@ Orientation findOrientation(DocumentHandle document)
 {
     if (!document)
         return Mixed;
-    const int count = countPages(document);
+    const int count = countPages(document, OrientationPageLimit);
     int portrait = 0;
     int landscape = 0;
     for (int index = 0; index < std::min(count, OrientationPageLimit); ++index) {

@@ -1,4 +1,5 @@
 #include "mupdf/mupdf-engine.h"
+#include "mupdf/pagerun-scope.h"
 #include "mupdf/pdfinternal.h"
 
 #include <algorithm>
@@ -52,27 +53,38 @@ struct PendingNode
     int depth;
 };
 
+// How many nodes a walk visits between two looks at the thread's interrupt flag.
+constexpr int InterruptCheckInterval = 1024;
+
 // Visits the tree depth first in page order, each indirect node once, so that a tree that
 // contains itself ends too, for as long as visit(node, depth) answers true. Iterative: the
-// depth is the file's to choose.
+// depth is the file's to choose. False when the thread's interrupt stopped it first: a tree
+// of 100,000 pages takes long enough to hold a quit.
 template<typename Visit>
-void walkPageTree(pdf_obj *root, Visit &&visit)
+bool walkPageTree(pdf_obj *root, Visit &&visit)
 {
     std::vector<PendingNode> pending {{root, 0}};
     std::unordered_set<int> seen;
+    int untilCheck = InterruptCheckInterval;
     while (!pending.empty()) {
+        if (--untilCheck == 0) {
+            if (pdfengine::pageRunInterrupted())
+                return false;
+            untilCheck = InterruptCheckInterval;
+        }
         const PendingNode next = pending.back();
         pending.pop_back();
         const PageTreeNode info = readNode(next.node);
         if (!info.isDict || (info.number > 0 && !seen.insert(info.number).second))
             continue;
         if (!visit(info, next.depth))
-            return;
+            return true;
         if (info.isLeaf)
             continue;
         for (int index = info.kidCount - 1; index >= 0; --index)
             pending.push_back({kidAt(info.kids, index), next.depth + 1});
     }
+    return true;
 }
 
 pdf_obj *pageTreeRoot(DocumentHandle document)
@@ -86,12 +98,13 @@ pdf_obj *pageTreeRoot(DocumentHandle document)
 
 } // namespace
 
-int countPages(DocumentHandle document)
+int countPages(DocumentHandle document, int atMost)
 {
     if (!document)
         return 0;
     int claimed = 0;
     pdfengine::guarded([&](fz_context *ctx) { claimed = pdf_count_pages(ctx, document); });
+    claimed = std::min(claimed, atMost);
     if (claimed <= 0)
         return 0;
 
@@ -113,14 +126,15 @@ PageTreeShape checkPageTree(DocumentHandle document)
         return PageTreeShape::Bounded;
     PageTreeShape shape = PageTreeShape::Bounded;
     int leaves = 0;
-    walkPageTree(pageTreeRoot(document), [&](const PageTreeNode &node, int depth) {
-        if (depth > MaxPageTreeDepth)
-            shape = PageTreeShape::TooDeep;
-        else if (node.isLeaf && ++leaves > MaxPages)
-            shape = PageTreeShape::TooManyPages;
-        return shape == PageTreeShape::Bounded;
-    });
-    return shape;
+    const bool walked
+        = walkPageTree(pageTreeRoot(document), [&](const PageTreeNode &node, int depth) {
+              if (depth > MaxPageTreeDepth)
+                  shape = PageTreeShape::TooDeep;
+              else if (node.isLeaf && ++leaves > MaxPages)
+                  shape = PageTreeShape::TooManyPages;
+              return shape == PageTreeShape::Bounded;
+          });
+    return walked ? shape : PageTreeShape::Unchecked;
 }
 
 } // namespace PdfInternal

@@ -27,6 +27,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <limits>
+
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -88,8 +90,9 @@ struct PageBoxes
 QTransform pageTransform(const PageBoxes &boxes);
 
 // The pages the document holds: its page tree's count, but no more than the pages the tree
-// really lists.
-int countPages(DocumentHandle document);
+// really lists, nor than atMost. A walk the thread's interrupt stopped counts short: its
+// caller asks pdfengine::pageRunInterrupted() before it keeps the count.
+int countPages(DocumentHandle document, int atMost = std::numeric_limits<int>::max());
 
 // What a document may cost to open. The engine finds a page by walking down from the root
 // of the page tree and checks each step against every node above it, so a page d levels
@@ -103,6 +106,8 @@ enum class PageTreeShape {
     Bounded,
     TooDeep,
     TooManyPages,
+    // The thread's interrupt stopped the walk.
+    Unchecked,
 };
 // Walks the whole tree once, each node once, and stops at the first bound it passes.
 PageTreeShape checkPageTree(DocumentHandle document);

@@ -166,9 +166,12 @@ bool PdfiumFileDocument::load(const char *password)
         return false;
     }
     // Refused before anything looks a page up: each look-up would pay for the depth again.
-    if (PdfInternal::checkPageTree(opened) != PdfInternal::PageTreeShape::Bounded) {
+    // An interrupted check leaves the document unopened, to be checked whole next time.
+    const PdfInternal::PageTreeShape shape = PdfInternal::checkPageTree(opened);
+    if (shape != PdfInternal::PageTreeShape::Bounded) {
         dropDocument(*context, opened);
-        m_lastError = LoadError::TooComplex;
+        m_lastError = shape == PdfInternal::PageTreeShape::Unchecked ? LoadError::Unknown
+                                                                     : LoadError::TooComplex;
         return false;
     }
     document = opened;

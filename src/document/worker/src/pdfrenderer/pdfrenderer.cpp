@@ -133,9 +133,15 @@ void PdfRenderer::setHost(DocumentRendererHost *host)
 bool PdfRenderer::initialize()
 {
     const QString path = pdfSourcePath();
+    // A quit or an import's deadline stops the walks of a large page tree; what they read
+    // then is short and is not kept.
+    const pdfengine::PageRunInterruptScope scope(activeInterrupter ? &activeInterrupter->flag()
+                                                                   : nullptr);
     const PdfiumWrapper::WithDocumentResult result = PdfiumWrapper::instance().withDocument(
         path, password(), [&](PdfInternal::DocumentHandle document) {
             const PdfInternal::Metadata read = PdfInternal::readMetadata(document);
+            if (pdfengine::pageRunInterrupted())
+                return;
             // Emitted under the wrapper's mutex: a receiver called directly must not ask
             // for PDF work.
             setPageCount(read.pageCount);
@@ -147,6 +153,8 @@ bool PdfRenderer::initialize()
             LOG_DEBUG(lcDocumentPdf, "PDF {} initialized with {} pages, metadata: {}", path,
                       pageCount(), describe(metadata));
         });
+    if (pdfengine::pageRunInterrupted())
+        return false;
     switch (result) {
     case PdfiumWrapper::WithDocumentResult::Ok:
         // A file cut short opens repaired without its page tree; what is shown of it then is
@@ -168,6 +176,8 @@ bool PdfRenderer::initialize()
 
 DocumentOrientation PdfRenderer::orientation()
 {
+    const pdfengine::PageRunInterruptScope scope(activeInterrupter ? &activeInterrupter->flag()
+                                                                   : nullptr);
     const PdfInternal::Orientation found = PdfiumWrapper::instance().withDocument(
         pdfSourcePath(), password(), [](PdfInternal::DocumentHandle document) {
             return PdfInternal::findOrientation(document);
