@@ -542,7 +542,10 @@ TEST_F(RoadImport, FilesOfEveryShapeThatHeldTheProgramAreTakenInTurnAndHoldNeith
         ASSERT_TRUE(road.open(kSecondCell, QStringLiteral("many")));
         const QString id = roadsteps::storedEntryId(home, QStringLiteral("many"));
         const QImage opened = waitForSteady(road.window, 1000);
-        x.click(road.onScreen(kRoadDocumentSearchButton));
+        // Ctrl+F rather than a click: the bar's buttons move left once the page counter shows
+        // "1 of 100000", so a fixed place hit the search button only while the count was
+        // still unknown, and the page overview's button once it was known.
+        x.pressChord({XK_Control_L}, XK_f);
         const QImage bar = waitForChange(road.window, opened, 0.0005, 10000);
         ASSERT_FALSE(bar.isNull()) << "no search bar";
         x.type(QStringLiteral("Page"));

@@ -45,8 +45,6 @@ inline void typeCode(XInput &keyboard, const ShownWindow &window, const QString 
 // Where things are in the window (window coordinates), as the committed pictures show them.
 inline const QPoint kRoadNotebookButton(241, 63);
 inline const QPoint kRoadFolderButton(349, 63);
-// The document bar's search button.
-inline const QPoint kRoadDocumentSearchButton(733, 63);
 // On a page just opened, well inside it.
 inline const QPoint kRoadStrokeFrom(300, 300);
 inline const QPoint kRoadStrokeTo(700, 340);
