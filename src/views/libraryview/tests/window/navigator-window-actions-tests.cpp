@@ -1,8 +1,9 @@
 // The navigator in a real window, from the keyboard and with drops: the breadcrumbs take
 // dragged entries (and refuse them from a filtered view) and open when a drag rests on them,
 // files dropped on a folder are imported into it, the keyboard walks the breadcrumbs and the
-// sidebar, the tag popup is marked with the open document's selected pages, and the context
-// menu hands "Open in new window" and "Export" to the window.
+// sidebar, the tag popup is marked with the open document's selected pages and gives only
+// the person's changes of the tags, and the context menu hands "Open in new window" and
+// "Export" to the window.
 
 #include "navigator-window-fixture.h"
 
@@ -10,6 +11,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeData>
 #include <QQmlExpression>
 #include <QSignalSpy>
@@ -221,6 +224,100 @@ TEST_F(NavigatorWindowActions, TheTagPopupIsMarkedWithTheOpenDocumentsSelectedPa
               (QStringList {"setEntryTags [\"" + budget + "\",[\"work\"],[]]",
                             "setPageTags [\"" + alpha + "\",[1],[\"work\"],[]]"}));
     EXPECT_TRUE(selectedIds().isEmpty());
+}
+
+// Tags that change on the selected document and on the open document's selected page while
+// the popup is open, as a sync brings the other device's edits: what the person chose is
+// applied to the tags they hold by the time of "Done", so that the other device's additions
+// and removals stay. Each call is applied as the library controller applies it.
+TEST_F(NavigatorWindowActions, TheTagPopupKeepsTagsChangedWhileItWasOpen)
+{
+    const QString alpha = tagged->id().toString();
+    evaluate("currentDocument = library.entryForId(\"" + alpha + "\")");
+    QObject *pages = root->property("pageSelection").value<QObject *>();
+    pages->setProperty("documentId", alpha);
+    pages->setProperty("pages", QVariantList {1});
+    const std::shared_ptr<Entry> budget
+        = library->entry(entry::Id(entryIdOf(QStringLiteral("Budget"))));
+    ASSERT_TRUE(budget);
+    const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    const auto names = [](const QJsonValue &array) {
+        QStringList list;
+        for (const QJsonValue name : array.toArray())
+            list.append(name.toString());
+        return list;
+    };
+
+    struct Row
+    {
+        const char *name;
+        // On the document and on the page as the popup opens, then as the other device
+        // leaves them while it is open.
+        QStringList opened, meanwhile;
+        // The person's choice: a tag typed, or one clicked off.
+        const char *typed = nullptr;
+        const char *unmarked = nullptr;
+        QStringList after;
+    };
+    for (const Row &row : {
+             Row {.name = "a tag typed while another came",
+                 .opened = {"home"},
+                 .meanwhile = {"remote", "home"},
+                 .typed = "travel",
+                 .after = {"home", "remote", "travel"}},
+             Row {.name = "a tag unmarked while another came",
+                 .opened = {"home"},
+                 .meanwhile = {"remote", "home"},
+                 .unmarked = "home",
+                 .after = {"remote"}},
+             Row {.name = "a tag typed while another went",
+                 .opened = {"home", "old"},
+                 .meanwhile = {"home"},
+                 .typed = "travel",
+                 .after = {"home", "travel"}},
+         }) {
+        SCOPED_TRACE(row.name);
+        root->setProperty("controllerCalls", QStringList());
+        budget->setEntryTags(row.opened, {});
+        tagged->setPageTags(QList<int> {1}, row.opened, {});
+        click(cell(QStringLiteral("Budget")));
+        click(find("tagButton"));
+        QQuickItem *field = waitForShown(QStringLiteral("tagPopupNewTag"));
+        ASSERT_TRUE(field);
+        settle();
+        budget->setEntryTags(row.meanwhile, {});
+        tagged->setPageTags(QList<int> {1}, row.meanwhile, {});
+        if (row.typed) {
+            click(field);
+            typeText(row.typed);
+            QTest::keyClick(window, Qt::Key_Return);
+        } else {
+            click(find(QStringLiteral("tagChoice:") + QString::fromLatin1(row.unmarked)));
+        }
+        click(find("tagPopupDone"));
+        ASSERT_TRUE(waitUntil([&] { return controllerCalls().size() == 2; }))
+            << joined(controllerCalls());
+        for (const QString &call : controllerCalls()) {
+            const qsizetype space = call.indexOf(u' ');
+            const QJsonArray args = QJsonDocument::fromJson(call.mid(space + 1).toUtf8()).array();
+            if (call.left(space) == QLatin1String("setEntryTags")) {
+                ASSERT_EQ(args.at(0).toString(), budget->id().toString());
+                budget->setEntryTags(names(args.at(1)), names(args.at(2)));
+            } else {
+                ASSERT_EQ(call.left(space), QLatin1String("setPageTags"));
+                QList<int> numbers;
+                for (const QJsonValue page : args.at(1).toArray())
+                    numbers.append(page.toInt());
+                tagged->setPageTags(numbers, names(args.at(2)), names(args.at(3)));
+            }
+        }
+        EXPECT_EQ(sorted(budget->tagNames()), row.after) << joined(controllerCalls());
+        EXPECT_EQ(sorted(tagged->tagsForPage(1)), row.after) << joined(controllerCalls());
+        settle();
+    }
 }
 
 TEST_F(NavigatorWindowActions, TheContextMenuOpensInANewWindowAndExports)

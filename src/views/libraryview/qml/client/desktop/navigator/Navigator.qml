@@ -138,14 +138,26 @@ Item {
     TagPopup {
         id: tagPopup
         property var pages: []
+        // The person's changes only, on the tags the items hold now: the whole list as the
+        // popup opened would take away a tag that a sync brought in the meantime.
         onAccepted: {
+            const added = addedTags()
             for (const id of navigatorSelection.ids)
-                navigator.controller.setEntryTags(String(id), selectedTags, partiallySelectedTags)
-            if (pages.length > 0 && navigator.currentDocument)
+                navigator.controller.setEntryTags(String(id), added,
+                                                  keptTags(navigator.tagsOfEntry(id)))
+            if (pages.length > 0 && navigator.currentDocument) {
+                let pageTags = []
+                for (const page of pages)
+                    pageTags = pageTags.concat(navigator.currentDocument.tagsForPage(page))
                 navigator.controller.setPageTags(String(navigator.currentDocument.id), pages,
-                                                 selectedTags, partiallySelectedTags)
+                                                 added, keptTags(pageTags))
+            }
             navigatorSelection.clear()
         }
+    }
+    function tagsOfEntry(id) {
+        const entry = library.entryForId(id)
+        return entry && entry.tags ? entry.tags : []
     }
     function selectedPagesOfCurrentDocument() {
         if (!currentDocument || !pageSelection || !pageSelection.pages)
@@ -166,10 +178,8 @@ Item {
         const lists = []
         for (const page of pages)
             lists.push(currentDocument.tagsForPage(page))
-        for (const id of navigatorSelection.ids) {
-            const entry = library.entryForId(id)
-            lists.push(entry && entry.tags ? entry.tags : [])
-        }
+        for (const id of navigatorSelection.ids)
+            lists.push(tagsOfEntry(id))
         tagPopup.pages = pages
         tagPopup.addTagsForEntry(lists)
         tagPopup.pointTo = actionHeader.findAction(qsTr("Tag"))

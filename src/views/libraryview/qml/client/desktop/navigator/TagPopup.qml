@@ -14,6 +14,10 @@ Popup {
     property var selectedTags: []
     property var partiallySelectedTags: []
     property bool modified: false
+    // The marks as the popup opened. What the person leaves untouched is given back as the
+    // items hold it when the choice is made: a sync may have changed their tags meanwhile.
+    property var openedSelectedTags: []
+    property var openedPartiallySelectedTags: []
     // The item the popup opens under.
     property var pointTo: null
 
@@ -55,7 +59,28 @@ Popup {
             (counts[tag] === tagLists.length ? all : some).push(tag)
         selectedTags = all
         partiallySelectedTags = some
+        openedSelectedTags = all
+        openedPartiallySelectedTags = some
         modified = false
+    }
+
+    // The tags marked since the popup opened, for every item of the selection.
+    function addedTags() {
+        return selectedTags.filter(tag => openedSelectedTags.indexOf(tag) < 0)
+    }
+
+    // Of an item's tags as it holds them now, those to leave as they are: all but the ones
+    // the person unmarked. A tag that reached the item while the popup was open (from the
+    // other device) was never shown on it, so it stays.
+    function keptTags(currentTags) {
+        const added = addedTags()
+        return currentTags.filter(tag => added.indexOf(tag) < 0 && !unmarked(tag))
+    }
+
+    function unmarked(tag) {
+        const wasMarked = openedSelectedTags.indexOf(tag) >= 0
+            || openedPartiallySelectedTags.indexOf(tag) >= 0
+        return wasMarked && selectedTags.indexOf(tag) < 0 && partiallySelectedTags.indexOf(tag) < 0
     }
 
     function toggle(tag) {
