@@ -18,22 +18,22 @@ namespace {
 
 constexpr int TickMs = 20;
 
-// One client's connection and the server's for it.
-struct Pair
-{
-    QPointer<QTcpSocket> client;
-    QPointer<QTcpSocket> server;
-    // Budgets of whole bytes each way; what a tick left over is kept up to a tick's worth.
-    double toServer = 0;
-    double toClient = 0;
-    bool clientGone = false;
-    bool serverGone = false;
-};
-
 } // namespace
 
 class ThrottlingProxy::Relay : public QTcpServer
 {
+    // One client's connection and the server's for it.
+    struct Pair
+    {
+        QPointer<QTcpSocket> client;
+        QPointer<QTcpSocket> server;
+        // Budgets of whole bytes each way; what a tick left over is kept up to a tick's worth.
+        double toServer = 0;
+        double toClient = 0;
+        bool clientGone = false;
+        bool serverGone = false;
+    };
+
 public:
     Relay(quint16 targetPort, Shape shape) : m_targetPort(targetPort)
     {

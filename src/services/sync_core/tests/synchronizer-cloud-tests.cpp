@@ -284,9 +284,10 @@ TEST_F(SyncCloudTest, aRunThatTheCloudRefusesAtTimesCountsEachDocumentOnce)
     QObject::disconnect(watching);
     qint32 done = 0;
     for (const ProgressStats &stats : shown) {
-        if (stats.documentCount > 0)
+        if (stats.documentCount > 0) {
             ASSERT_EQ(stats.documentCount, kDocuments)
                 << stats.documentsFinished << " of " << stats.documentCount;
+        }
         ASSERT_GE(stats.documentsFinished, done);
         done = stats.documentsFinished;
     }

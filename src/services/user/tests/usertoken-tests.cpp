@@ -122,8 +122,9 @@ TEST(UserTokenTest, aFreshTokenLastsItsLifetimeWhateverThisComputersDateSays)
         }
         EXPECT_EQ(token.isExpired(), row.expired);
         ASSERT_EQ(token.clockOffset().has_value(), row.offset.has_value());
-        if (row.offset)
+        if (row.offset) {
             EXPECT_LE(std::chrono::abs(*token.clockOffset() - *row.offset), 2s);
+        }
     }
     // Without an issue time a token tells nothing of the cloud's clock: taken for one of 1970,
     // it would put every edit's stamp there.

@@ -584,6 +584,29 @@ bool addHighlight(DocumentHandle document, int index, const QRectF &rect, const 
     });
 }
 
+namespace {
+
+// Reads one object into the document's cache; false when it cannot be read. Its own try
+// keeps the walk's counters out of the reach of the engine's longjmp.
+bool cacheObject(fz_context *ctx, pdf_document *document, int number)
+{
+    bool cached = true;
+    fz_try(ctx)
+    {
+        pdf_cache_object(ctx, document, number);
+    }
+    fz_catch(ctx)
+    {
+        const int error = fz_caught(ctx);
+        if (error == FZ_ERROR_MEMORY || error == FZ_ERROR_ABORT || error == FZ_ERROR_TRYLATER)
+            fz_rethrow(ctx);
+        cached = false;
+    }
+    return cached;
+}
+
+} // namespace
+
 bool freeMissingObjects(DocumentHandle document)
 {
     if (!document)
@@ -606,18 +629,7 @@ bool freeMissingObjects(DocumentHandle document)
                 if (!missing) {
                     if (known)
                         read[stream] = 1;
-                    fz_try(ctx)
-                    {
-                        pdf_cache_object(ctx, document, number);
-                    }
-                    fz_catch(ctx)
-                    {
-                        const int error = fz_caught(ctx);
-                        if (error == FZ_ERROR_MEMORY || error == FZ_ERROR_ABORT
-                            || error == FZ_ERROR_TRYLATER)
-                            fz_rethrow(ctx);
-                        missing = true;
-                    }
+                    missing = !cacheObject(ctx, document, number);
                 }
                 if (missing)
                     pdf_delete_object(ctx, document, number);
