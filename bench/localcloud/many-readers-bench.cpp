@@ -4,7 +4,8 @@
 // peak resident memory above idle while it serves them (a few pieces of each connection, not
 // the blob), the slowest discovery answer in ms, and how many downloads did not come whole
 // (the target is none; connections closed with no byte were 85 of 200 once, when the service
-// read the whole blob for its checksum before every answer).
+// read the whole blob for its checksum before every answer, and 60 to 70 of 200 while a hello
+// that waited for a handshake place had that wait counted against its deadline).
 
 #include "checksums.h"
 

@@ -53,6 +53,12 @@ int unreadBytes(const QSslSocket *socket)
     return ::ioctl(int(socket->socketDescriptor()), FIONREAD, &count) == 0 ? count : 0;
 }
 
+// Bytes from the peer, read or not.
+bool hasArrived(const QSslSocket *socket)
+{
+    return socket->bytesAvailable() > 0 || unreadBytes(socket) > 0;
+}
+
 // A disk without room is said as such, so that a client can tell the person the truth; any
 // other failure of the folder (removed, unreadable) is the cloud's own.
 Reply uploadNotTaken(bool outOfRoom)
@@ -152,7 +158,7 @@ void Gate::expire(QSslSocket *socket)
     const Connection *connection = find(socket);
     const Phase phase = connection ? connection->phase : Phase::Refused;
     if (phase == Phase::Idle) {
-        if (socket->bytesAvailable() > 0 || unreadBytes(socket) > 0) {
+        if (hasArrived(socket)) {
             // The next request began in time: it has what a first one has for its head.
             enter(socket, Phase::Head);
             restartDeadline(socket, m_limits.headDeadline);
@@ -173,19 +179,31 @@ void Gate::expire(QSslSocket *socket)
             return;
         }
     }
+    if (phase == Phase::Queued && hasArrived(socket)) {
+        // Its hello came and waits for a handshake place: the wait is the service's, not the
+        // peer's. Its handshake has the whole deadline once it starts.
+        restartDeadline(socket, m_limits.helloDeadline);
+        return;
+    }
     if (phase == Phase::Body && Clock::now() >= bodyDeadline(*connection)) {
         LOG_DEBUG(lcLocalCloudGate, "dropping a connection whose body came too slowly");
         socket->abort();
         socket->deleteLater();
         return;
     }
-    if ((phase == Phase::Idle || phase == Phase::Body || phase == Phase::Busy
-         || phase == Phase::Answering)
+    // A handshake or a head whose bytes wait for the service to read them, or whose answer
+    // waits for the service to write it, has waited for the service's turn, as on a service
+    // busy with many downloads; one whose peer sent nothing has not.
+    if ((phase == Phase::Hello || phase == Phase::Head || phase == Phase::Idle
+         || phase == Phase::Body || phase == Phase::Busy || phase == Phase::Answering)
         && peerKeptUp(socket)) {
         if (phase == Phase::Body)
             progressed(socket, true);
         else
-            restartDeadline(socket, m_limits.deadline);
+            restartDeadline(socket,
+                            phase == Phase::Hello      ? m_limits.helloDeadline
+                                : phase == Phase::Head ? m_limits.headDeadline
+                                                       : m_limits.deadline);
         return;
     }
     LOG_DEBUG(lcLocalCloudGate, "dropping a connection that took too long");
@@ -306,8 +324,7 @@ void Gate::startHandshakes()
             // One that sent nothing yet costs nothing, and takes no place until it does.
             if (connection.phase != Phase::Queued || !isLive(connection)
                 || underWay[connection.user] >= m_limits.handshakesPerUser
-                || (connection.socket->bytesAvailable() == 0
-                    && unreadBytes(connection.socket) == 0))
+                || !hasArrived(connection.socket))
                 continue;
             if (!next || underWay[connection.user] < underWay[next->user])
                 next = &connection;
@@ -318,6 +335,7 @@ void Gate::startHandshakes()
         ++total;
         QSslSocket *socket = next->socket;
         enter(socket, Phase::Hello);
+        restartDeadline(socket, m_limits.helloDeadline);
         m_tls.startServerEncryption(socket);
     }
 }

@@ -47,9 +47,11 @@ public:
         qint64 maxUploadBytes = qint64(1) << 30;
         // Of a handwriting conversion's strokes.
         qint64 maxStrokeBytes = 8 * 1024 * 1024;
-        // From the connection to the end of its TLS handshake, and from then to the end of its
-        // first request's head. A client sends each at once; a peer that takes longer holds a
-        // place that others need.
+        // From the connection to its TLS hello, from the start of its handshake to the end,
+        // and from then to the end of its first request's head. A client sends each at once;
+        // a peer that takes longer holds a place that others need. A hello that waits for a
+        // handshake place waits for the service, not for its peer: that wait is not counted,
+        // nor is a deadline's end while the peer's bytes wait for the service to read them.
         std::chrono::milliseconds helloDeadline {5000};
         std::chrono::milliseconds headDeadline {5000};
         // Once a request is under way: how long its body may stop arriving, or its answer stop
@@ -75,9 +77,10 @@ public:
         // TLS handshakes under way at once, in all and for one user of the machine (the owner
         // of the connecting socket): from the hello, which costs the service a key exchange
         // and a signature, to the end of the handshake. A connection whose hello comes beyond
-        // these waits, the hello unread, for one of that user's handshakes to end (the hello
-        // deadline bounds the wait as well), the users with the fewest under way first. So a
-        // user whose connections stall in their handshakes holds up only their own.
+        // these waits, the hello unread, for one of that user's handshakes to end, the users
+        // with the fewest under way first; each handshake that holds a place ends by its
+        // deadline. So a user whose connections stall in their handshakes holds up only their
+        // own.
         int maxHandshakes = 64;
         int handshakesPerUser = 8;
     };

@@ -6,10 +6,14 @@
 #include "raw-exchange.h"
 #include "stall.h"
 
+#include "gate.h"
+#include "localcloud/testing/hello-flood.h"
+
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QSslSocket>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
@@ -66,6 +70,57 @@ TEST(LocalCloudWaitingConnection, stalledConnectionIsClosedAtItsDeadline)
         EXPECT_TRUE(closed) << stallName(stall) << " after " << dripped << " bytes";
     }
     EXPECT_EQ(rawExchange(server, discoveryThenClose).status, 200);
+}
+
+TEST(LocalCloudWaitingConnection, helloThatWaitsForAHandshakePlaceIsNotCutForTheWait)
+{
+    const localcloud::Gate::Limits limits;
+    const int helloDeadlineMs = int(limits.helloDeadline.count());
+    Server server;
+    ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+    const QByteArray hello = localcloud::testing::clientHello(server);
+    ASSERT_FALSE(hello.isEmpty());
+
+    // A client that pauses before its hello, well within its deadline.
+    QSslSocket client;
+    QSslConfiguration tls = server.sslConfiguration();
+    tls.setCaCertificates(server.certificateAuthority());
+    client.setSslConfiguration(tls);
+    client.connectToHost(server.host(), server.port());
+    ASSERT_TRUE(client.waitForConnected(StallWaitMs));
+    QTest::qWait(helloDeadlineMs / 5);
+    // Meanwhile this user's handshakes that the service serves at once all stall: each was
+    // answered, so each holds its place until its own deadline, which ends after the
+    // client's.
+    std::vector<std::unique_ptr<QTcpSocket>> stalled;
+    for (int index = 0; index < limits.handshakesPerUser; ++index) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(server.host(), server.port());
+        ASSERT_TRUE(socket->waitForConnected(StallWaitMs)) << index;
+        socket->write(hello);
+        ASSERT_TRUE(socket->waitForReadyRead(StallWaitMs)) << "no answer to hello " << index;
+        stalled.push_back(std::move(socket));
+    }
+    // Its hello waits for a place, which is the service's wait, not the client's, and then
+    // it has its handshake; the stalled ones are still closed at their deadline.
+    client.startClientEncryption();
+    ASSERT_TRUE(client.waitForEncrypted(4 * StallWaitMs)) << client.errorString().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::none_of(stalled.begin(), stalled.end(), [](const auto &socket) {
+                return socket->state() == QAbstractSocket::ConnectedState;
+            });
+        },
+        StallWaitMs));
+    client.write(discoveryThenClose);
+    QByteArray received;
+    const QDeadlineTimer until(StallWaitMs);
+    while (isStillOpen(client) && !until.hasExpired()) {
+        client.waitForReadyRead(50);
+        received += client.readAll();
+    }
+    received += client.readAll();
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 200")) << received.left(200).toStdString();
 }
 
 TEST(LocalCloudWaitingConnection, fullServiceClosesTheConnectionThatWaitedLongest)
