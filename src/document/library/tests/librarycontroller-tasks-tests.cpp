@@ -13,6 +13,9 @@
 #include <QSignalSpy>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using namespace pefm::libs::library;
 using librarytest::DocumentControllerTest;
@@ -21,6 +24,86 @@ using qztest::CategoryLogCapture;
 namespace {
 
 constexpr char kLibraryControllerCategory[] = "qz.library.controller";
+
+// Raised on one thread and waited for on another without running the waiting thread's
+// events: what a worker sent the document meanwhile stays queued, not yet heard.
+class Flag
+{
+public:
+    void raise()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_raised = true;
+        }
+        m_changed.notify_all();
+    }
+    bool wait(int milliseconds)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                  [this] { return m_raised; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_raised = false;
+};
+
+// While closed, every PDF renderer's read of its file waits at it, its password chosen.
+class LoadGate
+{
+public:
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_waiting = 0;
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = false;
+        }
+        m_changed.notify_all();
+    }
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_closed; });
+    }
+    // Until a read waits at the closed gate.
+    bool waitForARead(int milliseconds)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                  [this] { return m_waiting > 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_closed = false;
+    int m_waiting = 0;
+};
+
+class GatedPdfRenderer : public PdfRenderer
+{
+public:
+    explicit GatedPdfRenderer(std::shared_ptr<LoadGate> gate) : m_gate(std::move(gate)) { }
+    bool initialize() override
+    {
+        m_gate->pass();
+        return PdfRenderer::initialize();
+    }
+
+private:
+    const std::shared_ptr<LoadGate> m_gate;
+};
 
 TEST_F(DocumentControllerTest, MovesPagesIntoANewNotebookAfterGivingItsId)
 {
@@ -174,9 +257,9 @@ TEST_F(DocumentControllerTest, OpensAProtectedDocumentWithoutLoggingThePassword)
 
 // An open document holds its worker, which remembers that its load failed: a wrong password,
 // given twice as a person retyping it does, is refused each time, and the right one then
-// opens the document all the same. The worker's first load, without a password, refuses
-// none: its answer, which may come after the person gave one, once counted as the refusal of
-// a password not yet tried.
+// opens the document all the same. The worker's first load, without a password, refuses no
+// password the person gave: its answer, which may come after the person gave one, once
+// counted as the refusal of a password not yet tried.
 TEST_F(DocumentControllerTest, TheRightPasswordOpensADocumentWhoseWorkerRefusedAWrongOne)
 {
     enqueue(source("Locked.pdf", pdftest::encryptedDocument()));
@@ -206,6 +289,102 @@ TEST_F(DocumentControllerTest, TheRightPasswordOpensADocumentWhoseWorkerRefusedA
     EXPECT_EQ(refused.count(), 2);
     EXPECT_FALSE(document->lockedByPassword());
     EXPECT_EQ(document->pageCount(), 1);
+}
+
+// A person may type the next password before the worker answered the one before, when the
+// answer is slow: a refusal counts only for the password it answers, whichever comes first,
+// and the latest password gets its own answer. The window once said that a password not yet
+// tried, or the right one, was not correct, and the right one left the document locked.
+TEST_F(DocumentControllerTest, ARefusalCountsOnlyForThePasswordItAnswers)
+{
+    enum class Next {
+        // The worker refused the first password; the document has not heard it yet.
+        WhileTheRefusalIsOnItsWay,
+        // The worker reads the file with the first password.
+        WhileTheFirstIsTried,
+    };
+    struct Row
+    {
+        const char *name;
+        // None: the worker's own first load, which tries no password.
+        const char *first;
+        const char *second;
+        Next next;
+        int refusals;
+        bool opened;
+    };
+    const char *const right = pdftest::EncryptedPassword;
+    auto gate = std::make_shared<LoadGate>();
+    rendererRegistry.add(QStringLiteral("pdf"),
+                         [gate] { return std::make_unique<GatedPdfRenderer>(gate); });
+    // A failed check must not leave the worker waiting at the gate.
+    const struct OpenGate
+    {
+        ~OpenGate() { gate->open(); }
+        std::shared_ptr<LoadGate> gate;
+    } openGate {gate};
+    for (const Row &row : {
+             Row {"the right one as the worker's own load is refused", nullptr, right,
+                  Next::WhileTheRefusalIsOnItsWay, 0, true},
+             Row {"the right one as the worker's own load reads", nullptr, right,
+                  Next::WhileTheFirstIsTried, 0, true},
+             Row {"the right one as the wrong one's refusal comes", "wrong", right,
+                  Next::WhileTheRefusalIsOnItsWay, 0, true},
+             Row {"the right one as the wrong one is tried", "wrong", right,
+                  Next::WhileTheFirstIsTried, 0, true},
+             Row {"the wrong one retyped as its refusal comes", "wrong", "wrong",
+                  Next::WhileTheRefusalIsOnItsWay, 1, false},
+             Row {"the wrong one retyped as it is tried", "wrong", "wrong",
+                  Next::WhileTheFirstIsTried, 1, false},
+             Row {"another wrong one as the first is tried", "wrong", "also wrong",
+                  Next::WhileTheFirstIsTried, 1, false},
+         }) {
+        SCOPED_TRACE(row.name);
+        const size_t before = importedDocuments.size();
+        enqueue(source(QStringLiteral("Locked %1.pdf").arg(before), pdftest::encryptedDocument()));
+        ASSERT_TRUE(drained());
+        ASSERT_EQ(importedDocuments.size(), before + 1);
+        const auto document = importedDocuments.back();
+        ASSERT_TRUE(document->lockedByPassword());
+        QSignalSpy refused(document.get(), &Document::invalidPassword);
+        const bool held = row.next == Next::WhileTheFirstIsTried;
+        if (!row.first && held)
+            gate->close();
+        const DocumentWorkerPointer worker
+            = document->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded);
+        ASSERT_TRUE(worker);
+        if (row.first) {
+            // The worker's own first load, without a password, has ended and been heard.
+            std::atomic<bool> loaded = false;
+            worker->requestThreadCallback([&loaded] { loaded = true; });
+            ASSERT_TRUE(entrytest::waitUntil([&] { return loaded.load(); }, 20000));
+            QCoreApplication::processEvents();
+            if (held)
+                gate->close();
+            ASSERT_TRUE(
+                controller->unlockWithPassword(document->id(), QString::fromLatin1(row.first)));
+        }
+        if (held) {
+            ASSERT_TRUE(gate->waitForARead(20000));
+        } else {
+            const auto answered = std::make_shared<Flag>();
+            worker->requestThreadCallback([answered] { answered->raise(); });
+            ASSERT_TRUE(answered->wait(20000));
+        }
+        ASSERT_TRUE(
+            controller->unlockWithPassword(document->id(), QString::fromLatin1(row.second)));
+        gate->open();
+        ASSERT_TRUE(idle());
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(refused.count(), row.refusals);
+        EXPECT_EQ(document->lockedByPassword(), !row.opened);
+        if (row.opened) {
+            EXPECT_EQ(document->pageCount(), 1);
+        }
+        EXPECT_EQ(document->password().isEmpty(), !row.opened)
+            << "a refused password is forgotten, the right one kept";
+    }
 }
 
 // The password typed to open a document is the one its exports open it with: an export that

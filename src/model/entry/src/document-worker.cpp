@@ -52,6 +52,7 @@ DocumentWorkerPointer Document::createWorker(bool unconditionalLoad)
         return self && self->clearPageDirty(pageId);
     };
     setup.password = password();
+    setup.passwordTry = passwordTry();
     setup.author = m_authorId;
     setup.orientation = orientation();
 
@@ -101,12 +102,11 @@ QMetaObject::Connection Document::connectWorker(IDocumentWorker *worker)
             Qt::DirectConnection);
     connect(worker, &IDocumentWorker::pageMapMerged, this, &Document::applyPendingPageMap,
             Qt::QueuedConnection);
-    connect(worker, &IDocumentWorker::invalidPassword, this, &Document::invalidPassword);
+    connect(worker, &IDocumentWorker::passwordRefused, this, &Document::onPasswordRefused);
     connect(worker, &IDocumentWorker::loadingSucceeded, this, &Document::loadingSucceeded);
     connect(worker, &IDocumentWorker::exportProgress, this, &Entry::setExportProgress);
     connect(worker, &IDocumentWorker::documentError, this, &Document::setLoadError);
     connect(worker, &IDocumentWorker::loadingSucceeded, this, &Document::clearLoadError);
-    connect(worker, &IDocumentWorker::invalidPassword, this, &Document::resetPassword);
     connect(worker, &IDocumentWorker::documentMetadataAvailable, this,
             &Document::setDocumentMetadata);
     connect(worker, &IDocumentWorker::exportStarted, this, &Entry::setExportingActive);

@@ -312,9 +312,14 @@ void Document::updateLastOpened()
     setLastOpened(now());
 }
 
-void Document::setPassword(const QString &password, int timeoutMs)
+quint64 Document::setPassword(const QString &password, int timeoutMs)
 {
-    m_passwordHold->setPassword(password, timeoutMs);
+    return m_passwordHold->setPassword(password, timeoutMs);
+}
+
+quint64 Document::passwordTry() const
+{
+    return m_passwordHold->passwordTry();
 }
 
 void Document::resetPassword()
@@ -325,6 +330,20 @@ void Document::resetPassword()
 void Document::onInvalidPassword()
 {
     m_passwordHold->onInvalidPassword();
+}
+
+void Document::onPasswordRefused(quint64 tried)
+{
+    // A slow refusal of an earlier try can arrive after the person typed the next password:
+    // taken for the next one's, it said that one was wrong before it was tried and forgot it,
+    // so that even the right one left the document locked. The next try's own answer follows.
+    if (!m_passwordHold->refuses(tried)) {
+        LOG_DEBUG(lcEntry, "Refusal of password try {} of {} is not the held try {}", tried, id(),
+                  m_passwordHold->passwordTry());
+        return;
+    }
+    Q_EMIT invalidPassword();
+    resetPassword();
 }
 
 void Document::onLoadingSucceeded()

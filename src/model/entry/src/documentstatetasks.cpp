@@ -20,13 +20,13 @@ void applyLoadedDocument(Document &document)
 
 void PasswordTask::execute()
 {
-    m_document->setPassword(password, kForgetPasswordAfterMs);
+    const quint64 tried = m_document->setPassword(password, kForgetPasswordAfterMs);
     if (!initWorker())
         return;
     // A wrong password reaches the document through its own link to the worker, which
-    // relays invalidPassword and forgets the password: a second relay here would announce
-    // every refusal twice.
-    worker()->setPassword(password);
+    // relays the refusal and forgets the password: a second relay here would announce every
+    // refusal twice.
+    worker()->setPassword(password, tried);
     finishLater([this] {
         return worker()->requestLoadDocument(
             IDocumentWorker::DocumentLoadType::NotIfPreviouslyFailed);

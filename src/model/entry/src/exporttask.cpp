@@ -119,9 +119,10 @@ void ExportTask::execute()
             Qt::AutoConnection);
     // Without a password of its own the export uses the worker's, the one the document was
     // opened with; an empty one would lock the worker out of the document for this export
-    // and every later render.
+    // and every later render. A password of its own is no try of the document's: its
+    // refusal is the export's, not that of a password the person typed to open the document.
     if (!settings.password.isEmpty())
-        worker()->setPassword(settings.password);
+        worker()->setPassword(settings.password, 0);
     // The settings carry the password: their content stays out of the log.
     LOG_INFO(lcEntryTasks, "Exporting {} as type {}", m_document->id(),
              static_cast<int>(settings.type));

@@ -329,10 +329,65 @@ TEST_F(DocumentTasks, AWrongPasswordIsForgotten)
     FakeDocumentWorker *fake = workers.last();
     ASSERT_TRUE(fake);
     EXPECT_EQ(fake->passwords, QStringList {"secret"});
-    Q_EMIT fake->invalidPassword();
+    Q_EMIT fake->passwordRefused(fake->passwordTries.back());
     QCoreApplication::processEvents();
     EXPECT_EQ(invalid.count(), 1) << "once per report";
     EXPECT_FALSE(fake->passwords.isEmpty());
+}
+
+// The worker answers each password in turn, and a person may type the next one before the
+// answer to the one before arrived: a refusal is the document's only when it answers the
+// password held, once.
+TEST_F(DocumentTasks, ARefusalCountsOnlyForThePasswordItAnswers)
+{
+    struct Row
+    {
+        const char *name;
+        QStringList typed;
+        // The tries refused, in the order their refusals arrive: the place of each password
+        // among those typed, from 1; 0 for a password no one typed to open the document.
+        std::vector<int> refusedTries;
+        int refusals;
+        // The password the document still holds.
+        QString held;
+    };
+    for (const Row &row : {
+             Row {"the password held", {"wrong"}, {1}, 1, ""},
+             Row {"an earlier password, after the next was typed",
+                  {"wrong", "right"},
+                  {1},
+                  0,
+                  "right"},
+             Row {"both, the earlier one late", {"wrong", "also wrong"}, {1, 2}, 1, ""},
+             Row {"the same password retyped, its first refusal late",
+                  {"wrong", "wrong"},
+                  {1, 2},
+                  1,
+                  ""},
+             Row {"the password held, answered twice", {"wrong"}, {1, 1}, 1, ""},
+             Row {"an export's own password", {"typed"}, {0}, 0, "typed"},
+         }) {
+        SCOPED_TRACE(row.name);
+        auto document = openDocument();
+        document->setLockedByPassword(true);
+        QSignalSpy refused(document.get(), &Document::invalidPassword);
+        // Each holds the worker until it ends, as the controller keeps it.
+        std::vector<std::shared_ptr<PasswordTask>> tasks;
+        for (const QString &password : row.typed) {
+            tasks.push_back(makePasswordTask(document, password));
+            ASSERT_TRUE(tasks.back());
+            tasks.back()->execute();
+        }
+        FakeDocumentWorker *fake = workers.last();
+        ASSERT_TRUE(fake);
+        ASSERT_EQ(fake->passwordTries.size(), static_cast<size_t>(row.typed.size()));
+        for (const int place : row.refusedTries)
+            Q_EMIT fake->passwordRefused(place == 0 ? 0 : fake->passwordTries.at(place - 1));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(refused.count(), row.refusals);
+        EXPECT_EQ(document->password(), row.held);
+        EXPECT_TRUE(document->lockedByPassword());
+    }
 }
 
 TEST_F(DocumentTasks, TheRightPasswordUnlocks)

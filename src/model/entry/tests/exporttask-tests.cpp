@@ -284,7 +284,7 @@ TEST_F(ExportTaskTest, AnExportWithoutAPasswordKeepsTheWorkersOwn)
             = document->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded);
         ASSERT_TRUE(held);
         FakeDocumentWorker *worker = workers.last();
-        worker->setPassword(QStringLiteral("typed"));
+        worker->setPassword(QStringLiteral("typed"), 1);
         task->settings.password = row.given;
         ASSERT_EQ(runExport(*task), worker);
         ASSERT_EQ(worker->exports.size(), 1u);

@@ -68,7 +68,11 @@ public:
     void requestDeferredCompleted() override { requests.append(QStringLiteral("deferred")); }
     quint64 requestExportDocument(const DocumentWorkerExportSettings &settings) override;
     quint64 requestLoadTableOfContents() override;
-    void setPassword(const QString &password) override { passwords.append(password); }
+    void setPassword(const QString &password, quint64 tried) override
+    {
+        passwords.append(password);
+        passwordTries.push_back(tried);
+    }
     quint64 setEpubLayout(const entry::file::EpubLayout &layout) override;
     QString pageIdAt(int index) const override { return setup.pageMap.pageIdAt(index); }
 
@@ -77,6 +81,7 @@ public:
     // Names of the task requests in the order they were made (GUI thread).
     QStringList requests;
     QStringList passwords;
+    std::vector<quint64> passwordTries;
     std::vector<DocumentWorkerExportSettings> exports;
     std::vector<DocumentWorkerPageSettings> addedPages;
     std::vector<std::pair<QString, QSizeF>> paperSizes;

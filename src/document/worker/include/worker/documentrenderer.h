@@ -137,8 +137,6 @@ public:
     std::function<bool()> memoryCheck;
     // What long work polls; the worker points it at an interrupter of its own.
     Interrupter *activeInterrupter = &m_interrupter;
-    // Whether a load tries a password.
-    bool hasPassword() const { return !m_password.isEmpty(); }
 
 public Q_SLOTS:
     void setPassword(const QString &password) { m_password = password; }

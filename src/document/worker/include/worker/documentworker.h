@@ -39,6 +39,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 class DeferredPageJobs;
@@ -133,7 +134,7 @@ public:
     void setAuthor(const QUuid &author) { m_author = author; }
     void setLoadFailed(bool failed, DocumentIO::LoadErrorType type);
     bool loadFailed() const { return m_loadFailed.load(); }
-    void setPassword(const QString &password) override;
+    void setPassword(const QString &password, quint64 tried) override;
     QString password() const;
     // The text layout an EPUB is to be laid out with, as last set.
     entry::file::EpubLayout currentEpubLayout() const;
@@ -316,7 +317,10 @@ private:
 
     // Renderer.
     std::unique_ptr<DocumentRenderer> createRenderer(const QString &type);
-    void setupRenderer(DocumentRenderer &renderer, bool &passwordRejected);
+    void setupRenderer(DocumentRenderer &renderer, const QString &password);
+    // Whether a password was given since the last load was refused one: then it is worth a
+    // new load rather than the remembered failure.
+    bool takePasswordTriedSinceRefusal();
     void reportLoadFailure(DocumentIO::LoadErrorType error);
 
     // Rendering, export, EPUB and contents.
@@ -343,8 +347,6 @@ private:
     PageLockCallback m_documentLockHook;
     ClearDirtyCallback m_pageDirtyHook;
     std::atomic<bool> m_loadFailed {false};
-    // The failed load was refused its password: another password is worth a new load.
-    std::atomic<bool> m_passwordRefused {false};
 
     // Settings copy, worker thread.
     DocumentWorkerSettings m_settings;
@@ -363,6 +365,11 @@ private:
     // Under the auxiliary mutex.
     mutable std::mutex m_auxMutex;
     QString m_password;
+    // The document's number of the try that gave m_password.
+    quint64 m_passwordTry = 0;
+    // The try whose password the failed load was refused; none while the last load was not
+    // refused a password.
+    std::optional<quint64> m_refusedTry;
     bool m_pendingChanges = false;
 
     // Cancellation.

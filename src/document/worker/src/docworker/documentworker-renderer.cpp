@@ -101,18 +101,14 @@ std::unique_ptr<DocumentRenderer> DocumentWorker::createRenderer(const QString &
     return renderer;
 }
 
-void DocumentWorker::setupRenderer(DocumentRenderer &renderer, bool &passwordRejected)
+void DocumentWorker::setupRenderer(DocumentRenderer &renderer, const QString &password)
 {
     renderer.setFiles(m_files);
+    // The password of the try the load answers, even where one given since reached the
+    // renderer as it was made.
+    renderer.setPassword(password);
     connect(&renderer, &DocumentRenderer::pageCountChanged, this, &DocumentWorker::doSetPageCount,
             Qt::DirectConnection);
-    // Only a load that tried a password refuses one. Without a password a locked file tells
-    // what its document knows already, and relayed, that answer reached a person who had
-    // typed a password meanwhile as the refusal of one not yet tried, which it also forgot.
-    if (renderer.hasPassword())
-        connect(&renderer, &DocumentRenderer::invalidPassword, this,
-                &IDocumentWorker::invalidPassword, Qt::DirectConnection);
-    passwordRejected = false;
 }
 
 void DocumentWorker::reportLoadFailure(DocumentIO::LoadErrorType error)
@@ -129,19 +125,32 @@ bool DocumentWorker::ensureRenderer(DocumentLoadType type)
             Q_EMIT loadingSucceeded();
         return true;
     }
-    if (m_loadFailed.load() && type == DocumentLoadType::NotIfPreviouslyFailed)
-        return false;
+    if (m_loadFailed.load()) {
+        if (takePasswordTriedSinceRefusal())
+            m_loadFailed.store(false);
+        else if (type == DocumentLoadType::NotIfPreviouslyFailed)
+            return false;
+    }
     DocumentLockGuard guard(*this);
     if (!guard.acquired()) {
         LOG_WARNING(lcDocWorker, "failed to acquire lock during renderer construction");
         return false;
     }
+    // The password and the try that gave it, together: the refusal names the try it answers,
+    // so that the document takes no refusal of an earlier password for that of a later one.
+    QString password;
+    quint64 tried = 0;
+    {
+        std::lock_guard lock(m_auxMutex);
+        password = m_password;
+        tried = m_passwordTry;
+    }
     LOG_DEBUG(lcDocWorker, "    creating document renderer for {}", m_fileType);
     std::unique_ptr<DocumentRenderer> renderer = m_kind->open(*m_kindHost, type);
     if (!renderer)
         return false;
+    setupRenderer(*renderer, password);
     bool passwordRejected = false;
-    setupRenderer(*renderer, passwordRejected);
     const QMetaObject::Connection rejected = connect(
         renderer.get(), &DocumentRenderer::invalidPassword, this,
         [&passwordRejected] { passwordRejected = true; }, Qt::DirectConnection);
@@ -159,14 +168,18 @@ bool DocumentWorker::ensureRenderer(DocumentLoadType type)
     }
     const bool aborted = renderer->activeInterrupter->isInterrupted();
     renderer.reset();
-    if (!aborted) {
-        m_passwordRefused.store(passwordRejected);
-        if (passwordRejected) {
-            m_loadFailed.store(true);
-            Q_EMIT errorOccurred();
-        } else {
-            reportLoadFailure(m_kind->loadError(*m_kindHost));
-        }
+    if (aborted)
+        return false;
+    {
+        std::lock_guard lock(m_auxMutex);
+        m_refusedTry = passwordRejected ? std::optional<quint64>(tried) : std::nullopt;
+    }
+    if (passwordRejected) {
+        m_loadFailed.store(true);
+        Q_EMIT errorOccurred();
+        Q_EMIT passwordRefused(tried);
+    } else {
+        reportLoadFailure(m_kind->loadError(*m_kindHost));
     }
     return false;
 }

@@ -105,7 +105,7 @@ void DocumentWorker::applySetup(Setup setup)
     setLoadFailed(setup.loadFailed, setup.loadError);
     m_documentLockHook = setup.pageLock;
     m_pageDirtyHook = setup.clearDirty;
-    setPassword(setup.password);
+    setPassword(setup.password, setup.passwordTry);
     m_author = setup.author.toQUuid();
     setOrientation(setup.orientation);
 }
@@ -159,14 +159,24 @@ void DocumentWorker::setOrientation(int orientation)
     m_orientation.store(orientation == Qt::Horizontal ? Qt::Horizontal : Qt::Vertical);
 }
 
-void DocumentWorker::setPassword(const QString &password)
+void DocumentWorker::setPassword(const QString &password, quint64 tried)
 {
     std::lock_guard lock(m_auxMutex);
-    // A worker that was refused a password (or none) stays while its document is open: a
-    // password given again is worth a new load rather than the remembered failure.
-    if (m_passwordRefused.exchange(false))
-        m_loadFailed.store(false);
     m_password = password;
+    m_passwordTry = tried;
+}
+
+bool DocumentWorker::takePasswordTriedSinceRefusal()
+{
+    // A worker that was refused a password (or none) stays while its document is open: a
+    // password given again is worth a new load. Told by the try, not by the call: a password
+    // given while a load with the one before was still running must not be taken for the
+    // one that load was refused.
+    std::lock_guard lock(m_auxMutex);
+    if (!m_refusedTry || *m_refusedTry == m_passwordTry)
+        return false;
+    m_refusedTry.reset();
+    return true;
 }
 
 QString DocumentWorker::password() const

@@ -143,7 +143,10 @@ public:
     void setArchived(bool archived);
     void setLastOpened(qint64 milliseconds);
     void updateLastOpened();
-    void setPassword(const QString &password, int timeoutMs);
+    // A try of the password, the worker's answer to which names the number returned.
+    quint64 setPassword(const QString &password, int timeoutMs);
+    // The number of the try that gave the password held.
+    quint64 passwordTry() const;
     void commitEpubLayout(const entry::file::EpubLayout &format);
     void recalculateSizeInBytes();
     void updateArchived();
@@ -264,6 +267,8 @@ public Q_SLOTS:
     void setPageCount(int pageCount);
     bool hasContentsOnAnyPage();
     void onInvalidPassword();
+    // The worker refused the password of the given try.
+    void onPasswordRefused(quint64 tried);
     // The worker opened the document: the password held, if any, was the right one.
     void onLoadingSucceeded();
     void setPendingPageMap(PageMap map);

@@ -64,6 +64,8 @@ public:
         PageLockCallback pageLock;
         ClearDirtyCallback clearDirty;
         QString password;
+        // The document's number of the try that gave the password (see setPassword).
+        quint64 passwordTry = 0;
         crdt::Uuid author;
         int orientation = 2;
     };
@@ -119,8 +121,10 @@ public:
     virtual void requestDeferredCompleted() = 0;
     virtual quint64 requestExportDocument(const DocumentWorkerExportSettings &settings) = 0;
     virtual quint64 requestLoadTableOfContents() = 0;
-    // The password the renderer opens the document with.
-    virtual void setPassword(const QString &password) = 0;
+    // The password the renderer opens the document with, and the document's number of the
+    // try that gave it, which a refusal of it names; 0 for a password that is no try of the
+    // document's, as an export's own.
+    virtual void setPassword(const QString &password, quint64 tried) = 0;
     // Queues a new layout of the book when the layout differs; 0 when nothing was queued.
     virtual quint64 setEpubLayout(const entry::file::EpubLayout &layout) = 0;
     // Empty for an index out of range.
@@ -143,7 +147,9 @@ Q_SIGNALS:
     // Emitted on the worker thread.
     void pageMapChanged(PageMap pageMap);
     void pageMapMerged();
-    void invalidPassword();
+    // A load was refused the password of the try named (see setPassword). Emitted on the
+    // worker thread.
+    void passwordRefused(quint64 tried);
     void loadingSucceeded();
     void exportProgress(double progress);
     void errorOccurred();

@@ -16,15 +16,17 @@ void PasswordHold::setLocked(bool locked)
     m_lockedChanged(locked);
 }
 
-void PasswordHold::setPassword(const QString &password, int timeoutMs)
+quint64 PasswordHold::setPassword(const QString &password, int timeoutMs)
 {
+    ++m_try;
     if (m_password == password)
-        return;
+        return m_try;
     m_password = password;
     if (password.isEmpty())
         m_timer.stop();
     else
         m_timer.start(timeoutMs, m_timerOwner);
+    return m_try;
 }
 
 void PasswordHold::reset()
