@@ -21,7 +21,9 @@ const QRect kWizardAnswer(390, 512, 480, 34);
 // The field of the wizard (see login-window.png).
 const QPoint kCodeField(578, 499);
 
-void runAnHourAhead(RoadSession &session)
+// The cloud's clock is the one moved (see below): the session only logs sync's steps, which
+// the checks read.
+void logSyncSteps(RoadSession &session)
 {
     session.setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("qz.network.document.sync.debug=true"));
@@ -66,7 +68,7 @@ TEST_F(RoadSyncClock, AComputerAnHourAheadPairsSyncsAndSaysThatItsClockIsWrong)
     ASSERT_TRUE(startCloud({QStringLiteral("--clock-offset"), QStringLiteral("-3600")}));
     {
         RoadSession session(x, firstHome.path(), shared);
-        runAnHourAhead(session);
+        logSyncSteps(session);
         ASSERT_TRUE(session.start());
 
         // Each wrong code gets its own answer; the second one once left the wizard blank.
@@ -95,7 +97,7 @@ TEST_F(RoadSyncClock, AComputerAnHourAheadPairsSyncsAndSaysThatItsClockIsWrong)
     // A paired home started again: the stored token looks expired by the clock, one more is
     // fetched, and the program goes on.
     RoadSession again(x, firstHome.path(), shared);
-    runAnHourAhead(again);
+    logSyncSteps(again);
     ASSERT_TRUE(again.start());
     expectSyncAndOneToken(again);
     EXPECT_EQ(again.quit(), 0) << again.output();
