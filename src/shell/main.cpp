@@ -1,4 +1,5 @@
 #include "fileimporter.h"
+#include "graphicsdriverwarmup.h"
 #include "log-categories.h"
 #include "menubarhighlight.h"
 #include "platformapp.h"
@@ -221,6 +222,11 @@ int main(int argc, char *argv[])
     auto *application = new PlatformApp(PeApp::Desktop, QString::fromLatin1(kVersion),
                                         QString::fromLatin1(kBuildNumber));
     application->start();
+    // While the window's QML is read. Started before the application objects are made, it
+    // held them up: each dynamic load (Qt's TLS and network plugins, the secret service's
+    // library) waits for the one of the driver, which took longer than the objects.
+    GraphicsDriverWarmUp driverWarmUp;
+    driverWarmUp.start();
     QQmlApplicationEngine &engine = *application->engine();
 
     // A file handed over stays with the hand-over until its import has ended, so that a
@@ -252,6 +258,8 @@ int main(int argc, char *argv[])
         &engine, [&engine] { engine.load(QUrl(QStringLiteral("qrc:/qml/main.qml"))); });
     if (engine.rootObjects().isEmpty())
         qFatal("Failed to load UI code");
+    // The window is made: its scene graph has asked for the driver, which is loaded by now.
+    driverWarmUp.finish();
     onFirstFrame(engine, *application->library().get());
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
         ui::freeImageTexturesWithSceneGraph(window);

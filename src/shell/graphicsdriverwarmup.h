@@ -1,0 +1,28 @@
+#pragma once
+
+#include <thread>
+
+// Loads the system's OpenGL driver on a thread of its own while the main thread builds the
+// application and reads the window's QML. The window's scene graph otherwise loads it on the
+// main thread when the window is made, and Mesa's driver with the LLVM it links took a tenth
+// of a start's processor time to map and relocate, all of it before the first frame.
+// The driver loaded, the window's own GLX calls on the same X connection find it ready.
+class GraphicsDriverWarmUp
+{
+public:
+    GraphicsDriverWarmUp() = default;
+    ~GraphicsDriverWarmUp();
+    GraphicsDriverWarmUp(const GraphicsDriverWarmUp &) = delete;
+    GraphicsDriverWarmUp &operator=(const GraphicsDriverWarmUp &) = delete;
+
+    // Starts the load when the window will draw through GLX on an X server; anything else
+    // (Wayland, the offscreen platform, Qt Quick's software back-end) has no driver to load.
+    // Call it once the QGuiApplication is made.
+    void start();
+
+    // Waits for the load to end; the driver stays loaded.
+    void finish();
+
+private:
+    std::thread m_thread;
+};
