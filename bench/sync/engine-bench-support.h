@@ -186,11 +186,23 @@ struct Setup
         return account.status;
     }
 
+    // A folder that nothing in this process has used yet. Each repetition calls the
+    // benchmark's function anew: a count of the function's own started again at the same
+    // names, and the second device of a later repetition found the first one's library in
+    // place and synced, with nothing left to download, while the row still looked whole.
+    QString newFolder(const QString &name)
+    {
+        return dir.filePath(QStringLiteral("%1-%2").arg(name).arg(++m_folders));
+    }
+
     FileSystem fileSystem;
     QTemporaryDir dir;
     Owner owner;
     Cloud cloud;
     QString error;
+
+private:
+    int m_folders = 0;
 };
 
 inline Setup &setup()

@@ -68,12 +68,11 @@ void syncOf1000DocumentsToASecondDevice(benchmark::State &state)
     const qint64 expected = folderBytes(uploaded);
     int requests = 0;
     qint64 bytes = 0;
-    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Cloud &cloud = *thousandCloud();
         auto device = cloud.account(s.owner);
-        const QString library = s.dir.filePath(QStringLiteral("second-%1").arg(++round));
+        const QString library = s.newFolder(QStringLiteral("second"));
         cloud.requestPathsSince();
         state.ResumeTiming();
         const Status status = Setup::sync(*device, library);

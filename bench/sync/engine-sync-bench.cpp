@@ -108,10 +108,9 @@ void firstUploadOf500Documents(benchmark::State &state)
     }
     int requests = 0;
     qint64 bytes = 0;
-    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString library = s.dir.filePath(QStringLiteral("upload-%1").arg(++round));
+        const QString library = s.newFolder(QStringLiteral("upload"));
         for (int n = 1; n <= kUploadedDocuments; ++n)
             writeDocument(library, n);
         bytes += folderBytes(library);

@@ -130,11 +130,9 @@ void newDocumentsToAnotherDevice(benchmark::State &state)
     if (!daemon)
         return;
     const int documents = static_cast<int>(state.range(0));
-    int round = 0;
     bool checked = false;
     for (auto _ : state) {
-        const QString source
-            = s.dir.filePath(QStringLiteral("new-%1-%2").arg(documents).arg(++round));
+        const QString source = s.newFolder(QStringLiteral("new-%1").arg(documents));
         const QString target = source + QStringLiteral("-second");
         const QString copied = source + QStringLiteral("-rsync");
         for (int n = 1; n <= documents; ++n)
@@ -199,7 +197,7 @@ void libraryToANewDevice(benchmark::State &state)
     if (!daemon)
         return;
     const int documents = static_cast<int>(state.range(0));
-    const QString source = s.dir.filePath(QStringLiteral("library-%1").arg(documents));
+    const QString source = s.newFolder(QStringLiteral("library-%1").arg(documents));
     for (int n = 1; n <= documents; ++n)
         writeDocument(source, n);
     daemon->empty();
