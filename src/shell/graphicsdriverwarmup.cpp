@@ -1,7 +1,10 @@
 #include "graphicsdriverwarmup.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
@@ -10,6 +13,41 @@
 // Display comes from Qt's native interface of X11. Xlib's own header is left out, and its
 // functions are looked up: its macros (None, Bool, Status) would reach the files that a unity
 // build puts after this one.
+
+namespace {
+
+// Qt's modules that the main window imports, whose plugins the QML type loader loads.
+constexpr const char *kWindowModules[] = {
+    "QtQml/WorkerScript", "QtQuick/Window",        "QtQuick/Layouts",        "QtQuick/Templates",
+    "QtQuick/Controls",   "QtQuick/Controls/impl", "QtQuick/Controls/Basic",
+};
+
+// The dynamic loader takes one load at a time, and the driver's takes long: the QML type
+// loader's thread, loading these plugins meanwhile, held up the window's load behind it.
+// Loaded here first, through the same plugin loader, the type loader finds each loaded.
+void loadWindowPlugins()
+{
+    const QString imports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+    for (const char *module : kWindowModules) {
+        const QString folder = imports + QLatin1Char('/') + QLatin1String(module);
+        QFile qmldir(folder + QStringLiteral("/qmldir"));
+        if (!qmldir.open(QIODevice::ReadOnly))
+            continue;
+        while (!qmldir.atEnd()) {
+            QByteArray line = qmldir.readLine().trimmed();
+            if (line.startsWith("optional "))
+                line = line.mid(9);
+            if (!line.startsWith("plugin "))
+                continue;
+            // "plugin <name> [<path>]": the plugin is the qmldir's neighbour in Qt's modules.
+            const QString name = QString::fromUtf8(line.mid(7).trimmed().split(' ').constFirst());
+            // A plugin that is not there is the type loader's to report.
+            QPluginLoader(folder + QStringLiteral("/lib") + name + QStringLiteral(".so")).load();
+        }
+    }
+}
+
+} // namespace
 
 GraphicsDriverWarmUp::~GraphicsDriverWarmUp()
 {
@@ -28,6 +66,7 @@ void GraphicsDriverWarmUp::start()
     const QByteArray integration = qgetenv("QT_XCB_GL_INTEGRATION");
     if (!integration.isEmpty() && integration != "xcb_glx")
         return;
+    loadWindowPlugins();
     // Qt made the X connection thread-safe (XInitThreads) before opening it. GLX keeps one
     // set-up per display; one that the window's scene graph starts meanwhile waits on the
     // dynamic loader for the driver instead of loading it again.

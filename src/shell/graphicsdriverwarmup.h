@@ -17,7 +17,8 @@ public:
 
     // Starts the load when the window will draw through GLX on an X server; anything else
     // (Wayland, the offscreen platform, Qt Quick's software back-end) has no driver to load.
-    // Call it once the QGuiApplication is made.
+    // The plugins of Qt's QML modules that the window imports are loaded first, on the
+    // calling thread. Call it once the QGuiApplication is made.
     void start();
 
     // Waits for the load to end; the driver stays loaded.

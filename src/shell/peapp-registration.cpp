@@ -4,6 +4,7 @@
 #include "peapp.h"
 
 #include "entry/tableofcontentsmodel.h"
+#include "fontfiles.h"
 #include "library/importfoldermodel.h"
 #include "library/pagepickermodel.h"
 #include "log-categories.h"
@@ -59,10 +60,12 @@
 
 #include <QAbstractSocket>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QResource>
+#include <QStandardPaths>
 #include <QtQml>
 
 #include <type_traits>
@@ -211,21 +214,14 @@ int PeApp::addFont(const QString &path)
 {
     if (!path.startsWith(QLatin1Char(':')))
         return QFontDatabase::addApplicationFont(path);
-    if (!m_fontDirectory)
-        m_fontDirectory
-            = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/XXXXXX"));
     QString name = path;
     name.replace(QStringLiteral(":Corvantine"), QStringLiteral("export"));
-    // A resource path with folders keeps only its file name inside the private folder.
+    // A resource path with folders keeps only its file name inside the fonts' folder.
     name = QFileInfo(name).fileName();
-    QFile file(m_fontDirectory->filePath(name));
-    if (!m_fontDirectory->isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QFontDatabase::addApplicationFont(path);
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+        + QStringLiteral("/fonts/") + name;
     const QResource resource(path, QLocale());
-    const QByteArray data = resource.uncompressedData();
-    const bool written = file.write(data) == data.size();
-    file.close();
-    if (!written)
+    if (!keepFontFile(file, resource.uncompressedData()))
         return QFontDatabase::addApplicationFont(path);
-    return QFontDatabase::addApplicationFont(file.fileName());
+    return QFontDatabase::addApplicationFont(file);
 }

@@ -27,10 +27,7 @@ constexpr std::int64_t kMaxReconnectInterval = 30000;
 
 Notifications::Notifications(NotificationsConfig config, http::Manager *manager,
                              std::unique_ptr<pefm::libs::user::IAuthProvider> authProvider)
-    : m_config(std::move(config)),
-      m_socket(QString(), QWebSocketProtocol::Version13, nullptr),
-      m_manager(manager),
-      m_authProvider(std::move(authProvider))
+    : m_config(std::move(config)), m_manager(manager), m_authProvider(std::move(authProvider))
 {
     m_reconnectTimer.setSingleShot(true);
     m_reconnectTimer.setInterval(std::chrono::milliseconds(m_config.reconnectInterval));
@@ -40,26 +37,10 @@ Notifications::Notifications(NotificationsConfig config, http::Manager *manager,
     m_pongTimer.setInterval(std::chrono::milliseconds(m_config.pongTimeout));
     m_pingTimer.setInterval(std::chrono::milliseconds(m_config.pingInterval));
 
-    // The peer is verified against the same authorities as the request layer's.
-    if (const QList<QSslCertificate> authorities = http::configuredCaCertificates();
-        !authorities.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setCaCertificates(authorities);
-        m_socket.setSslConfiguration(ssl);
-    }
-
     connect(m_manager, &http::Manager::networkAvailableChanged, this,
             &Notifications::checkIfShouldConnect);
     connect(m_authProvider.get(), &pefm::libs::user::IAuthProvider::authTokenChanged, this,
             &Notifications::checkIfShouldConnect, Qt::QueuedConnection);
-    // Queued: the handlers close or reopen the socket, which they must not do inside its own
-    // signal emission.
-    connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            &Notifications::onNotificationSocketError, Qt::QueuedConnection);
-    connect(&m_socket, &QWebSocket::textMessageReceived, this,
-            &Notifications::onNotificationReceived, Qt::QueuedConnection);
-    connect(&m_socket, &QWebSocket::stateChanged, this, &Notifications::onStateChanged,
-            Qt::QueuedConnection);
     connect(&m_reconnectTimer, &QTimer::timeout, this,
             &Notifications::notificationsAvailableChanged, Qt::QueuedConnection);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &Notifications::tryConnect,
@@ -68,15 +49,48 @@ Notifications::Notifications(NotificationsConfig config, http::Manager *manager,
             Qt::QueuedConnection);
     connect(&m_pongTimer, &QTimer::timeout, this, &Notifications::onPongTimeout);
     connect(&m_pingTimer, &QTimer::timeout, this, &Notifications::sendPing);
-    connect(&m_socket, &QWebSocket::pong, this,
-            [this](quint64 elapsedTime, const QByteArray &) { onPong(elapsedTime); });
 
     QTimer::singleShot(0, this, &Notifications::checkIfShouldConnect);
 }
 
+// Made for the first connection: a socket sets up TLS when it is made, which loads Qt's TLS
+// back-end and OpenSSL's certificates, ahead of the first frame of a start that is not signed
+// in and never connects.
+QWebSocket &Notifications::socket()
+{
+    if (m_socket)
+        return *m_socket;
+    m_socket = std::make_unique<QWebSocket>(QString(), QWebSocketProtocol::Version13, nullptr);
+    // The peer is verified against the same authorities as the request layer's.
+    if (const QList<QSslCertificate> authorities = http::configuredCaCertificates();
+        !authorities.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setCaCertificates(authorities);
+        m_socket->setSslConfiguration(ssl);
+    }
+    // Queued: the handlers close or reopen the socket, which they must not do inside its own
+    // signal emission.
+    QWebSocket *made = m_socket.get();
+    connect(made, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            &Notifications::onNotificationSocketError, Qt::QueuedConnection);
+    connect(made, &QWebSocket::textMessageReceived, this, &Notifications::onNotificationReceived,
+            Qt::QueuedConnection);
+    connect(made, &QWebSocket::stateChanged, this, &Notifications::onStateChanged,
+            Qt::QueuedConnection);
+    connect(made, &QWebSocket::pong, this,
+            [this](quint64 elapsedTime, const QByteArray &) { onPong(elapsedTime); });
+    return *made;
+}
+
+QAbstractSocket::SocketState Notifications::socketState() const
+{
+    return m_socket ? m_socket->state() : QAbstractSocket::UnconnectedState;
+}
+
 Notifications::~Notifications()
 {
-    m_socket.disconnect();
+    if (m_socket)
+        m_socket->disconnect();
     m_reconnectTimer.disconnect();
     disconnect();
     m_authProvider.reset();
@@ -84,14 +98,14 @@ Notifications::~Notifications()
 
 bool Notifications::notificationsAvailable() const
 {
-    return m_socket.isValid();
+    return m_socket && m_socket->isValid();
 }
 
 bool Notifications::notificationsConnecting() const
 {
-    if (m_socket.isValid())
+    if (notificationsAvailable())
         return false;
-    const QAbstractSocket::SocketState state = m_socket.state();
+    const QAbstractSocket::SocketState state = socketState();
     return m_reconnectTimer.isActive() || state == QAbstractSocket::HostLookupState
         || state == QAbstractSocket::ConnectingState;
 }
@@ -117,7 +131,8 @@ QString Notifications::vasselinToGateWay(const QString &name)
 
 void Notifications::closeSocket()
 {
-    m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    if (m_socket)
+        m_socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
 }
 
 void Notifications::checkIfShouldConnect()
@@ -147,7 +162,7 @@ void Notifications::checkIfShouldConnect()
     }
 
     LOG_DEBUG(lcNotifications, "Something changed, checking if we need to connect");
-    const QAbstractSocket::SocketState state = m_socket.state();
+    const QAbstractSocket::SocketState state = socketState();
     switch (state) {
     case QAbstractSocket::UnconnectedState:
         LOG_DEBUG(lcNotifications, "Notifications socket is not connected: {:s}", state);
@@ -173,7 +188,7 @@ void Notifications::checkIfShouldConnect()
 void Notifications::tryConnect()
 {
     LOG_DEBUG(lcNotifications, "tryConnect");
-    if (m_socket.state() != QAbstractSocket::UnconnectedState) {
+    if (socketState() != QAbstractSocket::UnconnectedState) {
         LOG_DEBUG(lcNotifications, "socket already connected");
         Q_EMIT notificationsAvailableChanged();
         return;
@@ -198,7 +213,7 @@ bool Notifications::openNotificationSocket(const QString &host, int port, const 
         LOG_DEBUG(lcNotifications, "Waiting for network connection");
         return false;
     }
-    if (m_socket.isValid()) {
+    if (notificationsAvailable()) {
         LOG_WARNING(lcNotifications, "notification socket already connected");
         return false;
     }
@@ -216,7 +231,7 @@ bool Notifications::openNotificationSocket(const QString &host, int port, const 
     request.setRawHeader("Authorization", "Bearer " + token);
     request.setHeader(QNetworkRequest::UserAgentHeader,
                       QByteArray::fromStdString(http::defaultUserAgent()));
-    m_socket.open(request);
+    socket().open(request);
     return true;
 }
 
@@ -259,7 +274,7 @@ bool Notifications::isAuthorisationProblem(const QString &errorText)
 
 void Notifications::onNotificationSocketError(QAbstractSocket::SocketError error)
 {
-    const QString text = m_socket.errorString();
+    const QString text = socket().errorString();
     const bool authorisation = isAuthorisationProblem(text);
     if (authorisation) {
         LOG_DEBUG(lcNotifications, "Fetching new user token: {}", text);
@@ -267,11 +282,11 @@ void Notifications::onNotificationSocketError(QAbstractSocket::SocketError error
     } else {
         setHasError(true);
         LOG_DEBUG(lcNotifications, "Notification error: {:s} {} {} {}", error, text,
-                  int(m_socket.closeCode()), m_socket.closeReason());
+                  int(socket().closeCode()), socket().closeReason());
     }
-    if (m_socket.closeReason().contains(QLatin1StringView("Rsv field is non-zero")))
+    if (socket().closeReason().contains(QLatin1StringView("Rsv field is non-zero")))
         m_authProvider->refreshAuthToken();
-    if (m_socket.isValid())
+    if (socket().isValid())
         closeSocket();
 
     const std::int64_t interval = m_reconnectTimer.intervalAsDuration().count();
@@ -331,7 +346,8 @@ void Notifications::onNotificationReceived(const QString &text)
 
 void Notifications::sendPing()
 {
-    m_socket.ping(QByteArray());
+    if (m_socket)
+        m_socket->ping(QByteArray());
     m_pongTimer.start();
 }
 

@@ -98,9 +98,30 @@ MenuBar {
         visible: action ? action.visible && action.enabled : false
     }
 
-    Menu {
-        id: documentMenu
+    // A menu's items are made the first time it opens, before it shows: made with the bar,
+    // they were most of the main window's load, ahead of its first frame. Their actions are
+    // the manager's, whose shortcuts work whether or not an item shows them.
+    component MenuEntries: QtObject {
+        default property list<QtObject> entries
+    }
+    component LazyMenu: Menu {
+        id: lazyMenu
 
+        required property Component entries
+        property bool entriesMade: false
+        onAboutToShow: {
+            if (entriesMade)
+                return
+            entriesMade = true
+            // Behind what the menu holds already (the open document's own entries).
+            const made = entries.createObject(lazyMenu).entries
+            for (let i = 0; i < made.length; ++i)
+                lazyMenu.addItem(made[i])
+        }
+    }
+
+    LazyMenu {
+        id: documentMenu
         title: qsTr("&Document")
         Instantiator {
             model: bar.documentActions
@@ -108,76 +129,96 @@ MenuBar {
             onObjectAdded: (index, object) => documentMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => documentMenu.removeItem(object)
         }
-        Separator { visible: bar.documentActions.length > 0 }
-        ActionItem { action: bar.actions.createCollectionAction }
-        ActionItem { action: bar.actions.createNewAction }
-        ActionItem { action: bar.actions.createJotleafAction }
-        ActionItem { action: bar.actions.importFilesAction }
+        entries: Component {
+            MenuEntries {
+                Separator { visible: bar.documentActions.length > 0 }
+                ActionItem { action: bar.actions.createCollectionAction }
+                ActionItem { action: bar.actions.createNewAction }
+                ActionItem { action: bar.actions.createJotleafAction }
+                ActionItem { action: bar.actions.importFilesAction }
+            }
+        }
     }
-    Menu {
+    LazyMenu {
         title: qsTr("&Edit")
-        ActionItem { action: bar.actions.undoAction }
-        ActionItem { action: bar.actions.redoAction }
-        MenuSeparator {}
-        ActionItem { action: bar.actions.cutAction }
-        ActionItem { action: bar.actions.copyAction }
-        ActionItem { action: bar.actions.pasteAction }
-        EnabledOnlyItem { action: bar.actions.pasteWithoutFormattingAction }
-        EnabledOnlyItem { action: bar.actions.convertPageToTextAction }
-        EnabledOnlyItem { action: bar.actions.convertSelectionToTextAction }
-        EnabledOnlyItem { action: bar.actions.deleteSelectionAction }
-        MenuSeparator {}
-        ActionItem { action: bar.actions.selectAllAction }
-        Separator { visible: bar.textStylesVisible }
-        ActionItem { action: bar.actions.titleAction }
-        ActionItem { action: bar.actions.subheadingAction }
-        ActionItem { action: bar.actions.subheading2Action }
-        ActionItem { action: bar.actions.paragraphAction }
-        ActionItem { action: bar.actions.bulletpointAction }
-        ActionItem { action: bar.actions.numberedListAction }
-        ActionItem { action: bar.actions.checkboxAction }
-        Separator { visible: bar.textStylesVisible }
-        ActionItem { action: bar.actions.boldAction }
-        ActionItem { action: bar.actions.italicAction }
+        entries: Component {
+            MenuEntries {
+                ActionItem { action: bar.actions.undoAction }
+                ActionItem { action: bar.actions.redoAction }
+                MenuSeparator {}
+                ActionItem { action: bar.actions.cutAction }
+                ActionItem { action: bar.actions.copyAction }
+                ActionItem { action: bar.actions.pasteAction }
+                EnabledOnlyItem { action: bar.actions.pasteWithoutFormattingAction }
+                EnabledOnlyItem { action: bar.actions.convertPageToTextAction }
+                EnabledOnlyItem { action: bar.actions.convertSelectionToTextAction }
+                EnabledOnlyItem { action: bar.actions.deleteSelectionAction }
+                MenuSeparator {}
+                ActionItem { action: bar.actions.selectAllAction }
+                Separator { visible: bar.textStylesVisible }
+                ActionItem { action: bar.actions.titleAction }
+                ActionItem { action: bar.actions.subheadingAction }
+                ActionItem { action: bar.actions.subheading2Action }
+                ActionItem { action: bar.actions.paragraphAction }
+                ActionItem { action: bar.actions.bulletpointAction }
+                ActionItem { action: bar.actions.numberedListAction }
+                ActionItem { action: bar.actions.checkboxAction }
+                Separator { visible: bar.textStylesVisible }
+                ActionItem { action: bar.actions.boldAction }
+                ActionItem { action: bar.actions.italicAction }
+            }
+        }
     }
-    Menu {
+    LazyMenu {
         title: qsTr("&View")
-        ActionItem { action: bar.actions.fullScreenAction; visible: Qt.platform.os !== "osx" }
-        ActionItem { action: bar.actions.hideTemplateAction }
-        ActionItem { action: bar.actions.zoomInAction }
-        ActionItem { action: bar.actions.zoomOutAction }
-        ActionItem { action: bar.actions.zoomResetAction }
-        ActionItem { action: bar.actions.fitToWidthAction }
-        ActionItem { action: bar.actions.fitToHeightAction }
+        entries: Component {
+            MenuEntries {
+                ActionItem { action: bar.actions.fullScreenAction; visible: Qt.platform.os !== "osx" }
+                ActionItem { action: bar.actions.hideTemplateAction }
+                ActionItem { action: bar.actions.zoomInAction }
+                ActionItem { action: bar.actions.zoomOutAction }
+                ActionItem { action: bar.actions.zoomResetAction }
+                ActionItem { action: bar.actions.fitToWidthAction }
+                ActionItem { action: bar.actions.fitToHeightAction }
+            }
+        }
     }
-    Menu {
+    LazyMenu {
         title: qsTr("&Account")
-        MenuItem {
-            enabled: false
-            visible: bar.userEmail === "" || bar.userName !== bar.userEmail
-            height: visible ? implicitHeight : 0
-            text: bar.userEmail === "" ? qsTr("Not signed in") : bar.userName
+        entries: Component {
+            MenuEntries {
+                MenuItem {
+                    enabled: false
+                    visible: bar.userEmail === "" || bar.userName !== bar.userEmail
+                    height: visible ? implicitHeight : 0
+                    text: bar.userEmail === "" ? qsTr("Not signed in") : bar.userName
+                }
+                MenuItem {
+                    enabled: false
+                    visible: bar.userEmail !== ""
+                    height: visible ? implicitHeight : 0
+                    text: bar.accountType === "" ? bar.userEmail
+                                                 : bar.userEmail + " (" + bar.accountType + ")"
+                }
+                ActionItem { action: bar.actions.settingsAction }
+                ActionItem { action: bar.actions.signOutAction }
+            }
         }
-        MenuItem {
-            enabled: false
-            visible: bar.userEmail !== ""
-            height: visible ? implicitHeight : 0
-            text: bar.accountType === "" ? bar.userEmail
-                                         : bar.userEmail + " (" + bar.accountType + ")"
-        }
-        ActionItem { action: bar.actions.settingsAction }
-        ActionItem { action: bar.actions.signOutAction }
     }
-    Menu {
+    LazyMenu {
         title: qsTr("&Help")
-        ActionItem { action: bar.actions.aboutAction }
-        ActionItem { action: bar.actions.openSupportPageAction }
-        ActionItem { action: bar.actions.whatsNewAction }
-        ActionItem {
-            action: bar.actions.restartTutorialAction
-            visible: action.enabled && !bar.onboardingVisible
+        entries: Component {
+            MenuEntries {
+                ActionItem { action: bar.actions.aboutAction }
+                ActionItem { action: bar.actions.openSupportPageAction }
+                ActionItem { action: bar.actions.whatsNewAction }
+                ActionItem {
+                    action: bar.actions.restartTutorialAction
+                    visible: action.enabled && !bar.onboardingVisible
+                }
+                ActionItem { action: bar.actions.checkForUpdatesAction }
+                ActionItem { action: bar.actions.joinScreenShareSession }
+            }
         }
-        ActionItem { action: bar.actions.checkForUpdatesAction }
-        ActionItem { action: bar.actions.joinScreenShareSession }
     }
 }

@@ -353,6 +353,22 @@ TEST_F(ActionWindow, TheEditMenusUndoAndRedoAreThoseOfTheFocusedPage)
     EXPECT_EQ(calls(), QStringList({"undo", "redo", "redo"}));
 }
 
+// A menu's items are there the first time it opens, from the keyboard too: its marked
+// letter opens it, the arrow reaches its first item and Return does it.
+TEST_F(ActionWindow, TheKeyboardReachesTheItemsOfAMenuOpenedForTheFirstTime)
+{
+    auto *menuBar = root->findChild<QQuickItem *>(QStringLiteral("menuBar"));
+    ASSERT_TRUE(menuBar);
+    focus("typing");
+    root->setProperty("pageCanUndo", true);
+    press(Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(menuBar->property("menuOpen").toBool());
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(calls(), QStringList {"undo"});
+    EXPECT_FALSE(menuBar->property("menuOpen").toBool());
+}
+
 // However a menu is closed, the keyboard goes back to where it was: typed letters reach the
 // field, not the menu bar.
 TEST_F(ActionWindow, AfterAMenuTypedLettersGoToTheFieldThatHadTheKeyboard)

@@ -92,6 +92,8 @@ protected:
     void setHasError(bool hasError);
 
 private:
+    QWebSocket &socket();
+    QAbstractSocket::SocketState socketState() const;
     void closeSocket();
     void sendPing();
     void onPong(quint64 elapsedTime);
@@ -102,7 +104,7 @@ private:
     QTimer m_pongTimer;
     QTimer m_pingTimer;
     NotificationsConfig m_config;
-    QWebSocket m_socket;
+    std::unique_ptr<QWebSocket> m_socket;
     http::Manager *m_manager;
     std::unique_ptr<pefm::libs::user::IAuthProvider> m_authProvider;
     bool m_hasError = false;
