@@ -414,6 +414,50 @@ bool onAnEdge(const Quill::TrianglePair &pair, int x, int y)
     return false;
 }
 
+// A segment of a stroke as the context makes it, (a0, a1, b0, b1): from (x, y) by (dx, dy),
+// half widths h0 and h1 at its ends.
+Quill::TrianglePair segmentPair(float x, float y, float dx, float dy, float h0, float h1)
+{
+    const float len = std::sqrt(dx * dx + dy * dy);
+    const float nx = dy / len, ny = -dx / len;
+    return {{{x + h0 * nx, y + h0 * ny},
+             {x + dx + h1 * nx, y + dy + h1 * ny},
+             {x - h0 * nx, y - h0 * ny},
+             {x + dx - h1 * nx, y + dy - h1 * ny}}};
+}
+
+// A tile of `size` pixels near page pixel (x, y), `spread` off at most, at a random offset in
+// the target, so that pairs there fall inside, across and outside it.
+struct TileNear
+{
+    int left, top, size, offsetX, offsetY;
+
+    TileNear(std::mt19937 &rng, float x, float y, int size, int spread) : size(size)
+    {
+        std::uniform_int_distribution<int> shift(-400, 400);
+        left = static_cast<int>(std::floor(x)) - size / 2 + shift(rng) / spread;
+        top = static_cast<int>(std::floor(y)) - size / 2 + shift(rng) / spread;
+        offsetX = shift(rng);
+        offsetY = shift(rng);
+    }
+    Quill::Scissor scissor() const
+    {
+        return Quill::Scissor::ofTarget(left + offsetX, top + offsetY, left + offsetX + size,
+                                        top + offsetY + size, offsetX, offsetY);
+    }
+    // No scissor at all, at the tile's offset.
+    Quill::Scissor everything() const
+    {
+        return Quill::Scissor::ofTarget(-100000, -100000, 100000, 100000, offsetX, offsetY);
+    }
+    // Whether target pixel (x, y) lies in the tile.
+    bool contains(int x, int y) const
+    {
+        return x >= left + offsetX && x < left + offsetX + size && y >= top + offsetY
+            && y < top + offsetY + size;
+    }
+};
+
 // A pair drawn at once covers the pixels that its two triangles cover drawn one after the
 // other, each once, and those of the scissor alone, whatever the scissor: stroke-like quads,
 // slivers and bow ties, lying inside a tile, across its edges or outside it, at any page
@@ -430,7 +474,6 @@ TEST(RasterPairTest, PairsGiveThePixelsOfTheirTrianglesDrawnInTurn)
         std::uniform_real_distribution<float> half(0.05f, 4.0f);
         std::uniform_real_distribution<float> value(-50.0f, 50.0f);
         std::uniform_int_distribution<int> tileSize(8, 120);
-        std::uniform_int_distribution<int> shift(-400, 400);
         for (int n = 0; n < 200; ++n) {
             const float x = place(rng), y = place(rng);
             Quill::TrianglePair pair;
@@ -439,28 +482,17 @@ TEST(RasterPairTest, PairsGiveThePixelsOfTheirTrianglesDrawnInTurn)
                 for (Quill::Vertex &p : pair.p)
                     p = {x + near(rng), y + near(rng)};
             } else {
-                // A segment of a stroke as the context makes it: (a0, a1, b0, b1).
                 const float dx = near(rng), dy = near(rng);
-                const float len = std::sqrt(dx * dx + dy * dy);
                 const float h0 = half(rng), h1 = n % 3 == 1 ? h0 : half(rng);
-                const float nx = dy / len, ny = -dx / len;
-                pair.p[0] = {x + h0 * nx, y + h0 * ny};
-                pair.p[1] = {x + dx + h1 * nx, y + dy + h1 * ny};
-                pair.p[2] = {x - h0 * nx, y - h0 * ny};
-                pair.p[3] = {x + dx - h1 * nx, y + dy - h1 * ny};
+                pair = segmentPair(x, y, dx, dy, h0, h1);
             }
             const Varying2D v[4] = {{{value(rng), value(rng)}},
                                     {{value(rng), value(rng)}},
                                     {{value(rng), value(rng)}},
                                     {{value(rng), value(rng)}}};
-            const int size = tileSize(rng);
-            // Tiles near the pair's corners, so that it falls inside, across and outside.
-            const int left = static_cast<int>(std::floor(x)) - size / 2 + shift(rng) / 20;
-            const int top = static_cast<int>(std::floor(y)) - size / 2 + shift(rng) / 20;
-            const int offsetX = shift(rng), offsetY = shift(rng);
-            const Quill::Scissor scissor
-                = Quill::Scissor::ofTarget(left + offsetX, top + offsetY, left + offsetX + size,
-                                           top + offsetY + size, offsetX, offsetY);
+            const TileNear tile(rng, x, y, tileSize(rng), 20);
+            const int offsetX = tile.offsetX, offsetY = tile.offsetY;
+            const Quill::Scissor scissor = tile.scissor();
             SCOPED_TRACE(testing::Message() << "seed " << seed << " pair " << n);
             ++overlaps[scissor.overlap(pair)];
 
@@ -473,9 +505,7 @@ TEST(RasterPairTest, PairsGiveThePixelsOfTheirTrianglesDrawnInTurn)
             const Quill::VaryingNoop none[4] = {};
             mono.drawPair(pair, none, scissor);
             mono.fill.spans = &monoWhole;
-            mono.drawPair(
-                pair, none,
-                Quill::Scissor::ofTarget(-100000, -100000, 100000, 100000, offsetX, offsetY));
+            mono.drawPair(pair, none, tile.everything());
             std::set<std::pair<int, int>> turn, drawn, whole;
             for (const SpanTriple &span : monoTurn)
                 for (int i = 0; i < std::get<2>(span); ++i)
@@ -486,8 +516,7 @@ TEST(RasterPairTest, PairsGiveThePixelsOfTheirTrianglesDrawnInTurn)
             ASSERT_TRUE(once || n % 3 == 0);
             std::set<std::pair<int, int>> clipped;
             for (const auto &[x, y] : whole)
-                if (x >= left + offsetX && x < left + offsetX + size && y >= top + offsetY
-                    && y < top + offsetY + size)
+                if (tile.contains(x, y))
                     clipped.emplace(x, y);
             ASSERT_EQ(drawn, clipped);
             std::vector<std::pair<int, int>> differ;
@@ -516,6 +545,161 @@ TEST(RasterPairTest, PairsGiveThePixelsOfTheirTrianglesDrawnInTurn)
     for (const auto overlap :
          {Quill::Scissor::Outside, Quill::Scissor::Inside, Quill::Scissor::Across})
         EXPECT_GT(overlaps[overlap], 300) << "pairs of every overlap are drawn";
+}
+
+// Each pixel's values as a fill steps them along its runs; with kWalksPlaneQuads set, a pair
+// whose varyings lie on one plane is walked as one quad.
+template<bool Quads>
+struct PixelValuesFill
+{
+    using Varying = Varying2D;
+    static constexpr bool kWalksPlaneQuads = Quads;
+    std::map<Pixel, std::vector<Varying2D>> *values = nullptr;
+
+    void fillSpan(int x, int y, int count, Varying2D v, const Varying2D &dv)
+    {
+        for (int i = 0; i < count; ++i, v += dv)
+            (*values)[{x + i, y}].push_back(v);
+    }
+};
+
+// The pieces of a stroke as its context makes them, walked as quads where their varyings lie
+// on a plane: segments of one width and the steps of a join give the pixels of their two
+// triangles, each once, with the triangles' values less a rounding, and through any tile the
+// values they give without one, to the bit, so that tiles meet without a seam. A segment
+// that widens lies on a plane too: the distance from its centre line, and the half width
+// growing along it. Cap steps, whose sides fold towards the tip with the same varyings, do
+// not, and give the triangles' values to the bit.
+TEST(RasterPairTest, PairsOnAPlaneAreWalkedAsOneQuadWithThePlanesValues)
+{
+    enum Kind { Segment, JoinStep, Widening, CapStep };
+    struct Case
+    {
+        const char *name;
+        Kind kind;
+        bool onAPlane;
+    };
+    const Case cases[] = {
+        {"segment of one width", Segment, true},
+        {"step of a round join", JoinStep, true},
+        {"segment that widens", Widening, true},
+        {"step of a round cap", CapStep, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<Quill::Scissor::Overlap, int> overlaps;
+        int quadsDrawn = 0;
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            std::mt19937 rng(seed);
+            std::uniform_real_distribution<float> place(-300.0f, 300.0f);
+            std::uniform_real_distribution<float> near(-6.0f, 6.0f);
+            std::uniform_real_distribution<float> half(0.9f, 6.0f);
+            std::uniform_real_distribution<float> angle(-3.14159f, 3.14159f);
+            std::uniform_real_distribution<float> turn(0.35f, 1.5f);
+            std::uniform_real_distribution<float> length(0.0f, 400.0f);
+            std::uniform_int_distribution<int> tileSize(4, 40);
+            for (int n = 0; n < 100; ++n) {
+                const float x = place(rng), y = place(rng);
+                const float h0 = half(rng);
+                const float h1 = c.kind == Widening ? h0 * 1.5f + 0.5f : h0;
+                const float l0 = length(rng);
+                Quill::TrianglePair pair;
+                Varying2D v[4];
+                if (c.kind == Segment || c.kind == Widening) {
+                    // Longer than a sliver, which is left to the triangles.
+                    float dx = 0.0f, dy = 0.0f, len = 0.0f;
+                    while (len < 0.5f) {
+                        dx = near(rng);
+                        dy = near(rng);
+                        len = std::sqrt(dx * dx + dy * dy);
+                    }
+                    pair = segmentPair(x, y, dx, dy, h0, h1);
+                    v[0] = {{l0, h0}};
+                    v[1] = {{l0 + len, h1}};
+                    v[2] = {{l0, -h0}};
+                    v[3] = {{l0 + len, -h1}};
+                } else {
+                    // Corners on the circle of the pen about the point: a join's step turns
+                    // both radii by the same angle, a cap's step folds them towards the tip.
+                    const float a = angle(rng), t = turn(rng);
+                    const auto at = [&](float r) {
+                        return Quill::Vertex {x + h0 * std::cos(r), y + h0 * std::sin(r)};
+                    };
+                    if (c.kind == JoinStep) {
+                        pair.p[0] = at(a);
+                        pair.p[1] = at(a + t);
+                        pair.p[2] = at(a + t + 3.14159265f);
+                        pair.p[3] = at(a + 3.14159265f);
+                    } else {
+                        pair.p[0] = at(a);
+                        pair.p[1] = at(a + t);
+                        pair.p[2] = at(a - 3.14159265f);
+                        pair.p[3] = at(a - 3.14159265f - t);
+                    }
+                    v[0] = v[1] = {{l0, h0}};
+                    v[2] = v[3] = {{l0, -h0}};
+                }
+                const TileNear tile(rng, x, y, tileSize(rng), 40);
+                const int offsetX = tile.offsetX, offsetY = tile.offsetY;
+                const Quill::Scissor scissor = tile.scissor();
+                SCOPED_TRACE(testing::Message() << "seed " << seed << " pair " << n);
+                ++overlaps[scissor.overlap(pair)];
+
+                std::map<Pixel, std::vector<Varying2D>> turnValues, pairValues, wholeValues;
+                strokev2::Rasterizer<PixelValuesFill<false>> triangles;
+                triangles.fill.values = &turnValues;
+                triangles.drawTriangle(pair.first(), v[0], v[1], v[2], scissor);
+                triangles.drawTriangle(pair.second(), v[2], v[1], v[3], scissor);
+                strokev2::Rasterizer<PixelValuesFill<true>> quads;
+                quads.fill.values = &pairValues;
+                quads.drawPair(pair, v, scissor);
+                quads.fill.values = &wholeValues;
+                quads.drawPair(pair, v, tile.everything());
+
+                for (const auto &[pixel, values] : wholeValues)
+                    ASSERT_EQ(tile.contains(pixel.first, pixel.second),
+                              pairValues.count(pixel) == 1);
+                if (!c.onAPlane) {
+                    ASSERT_EQ(pairValues, turnValues);
+                    continue;
+                }
+                quadsDrawn += pairValues.empty() ? 0 : 1;
+                for (const auto &[pixel, values] : pairValues) {
+                    const auto [px, py] = pixel;
+                    ASSERT_EQ(values.size(), 1u) << "pixel " << px << ", " << py << " drawn again";
+                    // Through the tile as without one, to the bit.
+                    const auto whole = wholeValues.find(pixel);
+                    ASSERT_TRUE(whole != wholeValues.end());
+                    ASSERT_EQ(
+                        std::memcmp(&whole->second.front(), &values.front(), sizeof(Varying2D)), 0)
+                        << "pixel " << px << ", " << py;
+                    const auto drawn = turnValues.find(pixel);
+                    if (drawn == turnValues.end()) {
+                        ASSERT_TRUE(onAnEdge(pair, px - offsetX, py - offsetY))
+                            << "pixel " << px << ", " << py << " added";
+                        continue;
+                    }
+                    for (std::size_t i = 0; i < 2; ++i) {
+                        const float want = drawn->second.front()[i];
+                        ASSERT_NEAR(values.front()[i], want, 1e-4f * (1.0f + std::fabs(want)))
+                            << "pixel " << px << ", " << py << " varying " << i;
+                    }
+                }
+                for (const auto &[pixel, values] : turnValues) {
+                    const auto [px, py] = pixel;
+                    ASSERT_TRUE(pairValues.count(pixel)
+                                || onAnEdge(pair, px - offsetX, py - offsetY))
+                        << "pixel " << px << ", " << py << " lost";
+                }
+            }
+        }
+        for (const auto overlap :
+             {Quill::Scissor::Outside, Quill::Scissor::Inside, Quill::Scissor::Across})
+            EXPECT_GT(overlaps[overlap], 50) << "pairs of every overlap are drawn";
+        if (c.onAPlane) {
+            EXPECT_GT(quadsDrawn, 500) << "the pairs draw";
+        }
+    }
 }
 
 // The same spans with the same varyings to the bit; -0 and NaN told apart from 0 and from

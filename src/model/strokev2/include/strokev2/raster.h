@@ -255,6 +255,55 @@ template<class V>
     }
 }
 
+// A pair as the convex quad p0 p1 p3 p2 round the edge its triangles share, each edge from
+// its upper end: its slope where it bounds the rows on the left (sl, vl 0) or on the right
+// (sr, vr 0), and -inf (vl) or +inf (vr) where it does not, so that a row runs from the
+// largest left bound to the smallest right one. A flat edge bounds no row, nor one so
+// nearly flat that its slope would overflow a walk: it lies within 1e-20 of a pixel's height
+// of its row.
+struct QuadEdges
+{
+    Vertex q[4];
+    float ys[4], xs[4], sl[4], sr[4], vl[4], vr[4];
+
+    // False for a bow tie or a quad of no area, which are left to the triangles.
+    [[gnu::always_inline]] bool take(const TrianglePair &pair)
+    {
+        q[0] = pair.p[0];
+        q[1] = pair.p[1];
+        q[2] = pair.p[3];
+        q[3] = pair.p[2];
+        float turn[4];
+        for (int i = 0; i < 4; ++i) {
+            const Vertex &a = q[i], &b = q[(i + 1) & 3], &c = q[(i + 2) & 3];
+            turn[i] = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+        }
+        const bool left = turn[0] >= 0.0f && turn[1] >= 0.0f && turn[2] >= 0.0f && turn[3] >= 0.0f;
+        const bool right = turn[0] <= 0.0f && turn[1] <= 0.0f && turn[2] <= 0.0f && turn[3] <= 0.0f;
+        if (left == right)
+            return false;
+        constexpr float kInf = __builtin_huge_valf();
+        for (int i = 0; i < 4; ++i) {
+            const Vertex &a = q[i], &b = q[(i + 1) & 3];
+            const bool down = a.y < b.y;
+            const Vertex &top = down ? a : b, &bottom = down ? b : a;
+            xs[i] = top.x;
+            ys[i] = top.y;
+            const float slope = (bottom.x - top.x) / (bottom.y - top.y);
+            // An edge bounds the rows on the right where its direction down or up agrees with
+            // the way the quad turns, on the left otherwise.
+            const bool bounds = std::fabs(slope) <= 1e20f;
+            const bool isLeft = bounds && (down != left);
+            const bool isRight = bounds && (down == left);
+            sl[i] = isLeft ? slope : 0.0f;
+            sr[i] = isRight ? slope : 0.0f;
+            vl[i] = isLeft ? 0.0f : -kInf;
+            vr[i] = isRight ? 0.0f : kInf;
+        }
+        return true;
+    }
+};
+
 } // namespace detail
 
 // A stroke's outline in page pixels, gathered whole before it is filled once: directed edges
@@ -463,36 +512,11 @@ private:
     // height of its row.
     [[gnu::always_inline]] bool quad(const TrianglePair &pair, const Scissor &scissor, bool clamp)
     {
-        const Vertex q[4] = {pair.p[0], pair.p[1], pair.p[3], pair.p[2]};
-        float turn[4];
-        for (int i = 0; i < 4; ++i) {
-            const Vertex &a = q[i], &b = q[(i + 1) & 3], &c = q[(i + 2) & 3];
-            turn[i] = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
-        }
-        const bool left = turn[0] >= 0.0f && turn[1] >= 0.0f && turn[2] >= 0.0f && turn[3] >= 0.0f;
-        const bool right = turn[0] <= 0.0f && turn[1] <= 0.0f && turn[2] <= 0.0f && turn[3] <= 0.0f;
-        // A bow tie, or a quad of no area, is left to the triangles.
-        if (left == right)
+        detail::QuadEdges e;
+        if (!e.take(pair))
             return false;
-        constexpr float kInf = __builtin_huge_valf();
-        float ys[4], xs[4], sl[4], sr[4], vl[4], vr[4];
-        for (int i = 0; i < 4; ++i) {
-            const Vertex &a = q[i], &b = q[(i + 1) & 3];
-            const bool down = a.y < b.y;
-            const Vertex &top = down ? a : b, &bottom = down ? b : a;
-            xs[i] = top.x;
-            ys[i] = top.y;
-            const float slope = (bottom.x - top.x) / (bottom.y - top.y);
-            // An edge bounds the rows on the right where its direction down or up agrees with
-            // the way the quad turns, on the left otherwise.
-            const bool bounds = std::fabs(slope) <= 1e20f;
-            const bool isLeft = bounds && (down != left);
-            const bool isRight = bounds && (down == left);
-            sl[i] = isLeft ? slope : 0.0f;
-            sr[i] = isRight ? slope : 0.0f;
-            vl[i] = isLeft ? 0.0f : -kInf;
-            vr[i] = isRight ? 0.0f : kInf;
-        }
+        const Vertex *q = e.q;
+        const float *ys = e.ys, *xs = e.xs, *sl = e.sl, *sr = e.sr, *vl = e.vl, *vr = e.vr;
         const float minY = std::min(std::min(q[0].y, q[1].y), std::min(q[2].y, q[3].y));
         const float maxY = std::max(std::max(q[0].y, q[1].y), std::max(q[2].y, q[3].y));
         int first = 0, end = 0, unused = 0;
@@ -646,6 +670,13 @@ private:
     std::vector<Reach> m_reach;
 };
 
+// Fills that declare kWalksPlaneQuads: their pixels depend on the varyings smoothly enough
+// that a pair whose varyings lie on one plane may be walked as one quad, its values that
+// plane's rather than each triangle's to the last rounding. The textured fills, whose grain
+// thresholds the varyings, keep the triangles' values to the bit.
+template<class Fill>
+concept WalksPlaneQuads = Fill::kWalksPlaneQuads;
+
 template<class Fill>
 class LerpRaster
 {
@@ -679,6 +710,10 @@ public:
         const Scissor::Overlap overlap = scissor.overlap(pair);
         if (overlap == Scissor::Outside)
             return;
+        if constexpr (WalksPlaneQuads<Fill>) {
+            if (quad(pair, v, scissor, overlap == Scissor::Across))
+                return;
+        }
         if (overlap == Scissor::Across) {
             drawTriangle(pair.first(), v[0], v[1], v[2], scissor);
             drawTriangle(pair.second(), v[2], v[1], v[3], scissor);
@@ -696,6 +731,70 @@ public:
 
 private:
     [[gnu::always_inline]] static float centre(int j) { return static_cast<float>(j) + 0.5f; }
+
+    // The pair as one convex quad when its varyings lie on one plane over it, as a stroke's
+    // segments of one width and its joins' steps give them: false, having drawn nothing,
+    // otherwise. The triangles would give the same values less a rounding, but each at the
+    // cost of its own set-up and with every row split in two across the edge they share,
+    // which for a thin stroke's quads of a few pixels is most of the work. The centres taken
+    // are those of the triangles' rule, y0 < c <= y2 and left < c <= right; each row's bounds
+    // and its value at the left bound come from the row alone, and the columns are stepped
+    // from the anchors as the triangles' are, so the pixels do not depend on the scissor.
+    [[gnu::always_inline]] bool quad(const TrianglePair &pair, const V (&v)[4],
+                                     const Scissor &scissor, bool clamp)
+    {
+        // The plane through the first triangle; a quad whose fourth corner is off it by more
+        // than a rounding is left to the triangles, and so is a sliver, whose plane a rounding
+        // would tilt.
+        const Vertex &p0 = pair.p[0], &p1 = pair.p[1], &p2 = pair.p[2], &p3 = pair.p[3];
+        const float ax = p1.x - p0.x, ay = p1.y - p0.y;
+        const float bx = p2.x - p0.x, by = p2.y - p0.y;
+        const float det = ax * by - bx * ay;
+        if (!(std::fabs(det) >= kLeastPlaneArea))
+            return false;
+        const V da = v[1] - v[0], db = v[2] - v[0];
+        const V gx = (da * by - db * ay) / det;
+        const V gy = (db * ax - da * bx) / det;
+        const V off = v[0] + gx * (p3.x - p0.x) + gy * (p3.y - p0.y) - v[3];
+        for (std::size_t i = 0; i < sizeof(V) / sizeof(float); ++i) {
+            if (!(std::fabs(off[i]) <= kPlaneSlack * (1.0f + std::fabs(v[3][i]))))
+                return false;
+        }
+        detail::QuadEdges e;
+        if (!e.take(pair))
+            return false;
+        const float minY = std::min(std::min(p0.y, p1.y), std::min(p2.y, p3.y));
+        const float maxY = std::max(std::max(p0.y, p1.y), std::max(p2.y, p3.y));
+        int first = 0, end = 0, unused = 0;
+        detail::firstRows<true, false>(minY, maxY, maxY, first, end, unused);
+        const Scissor s = scissor;
+        const int start = clamp ? std::max(first, s.top) : first;
+        const int last = clamp ? std::min(end - 1, s.bottom - 1) : end - 1;
+        // An edge that bounds no row on a side starts there from the infinity of that side,
+        // which its slope of 0 keeps: the rows' bounds need no test of the edge's side.
+        float xl0[4], xr0[4];
+        for (int i = 0; i < 4; ++i) {
+            xl0[i] = e.vl[i] == 0.0f ? e.xs[i] : e.vl[i];
+            xr0[i] = e.vr[i] == 0.0f ? e.xs[i] : e.vr[i];
+        }
+        for (int j = start; j <= last; ++j) {
+            float xl[4], xr[4];
+            for (int i = 0; i < 4; ++i) {
+                const float d = centre(j) - e.ys[i];
+                xl[i] = xl0[i] + d * e.sl[i];
+                xr[i] = xr0[i] + d * e.sr[i];
+            }
+            const float l = std::max(std::max(xl[0], xl[1]), std::max(xl[2], xl[3]));
+            const float r = std::min(std::min(xr[0], xr[1]), std::min(xr[2], xr[3]));
+            // Columns clamped to the scissor whatever the rows: an edge evaluated beyond its
+            // own rows still bounds the quad, but may lie far out.
+            span<true>(l, r, j, v[0] + gy * (centre(j) - p0.y) + gx * (l - p0.x), gx, s);
+        }
+        return true;
+    }
+    // In square pixels (twice the first triangle's area), and relative to a varying.
+    static constexpr float kLeastPlaneArea = 0.25f;
+    static constexpr float kPlaneSlack = 1e-4f;
 
     // The triangle sorted by y, clamped to the scissor or, well inside it, not: the same
     // arithmetic either way. Most triangles of a thin stroke cover a few pixels, so what

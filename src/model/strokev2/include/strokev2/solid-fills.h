@@ -84,6 +84,8 @@ template<typename P, BlendCoverageFn Blend>
 struct FillSolid_Composed_AA
 {
     using Varying = Quill::Varying2D;
+    // The edge ramp turns a rounding of the distance into a rounding of the coverage.
+    static constexpr bool kWalksPlaneQuads = true;
 
     float feather = 0.75f;
     qzgfx::pixie::argb32pm_t colour = 0;
@@ -93,8 +95,11 @@ struct FillSolid_Composed_AA
     CoverageBuffer *mask = nullptr;
     FramebufferLoader *strokeStart = nullptr;
 
-    void fillSpan(int x, int y, int count, Varying v, const Varying &dv)
+    void fillSpan(int x, int y, int count, Varying v, const Varying &step)
     {
+        // A copy, as the pixel stores could otherwise reach it as far as the compiler knows:
+        // the step of the pixels the mask skips stays in registers.
+        const Varying dv = step;
         P *row = pixels + y * stride + x;
         const auto py = static_cast<std::uint32_t>(y);
         const bool opaque = colourAlpha == 255;
