@@ -10,6 +10,8 @@
 
 #include "settings/settings.h"
 
+#include <utility>
+
 namespace http {
 
 namespace detail {
@@ -30,9 +32,10 @@ bool isDnsLabel(QStringView name)
 
 } // namespace detail
 
-std::optional<Manager::GatewayAddress> Manager::gatewayUrl(const QString &name) const
+std::optional<Manager::GatewayAddress> Manager::gatewayUrl(const QString &name)
 {
     if (!name.isEmpty()) {
+        m_internalFallbackLogged = false;
         // The name comes from the user token; anything but one label could point the bearer
         // token at a host outside the gateway domain ("evil.example/", "a.b", "x@y").
         const std::optional<CloudAddress> address = gatewayAddress(name);
@@ -40,7 +43,8 @@ std::optional<Manager::GatewayAddress> Manager::gatewayUrl(const QString &name) 
             return std::nullopt;
         return GatewayAddress {address->host, address->port};
     }
-    LOG_CRITICAL(detail::lcHttpManager, "No vasselin, falling back to internal domain");
+    if (!std::exchange(m_internalFallbackLogged, true))
+        LOG_CRITICAL(detail::lcHttpManager, "No vasselin, falling back to internal domain");
     switch (readServiceEnvironment()) {
     case Settings::Prod:
         return GatewayAddress {detail::kProdInternalHost};

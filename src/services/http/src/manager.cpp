@@ -196,8 +196,10 @@ void Manager::addTransaction(const QUuid &clientId, Request &&request,
     }
     const bool wasEmpty = m_transactions.empty();
     const QString host = request.url().host();
-    auto transaction = std::make_unique<detail::Transaction>(clientId, request, replyCallback,
-                                                             transferCallbacks, m_clock);
+    // The request is the transaction's from here on: a copy of its headers and body was a
+    // part of every request's cost.
+    auto transaction = std::make_unique<detail::Transaction>(
+        clientId, std::move(request), replyCallback, transferCallbacks, m_clock);
     m_transactions.emplace(id, std::move(transaction));
     LOG_DEBUG(lcHttpManager, "{}: added ({} transaction(s) total)", id, m_transactions.size());
     if (wasEmpty)

@@ -27,10 +27,10 @@ std::string toString(const Event &event)
     return fmt::format("{:<15} {}.{:06}", fmt::format("{:s}", event.type), text, micro);
 }
 
-Transaction::Transaction(const QUuid &clientId, const Request &request, ResponseCallback callback,
+Transaction::Transaction(const QUuid &clientId, Request request, ResponseCallback callback,
                          TransferCallbacks transferCallbacks, Clock &clock)
     : m_clientId(clientId),
-      m_request(request),
+      m_request(std::move(request)),
       m_responseCallback(std::move(callback)),
       m_transferCallbacks(std::move(transferCallbacks)),
       m_clock(clock),

@@ -74,7 +74,7 @@ public:
     using ResponseCallback = std::function<void(const Reply &)>;
 
     // The callback must not be empty: it is called exactly once, by finish or abort.
-    Transaction(const QUuid &clientId, const Request &request, ResponseCallback callback,
+    Transaction(const QUuid &clientId, Request request, ResponseCallback callback,
                 TransferCallbacks transferCallbacks, Clock &clock);
     virtual ~Transaction();
 

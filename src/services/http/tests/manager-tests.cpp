@@ -118,6 +118,51 @@ TEST_F(ManagerTest, addressesARequestWithoutHostToTheGatewayOrTheInternalHost)
     QSettings().clear();
 }
 
+// The fallback to the internal host is a state of the account, not news of each request: it
+// is told once, and again only after a gateway name came and went.
+TEST_F(ManagerTest, tellsTheFallbackToTheInternalHostOnceWhileItHolds)
+{
+    struct Row
+    {
+        const char *name;
+        // The gateway name at each request, in order.
+        std::vector<QString> gateways;
+        int told;
+    };
+    const Row rows[] = {
+        {"one request", {""}, 1},
+        {"many requests", {"", "", "", ""}, 1},
+        {"a gateway only", {"acme-01", "acme-01"}, 0},
+        {"fallback after a gateway", {"acme-01", "", ""}, 1},
+        {"fallback again after a gateway", {"", "", "acme-01", "", ""}, 2},
+    };
+    QCoreApplication::setOrganizationName("corvantine-tests");
+    QCoreApplication::setApplicationName("http-tests");
+    QSettings().setValue("ServiceEnvironment", "Localhost");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        // A manager of the row's own: what one row told must not hide the next row's record.
+        client.reset();
+        auto fakeBackend = std::make_unique<httptest::FakeBackend>();
+        backend = fakeBackend.get();
+        auto fakeProvider = std::make_unique<httptest::FakeAuthProvider>();
+        provider = fakeProvider.get();
+        manager = std::make_unique<http::Manager>(std::move(fakeProvider), std::move(fakeBackend),
+                                                  clock);
+        client = manager->createClient(QZ_HTTP_CALLER);
+        qztest::CategoryLogCapture log("qz.http.manager");
+        for (const QString &gateway : row.gateways) {
+            provider->gateway = gateway;
+            send(client->createRequest(http::RequestMethod::Get, "sync", http::AuthMode::None));
+        }
+        EXPECT_EQ(backend->sent.size(), row.gateways.size());
+        EXPECT_EQ(log.messages(QtCriticalMsg)
+                      .count(QStringLiteral("No vasselin, falling back to internal domain")),
+                  row.told);
+    }
+    QSettings().clear();
+}
+
 // The gateway name comes from the user token and chooses the host that receives the bearer
 // token: only one DNS label may become a host name under the gateway domain.
 TEST_F(ManagerTest, refusesAGatewayNameThatIsNotOneDnsLabel)

@@ -145,7 +145,7 @@ private:
     void onNetworkTimeout();
 
     // manager-addressing.cpp: none for a gateway name that cannot be a host.
-    std::optional<GatewayAddress> gatewayUrl(const QString &name) const;
+    std::optional<GatewayAddress> gatewayUrl(const QString &name);
 
     // manager-token.cpp
     // False when the call ends the execution (the transaction waits or has failed).
@@ -184,6 +184,10 @@ private:
     // The program's name, version and system do not change while it runs; reading the system's
     // each time was a part of every request's cost.
     mutable std::string m_defaultUserAgent;
+    // The fallback to the internal host was logged, and no gateway name came since: an account
+    // without an enterprise gateway has none for all its requests, and a critical record for
+    // each of them buried every other record of a sync.
+    bool m_internalFallbackLogged = false;
     LinkProvider::Availability m_availability = LinkProvider::Online;
     std::unordered_map<QString, HostDelay> m_hostDelays;
 };

@@ -15,8 +15,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace http::qt {
@@ -38,8 +40,9 @@ public:
     const QNetworkAccessManager &networkAccessManager() const { return m_networkAccessManager; }
 
 private:
-    QNetworkReply *send(const QNetworkRequest &networkRequest, const Request &request,
-                        const NetworkBody &body);
+    QNetworkReply *send(const QNetworkRequest &networkRequest, RequestMethod method,
+                        qint64 readBufferSize, const NetworkBody &body);
+    void setCaCertificates(QList<QSslCertificate> certificates);
     void setupDiskCache(const QString &location, std::unique_ptr<QNetworkDiskCache> cache);
     void onReplyDestroyed();
     void clearWhenNoReplies();
@@ -51,13 +54,15 @@ private:
     // The authorities of the configured bundle, which replace the system's; empty for the
     // system's store. Read again when the file changed since (its stamp).
     QList<QSslCertificate> m_caCertificates;
+    // The TLS configuration of every request while there are such authorities.
+    std::optional<QSslConfiguration> m_sslConfiguration;
     QByteArray m_caBundleStamp;
 };
 
 QNetworkRequest createQNetworkRequest(const Request &request);
 // Null when the network stack refused the request. DELETE sends no body.
 QNetworkReply *sendNetworkRequest(QNetworkAccessManager &manager,
-                                  const QNetworkRequest &networkRequest, const Request &request,
+                                  const QNetworkRequest &networkRequest, RequestMethod method,
                                   const NetworkBody &body);
 std::shared_ptr<QHttpMultiPart> buildMultiPart(const MultiPart &multiPart);
 QHttpPart buildPart(const MultiPart::Part &part);

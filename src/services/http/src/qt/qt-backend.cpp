@@ -41,7 +41,7 @@ Backend::Backend(CacheUsage usage)
     m_networkAccessManager.setTransferTimeout(0);
     m_networkAccessManager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_caBundleStamp = detail::configuredCaBundleStamp();
-    m_caCertificates = configuredCaCertificates();
+    setCaCertificates(configuredCaCertificates());
     if (usage == CacheUsage::DiskCache)
         setupDiskCache(getCacheLocation(), std::make_unique<NetworkCache>());
 }
@@ -93,47 +93,60 @@ std::unique_ptr<Backend::Transaction> Backend::sendRequest(const Request &reques
     QNetworkRequest networkRequest = createQNetworkRequest(request);
     if (QByteArray stamp = detail::configuredCaBundleStamp(); stamp != m_caBundleStamp) {
         m_caBundleStamp = std::move(stamp);
-        m_caCertificates = configuredCaCertificates();
+        setCaCertificates(configuredCaCertificates());
     }
-    if (!m_caCertificates.isEmpty()) {
-        QSslConfiguration configuration = networkRequest.sslConfiguration();
-        configuration.setCaCertificates(m_caCertificates);
-        networkRequest.setSslConfiguration(configuration);
-    }
-    QNetworkReply *networkReply = send(networkRequest, request, body);
+    if (m_sslConfiguration)
+        networkRequest.setSslConfiguration(*m_sslConfiguration);
+    const RequestMethod method = request.method();
+    const qint64 readBufferSize = request.readBufferSize();
+    QNetworkReply *networkReply = send(networkRequest, method, readBufferSize, body);
     if (!networkReply) {
         LOG_WARNING(lcHttpQt, "Failed to create QNetworkReply for request {}", request);
         return nullptr;
     }
     // A request that may be repeated, with a body that can be read again from its start.
     qt::Transaction::SendAgain sendAgain;
-    const RequestMethod method = request.method();
     if ((method == RequestMethod::Get || method == RequestMethod::Put
          || method == RequestMethod::Delete || method == RequestMethod::Head)
         && !std::holds_alternative<QHttpMultiPart *>(body)) {
-        // The body's device lives in the transaction's payload holder, as long as this.
-        sendAgain = [backend = QPointer<Backend>(this), networkRequest, request,
+        // The body's device lives in the transaction's payload holder, as long as this. Only
+        // what a second send reads is kept: a copy of the whole request was a part of every
+        // request's cost, and nearly none is sent again.
+        sendAgain = [backend = QPointer<Backend>(this), networkRequest, method, readBufferSize,
                      body]() -> QNetworkReply * {
             if (!backend)
                 return nullptr;
             if (QIODevice *const *device = std::get_if<QIODevice *>(&body);
                 device && !(*device)->seek(0))
                 return nullptr;
-            return backend->send(networkRequest, request, body);
+            return backend->send(networkRequest, method, readBufferSize, body);
         };
     }
     return std::make_unique<qt::Transaction>(networkReply, request, std::move(payloadHolder),
                                              std::move(sendAgain), handler, callbacks);
 }
 
-QNetworkReply *Backend::send(const QNetworkRequest &networkRequest, const Request &request,
-                             const NetworkBody &body)
+void Backend::setCaCertificates(QList<QSslCertificate> certificates)
+{
+    m_caCertificates = std::move(certificates);
+    m_sslConfiguration.reset();
+    if (m_caCertificates.isEmpty())
+        return;
+    // Built once for every request: a configuration of its own for each request was a copy
+    // of the default one and of the authorities every time.
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(m_caCertificates);
+    m_sslConfiguration = std::move(configuration);
+}
+
+QNetworkReply *Backend::send(const QNetworkRequest &networkRequest, RequestMethod method,
+                             qint64 readBufferSize, const NetworkBody &body)
 {
     QNetworkReply *networkReply
-        = sendNetworkRequest(m_networkAccessManager, networkRequest, request, body);
+        = sendNetworkRequest(m_networkAccessManager, networkRequest, method, body);
     if (!networkReply)
         return nullptr;
-    networkReply->setReadBufferSize(request.readBufferSize());
+    networkReply->setReadBufferSize(readBufferSize);
     ++m_liveReplies;
     connect(networkReply, &QObject::destroyed, this, &Backend::onReplyDestroyed);
     return networkReply;
@@ -196,12 +209,12 @@ quint64 Backend::cacheSize() const
 }
 
 QNetworkReply *sendNetworkRequest(QNetworkAccessManager &manager,
-                                  const QNetworkRequest &networkRequest, const Request &request,
+                                  const QNetworkRequest &networkRequest, RequestMethod method,
                                   const NetworkBody &body)
 {
     return std::visit(
         [&](const auto &value) -> QNetworkReply * {
-            switch (request.method()) {
+            switch (method) {
             case RequestMethod::Get:
                 return manager.get(networkRequest);
             case RequestMethod::Put:
@@ -215,7 +228,7 @@ QNetworkReply *sendNetworkRequest(QNetworkAccessManager &manager,
             case RequestMethod::Patch:
                 return manager.sendCustomRequest(networkRequest, "PATCH", value);
             }
-            PESTD_ASSERT(false, "illegal payload method {}", static_cast<int>(request.method()));
+            PESTD_ASSERT(false, "illegal payload method {}", static_cast<int>(method));
             return nullptr;
         },
         body);

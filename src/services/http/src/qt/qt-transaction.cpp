@@ -142,44 +142,65 @@ void Transaction::follow(QNetworkReply *networkReply)
     connect(networkReply, &QNetworkReply::sslErrors, this, &Transaction::onSslErrors);
     connect(networkReply, &QNetworkReply::encrypted, this, &Transaction::onEncrypted);
     connect(networkReply, &QNetworkReply::finished, this, &Transaction::onFinished);
-    watchMoves(networkReply);
     if (m_downloadRead)
         connect(networkReply, &QNetworkReply::readyRead, this, &Transaction::downloadRead);
-    if (!m_progress)
-        return;
-    switch (m_method) {
-    case RequestMethod::Get:
-        connect(networkReply, &QNetworkReply::downloadProgress, this,
-                &Transaction::downloadProgress);
-        break;
-    case RequestMethod::Put:
-    case RequestMethod::Post:
-        connect(networkReply, &QNetworkReply::uploadProgress, this, &Transaction::uploadProgress);
-        break;
-    default:
-        LOG_CRITICAL(lcHttpQt, "{}: Request of type {} cannot have transfer progress", requestId(),
-                     methodName(m_method));
-        break;
+    m_reportsUpload = false;
+    m_reportsDownload = false;
+    if (m_progress) {
+        switch (m_method) {
+        case RequestMethod::Get:
+            m_reportsDownload = true;
+            break;
+        case RequestMethod::Put:
+        case RequestMethod::Post:
+            m_reportsUpload = true;
+            break;
+        default:
+            LOG_CRITICAL(lcHttpQt, "{}: Request of type {} cannot have transfer progress",
+                         requestId(), methodName(m_method));
+            break;
+        }
     }
+    // One connection for each signal serves the stall watch and the caller's progress both:
+    // the connections were a part of every request's cost.
+    if (m_stallLimit || m_reportsUpload)
+        connect(networkReply, &QNetworkReply::uploadProgress, this, &Transaction::onUploadProgress);
+    if (m_stallLimit || m_reportsDownload) {
+        connect(networkReply, &QNetworkReply::downloadProgress, this,
+                &Transaction::onDownloadProgress);
+    }
+    if (!m_stallLimit)
+        return;
+    connect(networkReply, &QNetworkReply::metaDataChanged, this, &Transaction::answered);
+    moved();
 }
 
 // Qt's own transfer timeout runs from the last bytes handed to the socket, the wait for the
 // answer included: through a path that takes an upload in at once and passes it on slowly,
-// every upload that took longer than the limit was cancelled while it still moved.
-void Transaction::watchMoves(QNetworkReply *networkReply)
+// every upload that took longer than the limit was cancelled while it still moved. So the
+// stall watch sees the body go out and the answer come in, each on its own.
+void Transaction::onUploadProgress(qint64 sent, qint64 total)
 {
-    if (!m_stallLimit)
-        return;
-    connect(networkReply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+    if (m_stallLimit) {
         m_stallWatch.sent(sent, total, detail::StallWatch::Clock::now());
         moved();
-    });
-    const auto answered = [this] {
-        m_stallWatch.received(detail::StallWatch::Clock::now());
-        moved();
-    };
-    connect(networkReply, &QNetworkReply::metaDataChanged, this, answered);
-    connect(networkReply, &QNetworkReply::downloadProgress, this, answered);
+    }
+    // Last: the progress function may destroy this transaction.
+    if (m_reportsUpload)
+        uploadProgress(sent, total);
+}
+
+void Transaction::onDownloadProgress(qint64 received, qint64 total)
+{
+    if (m_stallLimit)
+        answered();
+    if (m_reportsDownload)
+        downloadProgress(received, total);
+}
+
+void Transaction::answered()
+{
+    m_stallWatch.received(detail::StallWatch::Clock::now());
     moved();
 }
 
@@ -225,7 +246,10 @@ void Transaction::onFinished()
     if (!m_networkReply)
         return;
     m_stallTimer.stop();
-    LOG_DEBUG(lcHttpQt, "Response arrived for {}", text());
+    // The text reads the reply's attributes and formats its URL: work for a record that is
+    // off outside a debugging session, at every request.
+    if (lcHttpQt().isDebugEnabled())
+        LOG_DEBUG(lcHttpQt, "Response arrived for {}", text());
     if (m_handler && sentAgain())
         return;
     // After an abort or an early completion nobody sees the reply any more.

@@ -66,8 +66,12 @@ private:
     void downloadRead();
     void uploadProgress(qint64 sent, qint64 total);
     void downloadProgress(qint64 received, qint64 total);
-    // The stall watch's view of the exchange: whatever moved, and its next look.
-    void watchMoves(QNetworkReply *networkReply);
+    // The network reply's transfer signals, for the stall watch and the caller's progress.
+    void onUploadProgress(qint64 sent, qint64 total);
+    void onDownloadProgress(qint64 received, qint64 total);
+    // The stall watch's view of the exchange: the answer moved; whatever moved, and its next
+    // look.
+    void answered();
     void moved();
     void checkStall();
     void onSslErrors(const QList<QSslError> &errors);
@@ -85,6 +89,9 @@ private:
     std::function<void(ReplyReader &)> m_downloadRead;
     std::function<void(qint64, qint64)> m_progress;
     bool m_uploadComplete = false;
+    // The caller's progress function follows the body that goes out, or the one that comes in.
+    bool m_reportsUpload = false;
+    bool m_reportsDownload = false;
     QList<QSslError::SslError> m_sslErrors;
     std::optional<std::chrono::milliseconds> m_stallLimit;
     detail::StallWatch m_stallWatch;

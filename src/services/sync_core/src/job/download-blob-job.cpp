@@ -140,8 +140,11 @@ void DownloadBlobJob::onDataReady(http::ReplyReader &reader)
         (void)reader.readAll();
         return;
     }
-    LOG_DEBUG(lcSynchronizer, "partial read (bf size={}; file offset={}; file={})", kReadBufferSize,
-              m_file->pos(), QFileInfo(m_destination).fileName());
+    // Its file name and offset cost a look-up at every piece of every download.
+    if (lcSynchronizer().isDebugEnabled()) {
+        LOG_DEBUG(lcSynchronizer, "partial read (bf size={}; file offset={}; file={})",
+                  kReadBufferSize, m_file->pos(), QFileInfo(m_destination).fileName());
+    }
     const QByteArray data = reader.readAll();
     const qint64 written = m_file->write(std::span<const char>(data.constData(), data.size()));
     if (written < data.size()) {
