@@ -40,8 +40,13 @@ void writeHolderRecord(int descriptor)
     const QByteArray record = QByteArray::number(::getpid()) + '\n'
         + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8()
         + '\n';
-    if (::ftruncate(descriptor, 0) == 0)
-        (void)!::pwrite(descriptor, record.constData(), static_cast<size_t>(record.size()), 0);
+    // Cut to the record after writing it rather than emptied before: a file emptied and
+    // written again has its blocks allocated at its close (the file system's guard for files
+    // replaced that way), and the holder removes the file then, so every lock paid a block
+    // allocated and freed, which on a disk that discards freed blocks is a wait on the disk.
+    if (::pwrite(descriptor, record.constData(), static_cast<size_t>(record.size()), 0)
+        == record.size())
+        (void)::ftruncate(descriptor, static_cast<off_t>(record.size()));
 }
 
 } // namespace

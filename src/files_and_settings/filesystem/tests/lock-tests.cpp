@@ -133,11 +133,18 @@ TEST_F(LockTest, ManyContendersNeverHoldAtOnce)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+// The file then names this holder alone: the leftover's longer record is not left behind
+// the new one.
 TEST_F(LockTest, LeftoverFileWithoutHolderIsTakenOver)
 {
-    dir.writeFile("entry.lock", "12345\nold-program\nsomehost\n");
+    const QByteArray leftover = "1234567890\n" + QByteArray(200, '#') + "\nsomehost\n";
+    dir.writeFile("entry.lock", leftover);
     FileLocker locker(path);
     EXPECT_TRUE(locker.try_lock());
+    const QByteArray record = qztest::readFile(path);
+    EXPECT_TRUE(record.startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'))
+        << record.toStdString();
+    EXPECT_FALSE(record.contains('#')) << record.toStdString();
     locker.unlock();
     EXPECT_FALSE(QFileInfo::exists(path));
 }
