@@ -4,7 +4,6 @@
 #include "peapp.h"
 
 #include "entry/tableofcontentsmodel.h"
-#include "fontfiles.h"
 #include "library/importfoldermodel.h"
 #include "library/pagepickermodel.h"
 #include "log-categories.h"
@@ -60,12 +59,10 @@
 
 #include <QAbstractSocket>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QResource>
-#include <QStandardPaths>
 #include <QtQml>
 
 #include <type_traits>
@@ -214,14 +211,21 @@ int PeApp::addFont(const QString &path)
 {
     if (!path.startsWith(QLatin1Char(':')))
         return QFontDatabase::addApplicationFont(path);
+    if (!m_fontDirectory)
+        m_fontDirectory
+            = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/XXXXXX"));
     QString name = path;
     name.replace(QStringLiteral(":Corvantine"), QStringLiteral("export"));
-    // A resource path with folders keeps only its file name inside the fonts' folder.
+    // A resource path with folders keeps only its file name inside the private folder.
     name = QFileInfo(name).fileName();
-    const QString file = QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
-        + QStringLiteral("/fonts/") + name;
-    const QResource resource(path, QLocale());
-    if (!keepFontFile(file, resource.uncompressedData()))
+    QFile file(m_fontDirectory->filePath(name));
+    if (!m_fontDirectory->isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QFontDatabase::addApplicationFont(path);
-    return QFontDatabase::addApplicationFont(file);
+    const QResource resource(path, QLocale());
+    const QByteArray data = resource.uncompressedData();
+    const bool written = file.write(data) == data.size();
+    file.close();
+    if (!written)
+        return QFontDatabase::addApplicationFont(path);
+    return QFontDatabase::addApplicationFont(file.fileName());
 }

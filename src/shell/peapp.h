@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -132,8 +133,8 @@ protected:
     virtual void registerQmlTypes();
     virtual void registerQmlSingletons();
 
-    // A resource font is added from its file in the cache's fonts folder, so that the
-    // exporters find a file of it; -1 when it cannot be added.
+    // A resource font is written to a private folder first and added from there, so that
+    // the exporters find a file of it; -1 when it cannot be added.
     int addFont(const QString &path);
 
     // The first step of shutdown: nothing new may start from here on.
@@ -179,5 +180,6 @@ private:
     bool m_started = false;
     bool m_destroying = false;
     std::unique_ptr<QQmlApplicationEngine> m_ownedEngine;
+    std::unique_ptr<QTemporaryDir> m_fontDirectory;
     QMetaObject::Connection m_libraryReadyConnection;
 };
