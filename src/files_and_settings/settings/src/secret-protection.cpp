@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <qt6keychain/keychain.h>
 
 #include <openssl/crypto.h>
@@ -103,7 +104,11 @@ std::optional<QString> runKeychainJob(QKeychain::Job &job)
         const std::lock_guard lock(unreachable.mutex);
         if (busOffered)
             unreachable.reason.reset();
-        else if (unreachable.reason)
+        // Without the launcher the job would fork the program to find it missing.
+        else if (!unreachable.reason
+                 && QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
+            unreachable.reason = QStringLiteral("no session bus, and no dbus-launch to start one");
+        if (unreachable.reason)
             return unreachable.reason;
     }
     bool done = false;
