@@ -65,7 +65,10 @@
 #include <QResource>
 #include <QtQml>
 
+#include <thread>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -195,11 +198,13 @@ void PeApp::registerQmlSingletons()
 void PeApp::loadFonts()
 {
     const QString interfaceFont(kInterfaceFontFile);
+    std::vector<std::pair<QString, QByteArray>> files;
     for (const QString &path : textFontFiles()) {
         if (path != interfaceFont)
-            addFont(path);
+            addFont(path, files);
     }
-    const QStringList families = QFontDatabase::applicationFontFamilies(addFont(interfaceFont));
+    const QStringList families = QFontDatabase::applicationFontFamilies(addFont(interfaceFont, files));
+    writeFontFiles(std::move(files));
     if (families.isEmpty()) {
         LOG_WARNING(lcPeApp, "Failed to load font: {}", interfaceFont);
         return;
@@ -207,25 +212,37 @@ void PeApp::loadFonts()
     QGuiApplication::setFont(QFont(families.constFirst(), -1, -1, false));
 }
 
-int PeApp::addFont(const QString &path)
+int PeApp::addFont(const QString &path, std::vector<std::pair<QString, QByteArray>> &files)
 {
     if (!path.startsWith(QLatin1Char(':')))
         return QFontDatabase::addApplicationFont(path);
-    if (!m_fontDirectory)
-        m_fontDirectory
-            = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/XXXXXX"));
+    const QResource resource(path, QLocale());
+    const QByteArray data = resource.uncompressedData();
+    if (data.isEmpty())
+        return QFontDatabase::addApplicationFont(path);
     QString name = path;
     name.replace(QStringLiteral(":Corvantine"), QStringLiteral("export"));
     // A resource path with folders keeps only its file name inside the private folder.
-    name = QFileInfo(name).fileName();
-    QFile file(m_fontDirectory->filePath(name));
-    if (!m_fontDirectory->isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QFontDatabase::addApplicationFont(path);
-    const QResource resource(path, QLocale());
-    const QByteArray data = resource.uncompressedData();
-    const bool written = file.write(data) == data.size();
-    file.close();
-    if (!written)
-        return QFontDatabase::addApplicationFont(path);
-    return QFontDatabase::addApplicationFont(file.fileName());
+    files.emplace_back(QFileInfo(name).fileName(), data);
+    return QFontDatabase::addApplicationFontFromData(data);
+}
+
+void PeApp::writeFontFiles(std::vector<std::pair<QString, QByteArray>> files)
+{
+    if (files.empty())
+        return;
+    if (!m_fontDirectory)
+        m_fontDirectory
+            = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/XXXXXX"));
+    if (!m_fontDirectory->isValid())
+        return;
+    // The folder outlives the writer: the writer is destroyed, and joined, first.
+    m_fontWriter = std::jthread([folder = m_fontDirectory->path(), files = std::move(files)] {
+        for (const auto &[name, data] : files) {
+            QFile file(folder + QLatin1Char('/') + name);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || file.write(data) != data.size())
+                LOG_WARNING(lcPeApp, "Failed to write font file: {}", file.fileName());
+        }
+    });
 }

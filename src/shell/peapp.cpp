@@ -87,6 +87,8 @@ PeApp::~PeApp()
     LOG_INFO(lcPeApp, "Releasing the services");
     // The reverse of the declaration; each holder logs what it releases so that the order
     // can be followed in the log.
+    if (m_fontWriter.joinable())
+        m_fontWriter.join();
     m_fontDirectory.reset();
     deleteEngine();
     release(m_recognizer, "Recognizer");

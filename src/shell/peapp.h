@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
 class Authentication;
 class Clipboard;
@@ -133,9 +136,12 @@ protected:
     virtual void registerQmlTypes();
     virtual void registerQmlSingletons();
 
-    // A resource font is written to a private folder first and added from there, so that
-    // the exporters find a file of it; -1 when it cannot be added.
-    int addFont(const QString &path);
+    // A resource font is added from its bytes, and kept in files for the exporters to find
+    // (name and bytes, appended to files); -1 when it cannot be added.
+    int addFont(const QString &path, std::vector<std::pair<QString, QByteArray>> &files);
+    // Writes the fonts' files into a private folder of this run, on a thread of their own:
+    // the first window needs none of them, and they are 8 MB.
+    void writeFontFiles(std::vector<std::pair<QString, QByteArray>> files);
 
     // The first step of shutdown: nothing new may start from here on.
     void markAsDestroying();
@@ -181,5 +187,6 @@ private:
     bool m_destroying = false;
     std::unique_ptr<QQmlApplicationEngine> m_ownedEngine;
     std::unique_ptr<QTemporaryDir> m_fontDirectory;
+    std::jthread m_fontWriter;
     QMetaObject::Connection m_libraryReadyConnection;
 };

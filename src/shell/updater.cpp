@@ -9,6 +9,8 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <utility>
+
 namespace {
 
 const char kUpdateUuidKey[] = "UpdateUUID";
@@ -20,12 +22,22 @@ constexpr int kFirstCheckDelayMs = 1000;
 
 AbstractSparkle::AbstractSparkle(QObject *parent) : QObject(parent)
 {
-    QSettings settings;
-    m_updateUuid = settings.value(kUpdateUuidKey).toString();
+    m_updateUuid = QSettings().value(kUpdateUuidKey).toString();
     if (m_updateUuid.isEmpty()) {
         m_updateUuid = QUuid::createUuid().toString(QUuid::WithBraces);
-        settings.setValue(kUpdateUuidKey, m_updateUuid);
+        m_updateUuidUnsaved = true;
     }
+}
+
+AbstractSparkle::~AbstractSparkle()
+{
+    storeUpdateUuid();
+}
+
+void AbstractSparkle::storeUpdateUuid()
+{
+    if (std::exchange(m_updateUuidUnsaved, false))
+        QSettings().setValue(kUpdateUuidKey, m_updateUuid);
 }
 
 QUrl AbstractSparkle::appcastUrl() const
@@ -46,13 +58,20 @@ QUrl AbstractSparkle::appcastUrl() const
 SparkleLinux::SparkleLinux()
 {
     QSettings skipped(QStringLiteral("corvantine"), QStringLiteral("Corvantine"));
-    skipped.remove(QStringLiteral("WinSparkle/SkipThisVersion"));
-    skipped.sync();
+    const QString skippedVersion = QStringLiteral("WinSparkle/SkipThisVersion");
+    // Most starts have nothing to forget, and a sync would still lock the file.
+    if (skipped.contains(skippedVersion)) {
+        skipped.remove(skippedVersion);
+        skipped.sync();
+    }
 }
 
 void SparkleLinux::start()
 {
-    QTimer::singleShot(kFirstCheckDelayMs, this, [this] { checkUpdateWithUiAndInstall(); });
+    QTimer::singleShot(kFirstCheckDelayMs, this, [this] {
+        storeUpdateUuid();
+        checkUpdateWithUiAndInstall();
+    });
 }
 
 void SparkleLinux::checkUpdateWithUiAndInstall()

@@ -13,8 +13,11 @@ class AbstractSparkle : public QObject
     Q_OBJECT
 
 public:
-    // Reads the update UUID ("UpdateUUID"), or makes and stores a braced one.
+    // Reads the update UUID ("UpdateUUID"), or makes a braced one. A new one is stored at the
+    // first update check or at the end, whichever comes first: a first start's settings file
+    // is then written after its first frame, not before it.
     explicit AbstractSparkle(QObject *parent = nullptr);
+    ~AbstractSparkle() override;
 
     QString updateChannel() const { return m_updateChannel; }
     void setUpdateChannel(const QString &channel) { m_updateChannel = channel; }
@@ -26,9 +29,14 @@ public:
     virtual QString platformName() const = 0;
     virtual void checkUpdateWithUiAndInstall() = 0;
 
+protected:
+    // Stores a new update UUID, once.
+    void storeUpdateUuid();
+
 private:
     QString m_updateChannel;
     QString m_updateUuid;
+    bool m_updateUuidUnsaved = false;
 };
 
 class SparkleLinux : public AbstractSparkle

@@ -3,6 +3,7 @@
 #include "testsupport/qstring-print.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSettings>
 #include <QUrlQuery>
 #include <QUuid>
@@ -31,7 +32,6 @@ TEST_F(UpdaterTest, TheUpdateUuidIsMadeOnceAndSentInTheFeedAddress)
         first = updater.updateUuid();
         EXPECT_EQ(first.size(), 38);
         EXPECT_FALSE(QUuid::fromString(first).isNull());
-        EXPECT_EQ(QSettings().value(QStringLiteral("UpdateUUID")).toString(), first);
 
         updater.setUpdateChannel(QStringLiteral("Prod"));
         const QUrl url = updater.appcastUrl();
@@ -43,8 +43,23 @@ TEST_F(UpdaterTest, TheUpdateUuidIsMadeOnceAndSentInTheFeedAddress)
                   QStringLiteral("1656.0"));
         EXPECT_EQ(query.queryItems().front().first, QStringLiteral("deviceID"));
     }
+    // Stored by the updater's end at the latest, when no update check came first.
+    EXPECT_EQ(QSettings().value(QStringLiteral("UpdateUUID")).toString(), first);
     SparkleLinux next;
     EXPECT_EQ(next.updateUuid(), first);
+}
+
+// A program that ends without running its end (a crash, a kill) after its first check still
+// keeps the update UUID that the check used.
+TEST_F(UpdaterTest, ANewUpdateUuidIsStoredByTheFirstCheck)
+{
+    SparkleLinux updater;
+    updater.start();
+    const QDeadlineTimer bound(std::chrono::seconds(60));
+    while (QSettings().value(QStringLiteral("UpdateUUID")).toString() != updater.updateUuid()
+           && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_EQ(QSettings().value(QStringLiteral("UpdateUUID")).toString(), updater.updateUuid());
 }
 
 TEST_F(UpdaterTest, ASkippedVersionIsOfferedAgainAtTheNextStart)

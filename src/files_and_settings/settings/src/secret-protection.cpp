@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <qt6keychain/keychain.h>
 
 #include <openssl/crypto.h>
@@ -9,6 +11,8 @@
 #include <openssl/rand.h>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace pefm::libs::settings {
 namespace {
@@ -65,12 +69,48 @@ bool runAesGcm(GcmDirection direction, const QByteArray &key, const unsigned cha
     return !encrypt || EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1;
 }
 
+// A session bus is offered when its address is set or the runtime folder holds one; without
+// either, reaching the secret service means launching a bus.
+bool sessionBusOffered()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+// Why the secret service could not be reached, when a job found no session bus.
+struct Unreachable
+{
+    std::mutex mutex;
+    std::optional<QString> reason;
+};
+
+Unreachable &unreachableWithoutBus()
+{
+    static Unreachable unreachable;
+    return unreachable;
+}
+
 } // namespace
 
-// Runs a secret-service job to its end. The job may finish inside start() already (no
-// backend at all), so the loop runs only when it has not.
-void runKeychainJob(QKeychain::Job &job)
+// The job may finish inside start() already (no backend at all), so the loop runs only when
+// it has not.
+std::optional<QString> runKeychainJob(QKeychain::Job &job)
 {
+    Unreachable &unreachable = unreachableWithoutBus();
+    const bool busOffered = sessionBusOffered();
+    {
+        const std::lock_guard lock(unreachable.mutex);
+        if (busOffered)
+            unreachable.reason.reset();
+        // Without the launcher the job would fork the program to find it missing.
+        else if (!unreachable.reason
+                 && QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
+            unreachable.reason = QStringLiteral("no session bus, and no dbus-launch to start one");
+        if (unreachable.reason)
+            return unreachable.reason;
+    }
     bool done = false;
     QEventLoop loop;
     QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
@@ -81,6 +121,11 @@ void runKeychainJob(QKeychain::Job &job)
     job.start();
     if (!done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!busOffered && job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound) {
+        const std::lock_guard lock(unreachable.mutex);
+        unreachable.reason = job.errorString();
+    }
+    return std::nullopt;
 }
 
 KeychainSecretProtection::KeychainSecretProtection(QString service) : m_service(std::move(service))
@@ -102,7 +147,8 @@ pestd::expected<QByteArray, QString> KeychainSecretProtection::key(bool createWh
         return m_key;
     QKeychain::ReadPasswordJob read(m_service);
     read.setKey(kKeyName);
-    runKeychainJob(read);
+    if (const auto unreachable = runKeychainJob(read))
+        return pestd::make_unexpected(QStringLiteral("secret service: ") + *unreachable);
     if (read.error() == QKeychain::NoError) {
         if (read.binaryData().size() != kKeySize)
             return pestd::make_unexpected(QStringLiteral("the stored protection key is damaged"));
@@ -118,7 +164,8 @@ pestd::expected<QByteArray, QString> KeychainSecretProtection::key(bool createWh
     QKeychain::WritePasswordJob write(m_service);
     write.setKey(kKeyName);
     write.setBinaryData(fresh);
-    runKeychainJob(write);
+    if (const auto unreachable = runKeychainJob(write))
+        return pestd::make_unexpected(QStringLiteral("secret service: ") + *unreachable);
     if (write.error() != QKeychain::NoError)
         return pestd::make_unexpected(QStringLiteral("secret service: ") + write.errorString());
     m_key = fresh;

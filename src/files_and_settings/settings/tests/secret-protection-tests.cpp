@@ -4,11 +4,17 @@
 #include "secret-service.h"
 #include "settings-fixtures.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 
+#include <testsupport/environment.h>
 #include <testsupport/fixtures.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -111,6 +117,68 @@ TEST_F(KeychainProtectionTest, SettingsKeepTheDeveloperPasswordOutOfTheFile)
                    std::make_shared<KeychainSecretProtection>(serviceName()));
     EXPECT_EQ(again.developerPassword(), password);
     settingstest::clearApplicationStore();
+}
+
+// An environment variable changed for the life of the object, and given back its value after.
+class ChangedVariable
+{
+public:
+    ChangedVariable(const char *name, const std::optional<QByteArray> &value)
+        : m_name(name), m_previous(qEnvironmentVariableIsSet(name)
+                                       ? std::optional<QByteArray>(qgetenv(name))
+                                       : std::nullopt)
+    {
+        set(value);
+    }
+    ~ChangedVariable() { set(m_previous); }
+    ChangedVariable(const ChangedVariable &) = delete;
+    ChangedVariable &operator=(const ChangedVariable &) = delete;
+
+private:
+    void set(const std::optional<QByteArray> &value)
+    {
+        if (value)
+            qputenv(m_name, *value);
+        else
+            qunsetenv(m_name);
+    }
+
+    const char *m_name;
+    std::optional<QByteArray> m_previous;
+};
+
+// Without a session bus, reaching the secret service means launching one: a start with no
+// bus tried that for every secret it asked for, each time forking the whole program to
+// fail the same way. Here dbus-launch is a script that notes each launch and fails.
+TEST(KeychainProtectionWithoutBus, LaunchesABusOnceForEverySecret)
+{
+    const QTemporaryDir folder(qztest::temporaryFolder() + QStringLiteral("/XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    const QString launches = folder.filePath(QStringLiteral("launches"));
+    const QString launcher = folder.filePath(QStringLiteral("bin/dbus-launch"));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("bin"))));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("runtime"))));
+    qztest::writeFile(launcher, "#!/bin/sh\necho launched >>'" + launches.toUtf8() + "'\nexit 1\n");
+    QFile::setPermissions(launcher, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const ChangedVariable path("PATH", folder.filePath(QStringLiteral("bin")).toUtf8() + ':'
+                                           + qgetenv("PATH"));
+    const ChangedVariable bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    const ChangedVariable runtime("XDG_RUNTIME_DIR",
+                                  folder.filePath(QStringLiteral("runtime")).toUtf8());
+    // A bus is launched for an X display only; the script never reaches it.
+    const ChangedVariable display("DISPLAY", QByteArray(":99"));
+
+    std::optional<QString> firstReason;
+    for (const char *service : {"corvantine-tests/no-bus-1", "corvantine-tests/no-bus-2",
+                                "corvantine-tests/no-bus-3"}) {
+        KeychainSecretProtection protection(QString::fromLatin1(service));
+        const auto sealed = protection.protect("secret", "DeveloperPassword");
+        ASSERT_FALSE(sealed) << service;
+        if (!firstReason)
+            firstReason = sealed.unwrap_error_as();
+        EXPECT_EQ(sealed.unwrap_error_as(), *firstReason) << service;
+    }
+    EXPECT_EQ(qztest::readFile(launches), QByteArray("launched\n"));
 }
 
 } // namespace

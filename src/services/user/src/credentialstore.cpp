@@ -23,7 +23,8 @@ pestd::expected<std::optional<QByteArray>, QString> KeychainSecretStore::read(co
 {
     QKeychain::ReadPasswordJob job(m_service);
     job.setKey(name);
-    pefm::libs::settings::runKeychainJob(job);
+    if (auto unreachable = pefm::libs::settings::runKeychainJob(job))
+        return pestd::make_unexpected(std::move(*unreachable));
     if (job.error() == QKeychain::NoError)
         return std::optional<QByteArray>(job.binaryData());
     if (job.error() == QKeychain::EntryNotFound)
@@ -37,7 +38,8 @@ pestd::expected<void, QString> KeychainSecretStore::write(const QString &name,
     QKeychain::WritePasswordJob job(m_service);
     job.setKey(name);
     job.setBinaryData(bytes);
-    pefm::libs::settings::runKeychainJob(job);
+    if (auto unreachable = pefm::libs::settings::runKeychainJob(job))
+        return pestd::make_unexpected(std::move(*unreachable));
     if (job.error() != QKeychain::NoError)
         return pestd::make_unexpected(job.errorString());
     return {};
@@ -47,7 +49,8 @@ pestd::expected<void, QString> KeychainSecretStore::remove(const QString &name)
 {
     QKeychain::DeletePasswordJob job(m_service);
     job.setKey(name);
-    pefm::libs::settings::runKeychainJob(job);
+    if (auto unreachable = pefm::libs::settings::runKeychainJob(job))
+        return pestd::make_unexpected(std::move(*unreachable));
     if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
         return pestd::make_unexpected(job.errorString());
     return {};

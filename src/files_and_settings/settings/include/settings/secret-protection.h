@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <optional>
 
 namespace QKeychain {
 class Job;
@@ -17,8 +18,12 @@ class Job;
 namespace pefm::libs::settings {
 
 // Runs a secret-service job to its end, waiting for it in a local event loop; the job's
-// error() tells how it went.
-void runKeychainJob(QKeychain::Job &job);
+// error() tells how it went. Without a session bus to reach the service on, the first job
+// that fails speaks for the later ones: each would try to launch a bus again, a fork of the
+// whole program, and fail the same way. Those are not run, and the first one's reason is
+// returned instead, until a session bus is offered. Without dbus-launch on the path, no job
+// is run: each would only find it missing.
+std::optional<QString> runKeychainJob(QKeychain::Job &job);
 
 // Protection of secrets for the current user: what comes out of protect can be turned back
 // only by the same user, and only under the same context (the name the secret is stored
