@@ -13,6 +13,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cstring>
 
 namespace qzsync {
 namespace {
@@ -30,9 +31,19 @@ bool isEmptyContent(const NodeHash &slot)
     return slot.bytes() == emptyContentDigest();
 }
 
+// Exactly two slashes. Asked of every file of every document in every batch: a search for
+// each slash is quicker than a count over the whole path.
 bool isResourcePath(const QByteArray &path)
 {
-    return path.count('/') == 2;
+    const char *const end = path.constData() + path.size();
+    const char *at = path.constData();
+    for (int slashes = 0; slashes < 3; ++slashes) {
+        at = static_cast<const char *>(std::memchr(at, '/', std::size_t(end - at)));
+        if (!at)
+            return slashes == 2;
+        ++at;
+    }
+    return false;
 }
 
 // Local and Server agree on the bytes and the size, and nothing is asked of the node: the
