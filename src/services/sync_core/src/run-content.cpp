@@ -144,14 +144,14 @@ bool RunContent::serverHashCheckedBefore(const EntryNode &entry) const
     const NodeHash &server = entry.hash(Location::Server);
     const auto found = m_checkedServerHashes.constFind(entry.path());
     if (found == m_checkedServerHashes.cend() || !hashOfHashes(server)
-        || found->hash != server.bytes())
+        || !NodeHash::sameBytes(found->hash, server.bytes()))
         return false;
     auto file = found->files.cbegin();
     for (const auto &child : entry.children()) {
         const QByteArray &bytes = child->hash(Location::Server).bytes();
         if (bytes.isEmpty())
             continue;
-        if (file == found->files.cend() || *file != bytes)
+        if (file == found->files.cend() || !NodeHash::sameBytes(*file, bytes))
             return false;
         ++file;
     }
