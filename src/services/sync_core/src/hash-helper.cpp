@@ -37,11 +37,13 @@ std::pair<NodeHash, quint32> computeParent(const Parent &node, Location location
 {
     const SchemaVersion defaultVersion = node.effectiveSchemaVersion(requested);
     const SchemaVersion version = explicitVersion.value_or(defaultVersion);
-    LOG_DEBUG(
-        lcSynchronizer,
-        "hash ({}) for path={}, {}, node's version={}; default version={}, version to generate={}",
-        mode, node.path(), location, optionalVersionText(node.hash(location).version()), requested,
-        version);
+    // The version's text is made before the line is known to be written: only when it is.
+    if (lcSynchronizer().isDebugEnabled())
+        LOG_DEBUG(lcSynchronizer,
+                  "hash ({}) for path={}, {}, node's version={}; default version={}, version to "
+                  "generate={}",
+                  mode, node.path(), location, optionalVersionText(node.hash(location).version()),
+                  requested, version);
     qint64 size = 0;
     qint64 stamp = 0;
     quint32 count = 0;

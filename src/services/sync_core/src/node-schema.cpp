@@ -38,7 +38,7 @@ bool RootNode::hasChangesToSync(SchemaVersion requested) const
     const NodeHash &final = hash(Location::Final);
     const bool differ = final.bytes() != server.bytes();
     LOG_DEBUG(lcSynchronizer, "Root schema: hasChanges={}, serverHash={}, finalHash={}, markers={}",
-              differ, server, final, toReadable(markers()));
+              differ, server, final, readable(markers()));
     if (differ) {
         if (final.version() == server.version())
             return true;

@@ -76,7 +76,7 @@ void Node::mark(Markers markers, bool updateDirty)
         return;
     bool turnedDirty = false;
     updateDirtyFor(markers, updateDirty, turnedDirty);
-    LOG_DEBUG(lcSynchronizer, "Mark {}: {}{}", m_path, toReadable(markers),
+    LOG_DEBUG(lcSynchronizer, "Mark {}: {}{}", m_path, readable(markers),
               turnedDirty ? " +dirty" : "");
     m_markers |= markers;
 }
@@ -87,7 +87,7 @@ void Node::unmark(Markers markers, bool updateDirty)
         return;
     bool turnedDirty = false;
     updateDirtyFor(markers, updateDirty, turnedDirty);
-    LOG_DEBUG(lcSynchronizer, "Unmark {}: {}{}", m_path, toReadable(markers),
+    LOG_DEBUG(lcSynchronizer, "Unmark {}: {}{}", m_path, readable(markers),
               turnedDirty ? " +dirty" : "");
     m_markers &= ~markers;
 }
@@ -96,8 +96,8 @@ void Node::setMarkers(Markers markers)
 {
     if (markers == m_markers)
         return;
-    LOG_DEBUG(lcSynchronizer, "Reset markers {}: {}", m_path, toReadable(m_markers));
-    LOG_DEBUG(lcSynchronizer, "Set markers {}: {}", m_path, toReadable(markers));
+    LOG_DEBUG(lcSynchronizer, "Reset markers {}: {}", m_path, readable(m_markers));
+    LOG_DEBUG(lcSynchronizer, "Set markers {}: {}", m_path, readable(markers));
     m_markers = markers;
 }
 
@@ -105,7 +105,7 @@ void Node::clearMarkers()
 {
     if (m_markers == 0)
         return;
-    LOG_DEBUG(lcSynchronizer, "Clear markers {}: {}", m_path, toReadable(m_markers));
+    LOG_DEBUG(lcSynchronizer, "Clear markers {}: {}", m_path, readable(m_markers));
     m_markers = 0;
 }
 

@@ -13,6 +13,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cstring>
 
 namespace qzsync {
 namespace {
@@ -30,9 +31,54 @@ bool isEmptyContent(const NodeHash &slot)
     return slot.bytes() == emptyContentDigest();
 }
 
+// Exactly two slashes. Asked of every file of every document in every batch: a search for
+// each slash is quicker than a count over the whole path.
 bool isResourcePath(const QByteArray &path)
 {
-    return path.count('/') == 2;
+    const char *const end = path.constData() + path.size();
+    const char *at = path.constData();
+    for (int slashes = 0; slashes < 3; ++slashes) {
+        at = static_cast<const char *>(std::memchr(at, '/', std::size_t(end - at)));
+        if (!at)
+            return slashes == 2;
+        ++at;
+    }
+    return false;
+}
+
+// Local and Server agree on the bytes and the size, and nothing is asked of the node: the
+// comparison can only say Either, and the Final hash is the Local one.
+bool settledFile(const Node &node)
+{
+    const NodeHash &server = node.hash(Location::Server);
+    const NodeHash &local = node.hash(Location::Local);
+    return node.markers() == 0 && !server.isEmpty() && !local.isEmpty() && server == local
+        && server.size() == local.size();
+}
+
+// A document whose every file is settled, with no marker of its own and nothing to migrate or
+// undelete: what resolving it node by node would leave is its Local hashes as the Final ones
+// and no marker anywhere. Every document that an earlier batch of the sync took as it was
+// comes here again in each later batch, so the check reads the nodes only. A resource must
+// follow its page as the full walk finds them (one without its page is removed there).
+bool settledEntry(const EntryNode &entry)
+{
+    const NodeHash &server = entry.hash(Location::Server);
+    const NodeHash &local = entry.hash(Location::Local);
+    if (entry.markers() != 0 || server.isEmpty() || local.isEmpty()
+        || (server.version() && local.version() != server.version()))
+        return false;
+    const Node *page = nullptr;
+    for (const auto &child : entry.children()) {
+        if (!settledFile(*child))
+            return false;
+        const QByteArray &path = child->path();
+        if (isResourcePath(path) && !(page && path.startsWith(page->path().chopped(3))))
+            return false;
+        if (path.endsWith(".qz"))
+            page = child.get();
+    }
+    return true;
 }
 
 } // namespace
@@ -67,6 +113,12 @@ void ResolveTreeHelper::resolveEntry(EntryNode &entry)
         for (const auto &child : entry.children())
             child->hash(Location::Final) = child->hash(Location::Server);
         entry.mark(Marker::Rehash);
+        return;
+    }
+    if (settledEntry(entry)) {
+        entry.hash(Location::Final) = entry.hash(Location::Local);
+        for (const auto &child : entry.children())
+            child->hash(Location::Final) = child->hash(Location::Local);
         return;
     }
     Markers markers = entry.markers();
@@ -322,7 +374,7 @@ void ResolveTreeHelper::checkSchemaMigration(EntryNode &entry)
         return;
     LOG_DEBUG(lcSynchronizer,
               "Entry={} (markers={}) local version {} != server version {}. Force upload",
-              entry.path(), toReadable(entry.markers()), local, server);
+              entry.path(), readable(entry.markers()), local, server);
     entry.mark(Marker::ForUpload | Marker::Rehash);
 }
 

@@ -1,6 +1,7 @@
 #include "run-content.h"
 
 #include "sync-log.h"
+#include "sync_core/entry-node.h"
 
 #include "filesystem/file-system.h"
 #include "filesystem/file.h"
@@ -113,6 +114,48 @@ void RunContent::keepServerSide(const QByteArray &hexName, ServerSide side)
     // The text is not read again once what it gave is kept.
     m_schemas.remove(hexName);
     m_serverSides.insert(hexName, std::move(side));
+}
+
+namespace {
+
+bool hashOfHashes(const NodeHash &hash)
+{
+    return hash.version() == SchemaVersion::hashOfHashesV3;
+}
+
+} // namespace
+
+void RunContent::noteServerHashChecked(const EntryNode &entry)
+{
+    const NodeHash &server = entry.hash(Location::Server);
+    if (!hashOfHashes(server))
+        return;
+    CheckedServerHash checked {server.bytes(), {}};
+    checked.files.reserve(entry.children().size());
+    for (const auto &child : entry.children()) {
+        if (const QByteArray &bytes = child->hash(Location::Server).bytes(); !bytes.isEmpty())
+            checked.files.push_back(bytes);
+    }
+    m_checkedServerHashes.insert(entry.path(), std::move(checked));
+}
+
+bool RunContent::serverHashCheckedBefore(const EntryNode &entry) const
+{
+    const NodeHash &server = entry.hash(Location::Server);
+    const auto found = m_checkedServerHashes.constFind(entry.path());
+    if (found == m_checkedServerHashes.cend() || !hashOfHashes(server)
+        || !NodeHash::sameBytes(found->hash, server.bytes()))
+        return false;
+    auto file = found->files.cbegin();
+    for (const auto &child : entry.children()) {
+        const QByteArray &bytes = child->hash(Location::Server).bytes();
+        if (bytes.isEmpty())
+            continue;
+        if (file == found->files.cend() || !NodeHash::sameBytes(*file, bytes))
+            return false;
+        ++file;
+    }
+    return file == found->files.cend();
 }
 
 void RunContent::noteFile(const QByteArray &hexName, const QString &path)

@@ -14,6 +14,8 @@
 //  - the Server side that each schema read gave its node, once checked against its name: a
 //    later batch applies it instead of parsing the text again (every batch of a download
 //    passes by every document that is still to come);
+//  - the documents whose Server hash a batch checked against their files' hashes, with those
+//    hashes: a later batch that finds the same ones knows the answer without the digest;
 //  - documents that a batch found unchanged since their last sync, by the hash they had:
 //    a later batch that finds them at the same hash, the cloud's too, takes them as they are
 //    without reading their files again. What changes a document during a sync comes with a
@@ -71,6 +73,13 @@ public:
     const ServerSide *serverSide(const QByteArray &hexName) const;
     void keepServerSide(const QByteArray &hexName, ServerSide side);
 
+    // A document's Server hash that a batch found to be what its files' Server hashes make, in
+    // the hash-of-hashes scheme, where nothing but those hashes and their order takes part.
+    // Every document already synced comes to that check again in each batch of the sync; one
+    // with the same hash over the same files' hashes would give the same answer.
+    void noteServerHashChecked(const EntryNode &entry);
+    bool serverHashCheckedBefore(const EntryNode &entry) const;
+
     // A file that should hold the blob of that name; only checked when it is copied.
     void noteFile(const QByteArray &hexName, const QString &path);
     // Whether the files of a document at that hash are to be noted: false when they were,
@@ -127,6 +136,13 @@ private:
     std::optional<qint64> m_generation;
     QHash<QByteArray, QByteArray> m_schemas;
     QHash<QByteArray, ServerSide> m_serverSides;
+    struct CheckedServerHash
+    {
+        QByteArray hash;
+        // The files' Server hashes that are not empty, in the order of the files.
+        std::vector<QByteArray> files;
+    };
+    QHash<QByteArray, CheckedServerHash> m_checkedServerHashes;
     // Several files may hold one blob: the first that still does serves. Identical files are
     // common (blank pages, one template in many documents), and every batch notes the whole
     // library again: whether a path is there already is looked up, not searched for.

@@ -366,6 +366,67 @@ TEST_F(ResolveTreeTest, aSchemaVersionChangeUploadsTheDocumentAgain)
     EXPECT_FALSE(gentree.isMarked(Marker::ForUpload));
 }
 
+// A document whose files all agree between the library and the cloud is resolved without
+// the walk over its files' decisions; each row hides one thing that only the walk settles.
+TEST_F(ResolveTreeTest, aDocumentThatLooksSettledStillGetsWhatItsFilesNeed)
+{
+    using qzsync::Markers;
+    enum class Twist { None, ResourceWithoutPage, OtherSizes, ForcedDownload, NewerServerSchema };
+    struct Row
+    {
+        const char *name;
+        Twist twist;
+        Markers entryMarkers;
+        Markers twistedMarkers;
+    };
+    const std::vector<Row> rows = {
+        {"settled", Twist::None, 0, 0},
+        {"a resource without its page", Twist::ResourceWithoutPage,
+         qzsync::markerBits(Marker::ForLocalRemove), qzsync::markerBits(Marker::ForLocalRemove)},
+        {"equal hashes of other sizes", Twist::OtherSizes, Marker::ForUpload | Marker::Rehash,
+         Marker::ForUpload | Marker::Rehash},
+        {"a forced download", Twist::ForcedDownload, qzsync::markerBits(Marker::ForDownload),
+         Marker::ForceDownload | Marker::ForDownload},
+        {"a newer schema in the cloud", Twist::NewerServerSchema,
+         Marker::ForUpload | Marker::Rehash, 0},
+    };
+    dir.writeFile(QString::fromLatin1(docId) + ".content", QByteArray(11, 'z'));
+    for (const Row &row : rows) {
+        root = qzsync::RootNode();
+        reports.clear();
+        auto &entry = document();
+        entry.hash(Location::Previous) = slot("e");
+        entry.hash(Location::Local) = slot("e");
+        entry.hash(Location::Server) = slot("e");
+        if (row.twist == Twist::NewerServerSchema)
+            entry.hash(Location::Server).setVersion(qzsync::SchemaVersion::hashOfSchemaV4);
+        auto &metadata = file(docId + ".metadata", "m", "m", "m");
+        auto &twisted = row.twist == Twist::ResourceWithoutPage
+            ? file(resource, "r", "r", "r")
+            : file(docId + ".content", "c", "c", "c");
+        if (row.twist != Twist::ResourceWithoutPage)
+            file(page, "p", "p", "p");
+        if (row.twist == Twist::OtherSizes)
+            twisted.hash(Location::Server) = slot("c", 12);
+        if (row.twist == Twist::ForcedDownload)
+            twisted.mark(Marker::ForceDownload);
+        helper().resolveTree(root);
+        EXPECT_EQ(entry.markers() & 127, row.entryMarkers & 127)
+            << row.name << " " << qzsync::toReadable(entry.markers());
+        EXPECT_EQ(twisted.markers(), row.twistedMarkers)
+            << row.name << " " << qzsync::toReadable(twisted.markers());
+        EXPECT_EQ(metadata.markers(), 0u) << row.name;
+        EXPECT_EQ(metadata.hash(Location::Final), slot("m")) << row.name;
+        if (row.entryMarkers == 0) {
+            EXPECT_EQ(entry.hash(Location::Final), slot("e")) << row.name;
+        }
+        if (row.twistedMarkers == 0) {
+            EXPECT_EQ(twisted.hash(Location::Final), twisted.hash(Location::Local)) << row.name;
+        }
+        EXPECT_EQ(root.markers() & 127, entry.markers() & 127) << row.name;
+    }
+}
+
 TEST_F(ResolveTreeTest, downloadEstimatesPutExistingAndSmallDocumentsFirst)
 {
     EXPECT_TRUE(qzsync::collectDownloadEstimates(root).empty());

@@ -1,5 +1,6 @@
 #include "run-content.h"
 
+#include "sync_core/entry-node.h"
 #include "sync_core/hash.h"
 
 #include "failing-file-system.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,74 @@ TEST_F(RunContentTest, aKeptSchemaHoldsNoMoreThanItsText)
     ASSERT_TRUE(kept);
     EXPECT_EQ(*kept, "3\nentry\n");
     EXPECT_LT(kept->capacity(), 1024);
+}
+
+// A document's cloud hash counts as checked in a later batch only when every input of the
+// check is what it was: the same hash, in the hash-of-hashes scheme, over the same files'
+// hashes in the same order.
+TEST_F(RunContentTest, aCheckedCloudHashServesOnlyOverTheSameFilesHashes)
+{
+    using qzsync::Location;
+    using qzsync::NodeHash;
+    using qzsync::SchemaVersion;
+    const auto hash = [](const char *seed, SchemaVersion version = SchemaVersion::hashOfHashesV3) {
+        return NodeHash(nameOf(seed), 10, 1, version);
+    };
+    const QByteArray id = "5e0a9c1d-2b3f-4c5d-8e6f-000000000001";
+    const auto document = [&] {
+        auto entry = std::make_unique<qzsync::EntryNode>(entry::Id(QByteArrayView(id)));
+        entry->hash(Location::Server) = hash("entry");
+        entry->getOrCreateChild(id + ".content").hash(Location::Server) = hash("content");
+        entry->getOrCreateChild(id + ".metadata").hash(Location::Server) = hash("metadata");
+        // A file the cloud does not hold takes no part in the check.
+        entry->getOrCreateChild(id + ".pagedata");
+        return entry;
+    };
+    struct Row
+    {
+        const char *name;
+        std::function<void(qzsync::EntryNode &)> change;
+        bool checked;
+    };
+    const std::vector<Row> rows = {
+        {"unchanged", [](qzsync::EntryNode &) {}, true},
+        {"another hash of the document",
+         [&](qzsync::EntryNode &entry) { entry.hash(Location::Server) = hash("other"); }, false},
+        {"a file's other hash",
+         [&](qzsync::EntryNode &entry) {
+             entry.getOrCreateChild(id + ".content").hash(Location::Server) = hash("other");
+         },
+         false},
+        {"a file more",
+         [&](qzsync::EntryNode &entry) {
+             entry.getOrCreateChild(id + ".pagedata").hash(Location::Server) = hash("pagedata");
+         },
+         false},
+        {"a file less",
+         [&](qzsync::EntryNode &entry) {
+             entry.getOrCreateChild(id + ".metadata").hash(Location::Server) = NodeHash();
+         },
+         false},
+        {"the schema scheme",
+         [&](qzsync::EntryNode &entry) {
+             entry.hash(Location::Server) = hash("entry", SchemaVersion::hashOfSchemaV4);
+         },
+         false},
+    };
+    for (const Row &row : rows) {
+        RunContent run;
+        const auto noted = document();
+        run.noteServerHashChecked(*noted);
+        const auto later = document();
+        row.change(*later);
+        EXPECT_EQ(run.serverHashCheckedBefore(*later), row.checked) << row.name;
+    }
+    // A hash made in the schema scheme depends on more than the files' hashes: never noted.
+    RunContent run;
+    const auto schema = document();
+    schema->hash(Location::Server) = hash("entry", SchemaVersion::hashOfSchemaV4);
+    run.noteServerHashChecked(*schema);
+    EXPECT_FALSE(run.serverHashCheckedBefore(*schema));
 }
 
 } // namespace

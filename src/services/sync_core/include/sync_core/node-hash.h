@@ -55,8 +55,18 @@ public:
     // The version stays: a cleared slot is still made in the same scheme.
     void clear();
 
-    // Only the bytes take part: size, stamp and version describe how the hash was made.
-    friend bool operator==(const NodeHash &a, const NodeHash &b) { return a.m_bytes == b.m_bytes; }
+    // Only the bytes take part: size, stamp and version describe how the hash was made. Most
+    // slots compared hold one shared copy of the same bytes (a Server hash taken from the
+    // Previous one, a Local one from either): those are equal without reading the bytes, which
+    // in a walk over a large tree are mostly not in the cache.
+    friend bool operator==(const NodeHash &a, const NodeHash &b)
+    {
+        return sameBytes(a.m_bytes, b.m_bytes);
+    }
+    static bool sameBytes(const QByteArray &a, const QByteArray &b)
+    {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    }
 
 private:
     QByteArray m_bytes;

@@ -60,6 +60,17 @@ inline std::string toReadable(Marker marker)
 // The name of any of the nineteen values, "unknown" for every other.
 std::string format_as(Marker marker);
 
+// The names of a word's markers for a log line, made only when the line is written: a debug
+// line left out would otherwise make them for every node a step passes by.
+struct ReadableMarkers
+{
+    Markers markers = 0;
+};
+inline ReadableMarkers readable(Markers markers)
+{
+    return {markers};
+}
+
 } // namespace qzsync
 
 template<>
@@ -77,5 +88,15 @@ struct fmt::formatter<qzsync::Marker> : fmt::formatter<fmt::string_view>
     {
         const std::string name = qzsync::format_as(marker);
         return fmt::format_to(context.out(), "{}", name);
+    }
+};
+
+template<>
+struct fmt::formatter<qzsync::ReadableMarkers> : fmt::formatter<fmt::string_view>
+{
+    auto format(qzsync::ReadableMarkers readable, format_context &context) const
+    {
+        const std::string names = qzsync::toReadable(readable.markers);
+        return fmt::formatter<fmt::string_view>::format(fmt::string_view(names), context);
     }
 };

@@ -429,11 +429,16 @@ void BuildServerTreeAction::buildFinished()
         const NodeHash &server = entry->hash(Location::Server);
         if (server.isEmpty())
             continue;
+        const bool readNow = m_readNow.contains(entry.get());
+        if (content && !readNow && content->serverHashCheckedBefore(*entry))
+            continue;
         const NodeHash computed
             = computeParentHash(*entry, Location::Server, server.schemaVersion());
         if (server.bytes() == computed.bytes()) {
-            if (content && m_readNow.contains(entry.get()))
+            if (content && readNow)
                 content->keepServerSide(server.toHex(), serverSideOf(*entry, entry->children()));
+            if (content)
+                content->noteServerHashChecked(*entry);
             continue;
         }
         LOG_CRITICAL(

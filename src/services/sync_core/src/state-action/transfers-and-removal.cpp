@@ -123,7 +123,7 @@ void TransfersAndRemovalAction::execute()
         }
         if (inactive && !entry->hash(Location::Final).isEmpty()) {
             LOG_DEBUG(lcSynchronizer, "Allowing download of inactive document:{} {}", entry->path(),
-                      toReadable(entry->markers()));
+                      readable(entry->markers()));
             const auto takeServer = [](Node &node) {
                 node.unmark(Marker::ForUpload | Marker::ForServerRemove);
                 node.hash(Location::Final) = node.hash(Location::Server);
@@ -137,7 +137,7 @@ void TransfersAndRemovalAction::execute()
             LOG_DEBUG(lcSynchronizer,
                       " - skipping entry {} without up/download markers: {} (prev={}, local={}, "
                       "server={}, final={})",
-                      entry->path(), toReadable(entry->markers()), entry->hash(Location::Previous),
+                      entry->path(), readable(entry->markers()), entry->hash(Location::Previous),
                       entry->hash(Location::Local), entry->hash(Location::Server),
                       entry->hash(Location::Final));
             continue;

@@ -21,7 +21,7 @@ void UpdateServerRootSchemaAction::execute()
         m_documentProgress->setPhase(4);
     RootNode &root = m_context->tree().root;
     const SchemaVersion version = m_context->settings().schemaVersion;
-    LOG_DEBUG(lcSynchronizer, "root markers={}, finalHash={}", toReadable(root.markers()),
+    LOG_DEBUG(lcSynchronizer, "root markers={}, finalHash={}", readable(root.markers()),
               root.hash(Location::Final).toHex());
     if (root.isMarked(Marker::Rehash) || root.hash(Location::Final).isEmpty()) {
         LOG_DEBUG(lcSynchronizer, " - recalculating root hash...");
