@@ -11,10 +11,7 @@
 #include "filesystem/file.h"
 #include "pestd/assert.h"
 
-#include <QNetworkCookieJar>
 #include <QSslConfiguration>
-
-#include <limits>
 
 namespace http::qt {
 
@@ -24,11 +21,6 @@ using detail::lcHttpQt;
 
 constexpr int kIdleConnectionSeconds = 5;
 constexpr qint64 kCacheSize = 52428800;
-// Qt's limit of HTTP/1.1 connections to one host for one network access manager (not a
-// setting in this Qt), past which it queues requests.
-constexpr int kConnectionsPerHost = 6;
-// Enough managers for the most network jobs the sync engine is ever told to run at once (64).
-constexpr int kMostManagers = 11;
 
 // The network reply of an ended exchange waits for its deferred deletion with a pointer to
 // its body: the multipart goes after it, on the same pass of the event loop.
@@ -44,8 +36,10 @@ std::shared_ptr<QHttpMultiPart> makeSharedMultiPart()
 Backend::Backend(CacheUsage usage)
 {
     m_networkAccessManager.setParent(this);
-    configure(m_networkAccessManager);
-    m_loads.emplace_back();
+    // Each transaction watches for a stall itself (see StallWatch): Qt's transfer timeout
+    // counts the wait for an upload's answer as a stall.
+    m_networkAccessManager.setTransferTimeout(0);
+    m_networkAccessManager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_caBundleStamp = detail::configuredCaBundleStamp();
     setCaCertificates(configuredCaCertificates());
     if (usage == CacheUsage::DiskCache)
@@ -53,66 +47,6 @@ Backend::Backend(CacheUsage usage)
 }
 
 Backend::~Backend() = default;
-
-void Backend::configure(QNetworkAccessManager &manager)
-{
-    // Each transaction watches for a stall itself (see StallWatch): Qt's transfer timeout
-    // counts the wait for an upload's answer as a stall.
-    manager.setTransferTimeout(0);
-    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
-
-size_t Backend::Load::hostOf(const QUrl &url)
-{
-    const QString scheme = url.scheme();
-    const QString name = url.host();
-    const int port = url.port();
-    for (size_t index = 0; index < hosts.size(); ++index) {
-        const Host &host = hosts[index];
-        if (host.port == port && host.name == name && host.scheme == scheme)
-            return index;
-    }
-    hosts.push_back({scheme, name, port, 0});
-    return hosts.size() - 1;
-}
-
-QNetworkAccessManager &Backend::manager(int index)
-{
-    return index == 0 ? m_networkAccessManager : *m_moreManagers[size_t(index - 1)];
-}
-
-Backend::Lane Backend::chooseManager(const QUrl &url, bool useCache)
-{
-    if (useCache && m_networkAccessManager.cache())
-        return {0, m_loads.front().hostOf(url)};
-    Lane leastLoaded;
-    int leastReplies = std::numeric_limits<int>::max();
-    for (int index = 0; index < int(m_loads.size()); ++index) {
-        Load &load = m_loads[size_t(index)];
-        const size_t host = load.hostOf(url);
-        const int replies = load.hosts[host].replies;
-        if (replies < kConnectionsPerHost)
-            return {index, host};
-        if (replies < leastReplies) {
-            leastLoaded = {index, host};
-            leastReplies = replies;
-        }
-    }
-    if (int(m_loads.size()) >= kMostManagers)
-        return leastLoaded;
-    auto manager = std::make_unique<QNetworkAccessManager>(this);
-    configure(*manager);
-    // One jar for all, so that a cookie set on an answer through one goes with the requests
-    // through every other. The back-end holds it: the first manager's was parented to it.
-    QNetworkCookieJar *cookies = m_networkAccessManager.cookieJar();
-    manager->setCookieJar(cookies);
-    cookies->setParent(this);
-    LOG_DEBUG(lcHttpQt, "Opening network access manager {} for more requests at once",
-              m_loads.size() + 1);
-    m_moreManagers.push_back(std::move(manager));
-    m_loads.emplace_back();
-    return {int(m_loads.size()) - 1, m_loads.back().hostOf(url)};
-}
 
 void Backend::setupDiskCache(const QString &location, std::unique_ptr<QNetworkDiskCache> cache)
 {
@@ -165,8 +99,7 @@ std::unique_ptr<Backend::Transaction> Backend::sendRequest(const Request &reques
         networkRequest.setSslConfiguration(*m_sslConfiguration);
     const RequestMethod method = request.method();
     const qint64 readBufferSize = request.readBufferSize();
-    const bool useCache = request.useCache();
-    QNetworkReply *networkReply = send(networkRequest, method, readBufferSize, body, useCache);
+    QNetworkReply *networkReply = send(networkRequest, method, readBufferSize, body);
     if (!networkReply) {
         LOG_WARNING(lcHttpQt, "Failed to create QNetworkReply for request {}", request);
         return nullptr;
@@ -180,13 +113,13 @@ std::unique_ptr<Backend::Transaction> Backend::sendRequest(const Request &reques
         // what a second send reads is kept: a copy of the whole request was a part of every
         // request's cost, and nearly none is sent again.
         sendAgain = [backend = QPointer<Backend>(this), networkRequest, method, readBufferSize,
-                     body, useCache]() -> QNetworkReply * {
+                     body]() -> QNetworkReply * {
             if (!backend)
                 return nullptr;
             if (QIODevice *const *device = std::get_if<QIODevice *>(&body);
                 device && !(*device)->seek(0))
                 return nullptr;
-            return backend->send(networkRequest, method, readBufferSize, body, useCache);
+            return backend->send(networkRequest, method, readBufferSize, body);
         };
     }
     return std::make_unique<qt::Transaction>(networkReply, request, std::move(payloadHolder),
@@ -207,18 +140,15 @@ void Backend::setCaCertificates(QList<QSslCertificate> certificates)
 }
 
 QNetworkReply *Backend::send(const QNetworkRequest &networkRequest, RequestMethod method,
-                             qint64 readBufferSize, const NetworkBody &body, bool useCache)
+                             qint64 readBufferSize, const NetworkBody &body)
 {
-    const auto [index, host] = chooseManager(networkRequest.url(), useCache);
-    QNetworkReply *networkReply = sendNetworkRequest(manager(index), networkRequest, method, body);
+    QNetworkReply *networkReply
+        = sendNetworkRequest(m_networkAccessManager, networkRequest, method, body);
     if (!networkReply)
         return nullptr;
     networkReply->setReadBufferSize(readBufferSize);
     ++m_liveReplies;
-    // The host's entry keeps its place: entries are only ever added.
-    ++m_loads[size_t(index)].hosts[host].replies;
-    connect(networkReply, &QObject::destroyed, this,
-            [this, index = index, host = host] { onReplyDestroyed(size_t(index), host); });
+    connect(networkReply, &QObject::destroyed, this, &Backend::onReplyDestroyed);
     return networkReply;
 }
 
@@ -239,7 +169,7 @@ void Backend::clearConnectionCache(ClearConnectionCacheReason reason)
         }
         LOG_DEBUG(lcHttpQt, "Clearing connection cache ({})", reason);
         m_clearPending = false;
-        clearAllConnections();
+        m_networkAccessManager.clearConnectionCache();
         break;
     case ClearConnectionCacheReason::HttpVersionChange:
         LOG_DEBUG(lcHttpQt, "Ignoring clear connection cache ({})", reason);
@@ -247,9 +177,8 @@ void Backend::clearConnectionCache(ClearConnectionCacheReason reason)
     }
 }
 
-void Backend::onReplyDestroyed(size_t manager, size_t host)
+void Backend::onReplyDestroyed()
 {
-    --m_loads[manager].hosts[host].replies;
     --m_liveReplies;
     // Not from inside the reply's destruction: the network access manager is still handling
     // it.
@@ -263,13 +192,7 @@ void Backend::clearWhenNoReplies()
         return;
     LOG_DEBUG(lcHttpQt, "Clearing connection cache now that no reply is left");
     m_clearPending = false;
-    clearAllConnections();
-}
-
-void Backend::clearAllConnections()
-{
-    for (int index = 0; index < int(m_loads.size()); ++index)
-        manager(index).clearConnectionCache();
+    m_networkAccessManager.clearConnectionCache();
 }
 
 void Backend::enableCache(bool enable)
