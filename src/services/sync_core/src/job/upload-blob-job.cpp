@@ -163,8 +163,12 @@ void UploadBlobJob::fail(ErrorCode code, int domainError, const QVariant &detail
 
 void UploadBlobJob::abort()
 {
-    closeFile();
+    // The request is aborted first: until then its reply may still read the file, and a file
+    // closed under it is a read error inside the network stack.
+    const QPointer<UploadBlobJob> self(this);
     NetworkJob::abort();
+    if (self)
+        closeFile();
 }
 
 } // namespace qzsync
