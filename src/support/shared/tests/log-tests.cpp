@@ -84,6 +84,23 @@ TEST_F(LogStatements, DisabledLevelFormatsNothing)
     EXPECT_FALSE(formatted);
 }
 
+// An argument that is costly to make (a node's markers as text) is made only for a line that
+// is written, and then once.
+TEST_F(LogStatements, ArgumentsAreMadeOnlyForALineWritten)
+{
+    int made = 0;
+    const auto text = [&made] {
+        ++made;
+        return std::string("made");
+    };
+    LOG_DEBUG(lcLogTest, "{}", text());
+    EXPECT_EQ(made, 0);
+    LOG_INFO(lcLogTest, "{}", text());
+    EXPECT_EQ(made, 1);
+    ASSERT_EQ(captured().size(), 1u);
+    EXPECT_EQ(captured().front().message, QStringLiteral("made"));
+}
+
 TEST_F(LogStatements, CallOperatorsAreNamedAsInLogLines)
 {
     [] { LOG_INFO(lcLogTest, "in a lambda"); }();

@@ -122,12 +122,18 @@ std::string formatText(const LogSite &site, const Args &...args)
             static_cast<std::uint32_t>(__LINE__)                                                   \
     }
 
+// The level is tested before the arguments are evaluated: a debug line left out costs no
+// text made for it (a node's markers, a hash in hex), even where that is built in the call.
+#define QZ_LOG_AT(test, write, category, format, ...)                                              \
+    ((category)().test()                                                                           \
+         ? ::qzlog::write(&(category), QZ_LOG_SITE(format) __VA_OPT__(, ) __VA_ARGS__)             \
+         : void())
 #define LOG_DEBUG(category, format, ...)                                                           \
-    ::qzlog::logDebug(&category, QZ_LOG_SITE(format) __VA_OPT__(, ) __VA_ARGS__)
+    QZ_LOG_AT(isDebugEnabled, logDebug, category, format __VA_OPT__(, ) __VA_ARGS__)
 #define LOG_INFO(category, format, ...)                                                            \
-    ::qzlog::logInfo(&category, QZ_LOG_SITE(format) __VA_OPT__(, ) __VA_ARGS__)
+    QZ_LOG_AT(isInfoEnabled, logInfo, category, format __VA_OPT__(, ) __VA_ARGS__)
 #define LOG_WARNING(category, format, ...)                                                         \
-    ::qzlog::logWarning(&category, QZ_LOG_SITE(format) __VA_OPT__(, ) __VA_ARGS__)
+    QZ_LOG_AT(isWarningEnabled, logWarning, category, format __VA_OPT__(, ) __VA_ARGS__)
 #define LOG_CRITICAL(category, format, ...)                                                        \
-    ::qzlog::logCritical(&category, QZ_LOG_SITE(format) __VA_OPT__(, ) __VA_ARGS__)
+    QZ_LOG_AT(isCriticalEnabled, logCritical, category, format __VA_OPT__(, ) __VA_ARGS__)
 #define FORMAT_TEXT(format, ...) ::qzlog::formatText(QZ_LOG_SITE(format) __VA_OPT__(, ) __VA_ARGS__)
