@@ -594,9 +594,11 @@ ApplicationWindow {
     }
 
     // A date far off the cloud's: the message stays until the date is right or another one
-    // takes its place.
+    // takes its place. A start with a stored token may learn it before this window is made,
+    // so the window looks once when it is complete as well.
     Connections {
         target: Authentication
+        Component.onCompleted: onClockWrongChanged()
         function onClockWrongChanged() {
             const message = qsTr("The clock of this computer is wrong. Set its date and time.")
             if (Authentication.clockWrong)

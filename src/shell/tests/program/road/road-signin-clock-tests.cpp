@@ -46,18 +46,21 @@ bool tryCode(XInput &x, RoadSession &session, const QString &code, size_t attemp
 }
 
 // The first run of sync ends well, the bar tells of the clock, and the token that the cloud
-// gave is the one used: it was fetched once, not again at once and again until the program
+// gave is the one used: it was not fetched again at once and again until the program
 // crashed.
-void expectSyncAndOneToken(RoadSession &session)
+void expectSyncWithoutATokenLoop(RoadSession &session)
 {
     ASSERT_TRUE(windowtest::waitFor(
         [&] { return linesLogged(session, "Got sync status: Success") > 0; }, 60000))
         << session.output();
     const auto told = bandWhenSettled(session, kRoadNotificationBand,
                                       QStringLiteral("road-signin-clock-wrong.png"));
-    EXPECT_LT(told.share, 0.01) << told.describe();
+    EXPECT_LT(told.share, 0.01) << told.describe() << session.output();
     EXPECT_TRUE(session.program().isRunning()) << session.output();
-    EXPECT_EQ(linesLogged(session, "Fetching user token"), 1u) << session.output();
+    // The push-notification client renews a token once when it comes before the account's
+    // gateway name, which the account's information brings a moment later on a loaded
+    // machine: two fetches, never a run of them.
+    EXPECT_LE(linesLogged(session, "Fetching user token"), 2u) << session.output();
 }
 
 TEST_F(RoadSyncClock, AComputerAnHourAheadPairsSyncsAndSaysThatItsClockIsWrong)
@@ -90,7 +93,7 @@ TEST_F(RoadSyncClock, AComputerAnHourAheadPairsSyncsAndSaysThatItsClockIsWrong)
         ASSERT_TRUE(cloud.restart());
 
         typeOver(x, session, cloud.newCode());
-        expectSyncAndOneToken(session);
+        expectSyncWithoutATokenLoop(session);
         EXPECT_EQ(session.quit(), 0) << session.output();
     }
 
@@ -99,7 +102,7 @@ TEST_F(RoadSyncClock, AComputerAnHourAheadPairsSyncsAndSaysThatItsClockIsWrong)
     RoadSession again(x, firstHome.path(), shared);
     logSyncSteps(again);
     ASSERT_TRUE(again.start());
-    expectSyncAndOneToken(again);
+    expectSyncWithoutATokenLoop(again);
     EXPECT_EQ(again.quit(), 0) << again.output();
 }
 
