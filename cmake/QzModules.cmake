@@ -20,7 +20,8 @@ endfunction()
 # The program is built after the module, which it finds beside itself.
 function(qz_export_to_module program module)
   get_target_property(imports ${module} QZ_MODULE_IMPORTS)
-  target_link_options(${program} PRIVATE "LINKER:@${imports}")
+  # A response file of the compiler driver's: clang reads one handed to the linker itself too.
+  target_link_options(${program} PRIVATE "@${imports}")
   set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${imports})
   add_dependencies(${program} ${module}_imports)
 endfunction()
