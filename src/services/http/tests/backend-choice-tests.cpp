@@ -1,15 +1,19 @@
+#include "backend-module.h"
 #include "http/backend.h"
 #include "http/user-agent.h"
 
 #include "version/version.h"
 
 #include "testsupport/category-log.h"
+#include "testsupport/fixtures.h"
 
 #include <QCoreApplication>
 #include <QSettings>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -95,6 +99,36 @@ TEST_F(BackendChoiceTest, aSettingThatIsNoBooleanFallsBackToQt)
     EXPECT_EQ(log.messages(),
               std::vector<QString> {
                   "UseCurlHttpBackend from config not convertable to bool, using default (false)"});
+}
+
+// A program without the transport's module, or with a file of that name that is no module,
+// ends with a reason that names the file; a program that links the transport uses its own.
+TEST(CurlBackendModule, aModuleThatCannotServeIsNamedInTheReason)
+{
+    qztest::TempDir folder;
+    Dl_info qtCore {};
+    ASSERT_NE(::dladdr(reinterpret_cast<void *>(&qVersion), &qtCore), 0);
+    struct Row
+    {
+        const char *name;
+        QString path;
+        const char *reason;
+    };
+    const Row rows[] = {
+        {"missing", folder.path() + "/qz_http_curl.so", "is missing"},
+        {"no library", folder.writeFile("text.so", "not a library"), "could not be loaded"},
+        {"a library without the entry", QString::fromLocal8Bit(qtCore.dli_fname), "has no entry"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QString error;
+        EXPECT_EQ(http::detail::loadCurlBackendModule(row.path, error), nullptr);
+        EXPECT_TRUE(error.contains(row.path)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(row.reason))) << error.toStdString();
+    }
+    QString error;
+    EXPECT_EQ(http::detail::findCurlBackend(folder.path(), error), &qz_http_curl_backend);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 TEST(UserAgent, namesProgramVersionAndSystem)

@@ -1,7 +1,8 @@
 // Starts of the program as a person or a GUI test makes them: the first runs with its
 // library, a second one started with two files hands them to the first and ends, and the
 // first imports both; one started without files says why it ends; in GUI-test mode the
-// program's files stay under the test names.
+// program's files stay under the test names; the transport over libcurl is loaded from its
+// module only when it is chosen.
 
 #include "window-program.h"
 
@@ -40,6 +41,20 @@ QSet<QString> importedPdfs(const QString &libraryFolder)
             names.insert(metadata.value(QStringLiteral("visibleName")).toString());
     }
     return names;
+}
+
+// Whether a running program has a file mapped whose name starts with `prefix`.
+bool mapsFile(qint64 processId, const QByteArray &prefix)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(processId));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int slash = line.lastIndexOf('/');
+        if (slash >= 0 && line.mid(slash + 1).startsWith(prefix))
+            return true;
+    }
+    return false;
 }
 
 TEST(CorvantineHandOver, ASecondStartHandsItsFilesToTheRunningProgram)
@@ -97,6 +112,51 @@ TEST(CorvantineHandOver, ASecondStartWithoutFilesSaysWhyItEnds)
     EXPECT_FALSE(second.output().contains(QStringLiteral("Main window shown")))
         << second.output().toStdString();
     EXPECT_EQ(first.terminate(), 0) << first.output().toStdString();
+}
+
+// libcurl and the libraries it loads are no part of a start: the program loads them with the
+// transport's module, from its own folder, when a person chooses that transport.
+TEST(CorvantineModules, TheCurlTransportIsLoadedWhenChosenOnly)
+{
+    struct Row
+    {
+        const char *name;
+        const char *choice;
+        bool loaded;
+    };
+    const Row rows[] = {
+        {"the Qt transport", "0", false},
+        {"the transport over libcurl", "1", true},
+    };
+    const QString module = QFileInfo(QStringLiteral(QZ_CORVANTINE_PROGRAM)).absolutePath()
+        + QStringLiteral("/qz_http_curl.so");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        qztest::TempDir home;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("ENABLE_CURL_HTTP_BACKEND"),
+                           QString::fromLatin1(row.choice));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           QStringLiteral("qz.peapp.info=true;qz.http.backend.info=true"));
+        ProgramRun program(home.path(), environment);
+        ASSERT_TRUE(program.waitForWindow()) << program.output().toStdString();
+        // The program makes its request managers, and so its transports, as it starts.
+        ASSERT_TRUE(program.waitUntil(
+            [&] {
+                return program.output().contains(QStringLiteral("Using Curl HTTP backend"))
+                    || program.output().contains(QStringLiteral("Using Qt HTTP backend"));
+            },
+            30000))
+            << program.output().toStdString();
+        EXPECT_TRUE(mapsFile(program.processId(), "libQt6Core.so"));
+        EXPECT_EQ(mapsFile(program.processId(), "qz_http_curl.so"), row.loaded);
+        EXPECT_EQ(mapsFile(program.processId(), "libcurl.so"), row.loaded);
+        const QString output = program.output();
+        EXPECT_EQ(output.contains(QStringLiteral("Loaded the Curl HTTP backend from ") + module),
+                  row.loaded)
+            << output.toStdString();
+        EXPECT_EQ(program.terminate(), 0) << program.output().toStdString();
+    }
 }
 
 // The files a first start is given take the road of a hand-over: the first poll imports them.
