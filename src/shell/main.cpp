@@ -5,6 +5,7 @@
 #include "platformapp.h"
 #include "quitonsignal.h"
 #include "returnpressesbutton.h"
+#include "sessionbusattempt.h"
 
 #include "ark/controls/register.h"
 #include "filesystem/private-files.h"
@@ -217,6 +218,9 @@ int main(int argc, char *argv[])
     }
     restrictSettingsToOwner();
     QGuiApplication::setQuitOnLastWindowClosed(true);
+    // Before the application objects: the window asks for the bus while its QML is made.
+    SessionBusAttempt sessionBusAttempt;
+    sessionBusAttempt.start();
     quitEventLoopOnTerminationSignals();
 
     auto *application = new PlatformApp(PeApp::Desktop, QString::fromLatin1(kVersion),
@@ -260,6 +264,7 @@ int main(int argc, char *argv[])
         qFatal("Failed to load UI code");
     // The window is made: its scene graph has asked for the driver, which is loaded by now.
     driverWarmUp.finish();
+    sessionBusAttempt.finish();
     onFirstFrame(engine, *application->library().get());
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
         ui::freeImageTexturesWithSceneGraph(window);

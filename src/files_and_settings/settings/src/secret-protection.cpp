@@ -1,9 +1,9 @@
 #include "settings/secret-protection.h"
 
+#include "shared/session-bus.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <qt6keychain/keychain.h>
 
 #include <openssl/crypto.h>
@@ -69,16 +69,6 @@ bool runAesGcm(GcmDirection direction, const QByteArray &key, const unsigned cha
     return !encrypt || EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1;
 }
 
-// A session bus is offered when its address is set or the runtime folder holds one; without
-// either, reaching the secret service means launching a bus.
-bool sessionBusOffered()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
-}
-
 // Why the secret service could not be reached, when a job found no session bus.
 struct Unreachable
 {
@@ -105,8 +95,7 @@ std::optional<QString> runKeychainJob(QKeychain::Job &job)
         if (busOffered)
             unreachable.reason.reset();
         // Without the launcher the job would fork the program to find it missing.
-        else if (!unreachable.reason
-                 && QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
+        else if (!unreachable.reason && sessionBusOutOfReach())
             unreachable.reason = QStringLiteral("no session bus, and no dbus-launch to start one");
         if (unreachable.reason)
             return unreachable.reason;

@@ -119,33 +119,7 @@ TEST_F(KeychainProtectionTest, SettingsKeepTheDeveloperPasswordOutOfTheFile)
     settingstest::clearApplicationStore();
 }
 
-// An environment variable changed for the life of the object, and given back its value after.
-class ChangedVariable
-{
-public:
-    ChangedVariable(const char *name, const std::optional<QByteArray> &value)
-        : m_name(name), m_previous(qEnvironmentVariableIsSet(name)
-                                       ? std::optional<QByteArray>(qgetenv(name))
-                                       : std::nullopt)
-    {
-        set(value);
-    }
-    ~ChangedVariable() { set(m_previous); }
-    ChangedVariable(const ChangedVariable &) = delete;
-    ChangedVariable &operator=(const ChangedVariable &) = delete;
-
-private:
-    void set(const std::optional<QByteArray> &value)
-    {
-        if (value)
-            qputenv(m_name, *value);
-        else
-            qunsetenv(m_name);
-    }
-
-    const char *m_name;
-    std::optional<QByteArray> m_previous;
-};
+using qztest::ChangedVariable;
 
 // Without a session bus, reaching the secret service means launching one: a start with no
 // bus tried that for every secret it asked for, each time forking the whole program to

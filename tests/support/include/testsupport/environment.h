@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace qztest {
 
 // Points HOME and the XDG folders at a fresh temporary folder, so that no test can read
@@ -48,6 +50,35 @@ public:
 
 private:
     const char *m_name;
+};
+
+// An environment variable changed for the life of the object (unset for nullopt), and given
+// back its value after.
+class ChangedVariable
+{
+public:
+    ChangedVariable(const char *name, const std::optional<QByteArray> &value)
+        : m_name(name),
+          m_previous(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                     : std::nullopt)
+    {
+        set(value);
+    }
+    ~ChangedVariable() { set(m_previous); }
+    ChangedVariable(const ChangedVariable &) = delete;
+    ChangedVariable &operator=(const ChangedVariable &) = delete;
+
+private:
+    void set(const std::optional<QByteArray> &value)
+    {
+        if (value)
+            qputenv(m_name, *value);
+        else
+            qunsetenv(m_name);
+    }
+
+    const char *m_name;
+    std::optional<QByteArray> m_previous;
 };
 
 } // namespace qztest
