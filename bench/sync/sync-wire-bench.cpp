@@ -323,6 +323,9 @@ void unchangedLibrary(benchmark::State &state)
             break;
         }
         state.SetIterationTime(round);
+        // The first, right after the download, as libraryToANewDevice measures it.
+        if (engine == 0)
+            state.counters["first_unchanged_ms_per_document"] = round * 1000 / documents;
         engine += round;
         rsync += *pulledAgain;
         state.counters["requests"] = static_cast<double>(cloud.requestPathsSince().size());
