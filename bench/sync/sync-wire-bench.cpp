@@ -2,8 +2,9 @@
 // benchmark starts on 127.0.0.1, beside `rsync -a` of the same folders through rsync's daemon
 // on 127.0.0.1 in the same run. Two cases, each at several library sizes: new documents from
 // the first upload to the last download, and a library to a new device (then synced once more
-// with nothing changed). Each row's time is the engine's; its counters give rsync's time for
-// the same folders, the ratio between them, the requests the cloud answered (and how many of
+// with nothing changed); outside a quick run, also the no-change sync alone on the largest
+// library. Each row's time is the engine's; its counters give rsync's time for the same
+// folders, the ratio between them, the requests the cloud answered (and how many of
 // them asked for a path asked for before in the same sync) and the bytes of the documents.
 
 #include "benchsupport/process-memory.h"
@@ -187,6 +188,27 @@ BENCHMARK(newDocumentsToAnotherDevice)
     ->UseManualTime()
     ->Iterations(benchsupport::sized(3, 1));
 
+// A library of new documents, put in rsync's module and in the cloud by a first device, whose
+// account is returned; null, and the benchmark skipped with the reason, when any of it failed.
+std::unique_ptr<Account> putLibrary(benchmark::State &state, RsyncDaemon &daemon, Cloud &cloud,
+                                    const QString &source, int documents)
+{
+    for (int n = 1; n <= documents; ++n)
+        writeDocument(source, n);
+    daemon.empty();
+    if (!cloud.start() || !daemon.push(source)) {
+        state.SkipWithError("no service, or rsync failed");
+        return nullptr;
+    }
+    auto first = cloud.account(setup().owner);
+    if (const Status status = Setup::sync(*first, source); status != Status::Success) {
+        printFailure("the first upload failed", status, cloud);
+        state.SkipWithError("the first upload failed");
+        return nullptr;
+    }
+    return first;
+}
+
 // A library that a first device put in the cloud, synced to a new device
 // with nothing yet; then that device synced again with nothing changed, beside rsync pulling
 // the unchanged module once more. Its counters give the process's peak memory in each.
@@ -198,20 +220,10 @@ void libraryToANewDevice(benchmark::State &state)
         return;
     const int documents = static_cast<int>(state.range(0));
     const QString source = s.newFolder(QStringLiteral("library-%1").arg(documents));
-    for (int n = 1; n <= documents; ++n)
-        writeDocument(source, n);
-    daemon->empty();
     Cloud cloud;
-    if (!cloud.start() || !daemon->push(source)) {
-        state.SkipWithError("no service, or rsync failed");
+    const auto first = putLibrary(state, *daemon, cloud, source, documents);
+    if (!first)
         return;
-    }
-    auto first = cloud.account(s.owner);
-    if (const Status status = Setup::sync(*first, source); status != Status::Success) {
-        printFailure("the first upload failed", status, cloud);
-        state.SkipWithError("the first upload failed");
-        return;
-    }
     int round = 0;
     bool checked = false;
     double unchanged = 0;
@@ -263,6 +275,67 @@ BENCHMARK(libraryToANewDevice)
     ->UseManualTime()
     ->Iterations(benchsupport::sized(3, 1));
 
+// The no-change sync alone, at the library size where it falls behind rsync: a new device that
+// synced the library down syncs it again with nothing changed, as libraryToANewDevice's second
+// sync does, beside rsync pulling the unchanged module once more. Filling the cloud and the
+// new device take minutes; the rounds after them about a second each, so that one run gives
+// several of them.
+void unchangedLibrary(benchmark::State &state)
+{
+    Setup &s = setup();
+    RsyncDaemon *daemon = peerOrSkip(state);
+    if (!daemon)
+        return;
+    const int documents = static_cast<int>(state.range(0));
+    const QString source = s.newFolder(QStringLiteral("unchanged-%1").arg(documents));
+    const QString copied = source + QStringLiteral("-rsync");
+    Cloud cloud;
+    const auto first = putLibrary(state, *daemon, cloud, source, documents);
+    if (!first)
+        return;
+    if (!daemon->pull(copied)) {
+        state.SkipWithError(daemon->error().toStdString().c_str());
+        return;
+    }
+    const QString target = source + QStringLiteral("-second");
+    auto device = cloud.account(s.owner);
+    if (const Status status = Setup::sync(*device, target); status != Status::Success) {
+        printFailure("the download to a new device failed", status, cloud);
+        state.SkipWithError("the download to a new device failed");
+        return;
+    }
+    double engine = 0;
+    double rsync = 0;
+    for (auto _ : state) {
+        const auto pulledAgain = daemon->pull(copied);
+        if (!pulledAgain) {
+            state.SkipWithError(daemon->error().toStdString().c_str());
+            break;
+        }
+        cloud.requestPathsSince();
+        QElapsedTimer timer;
+        timer.start();
+        const Status again = Setup::sync(*device, target);
+        const double round = secondsOf(timer);
+        if (again != Status::Success) {
+            printFailure("a sync failed", again, cloud);
+            state.SkipWithError("a sync failed");
+            break;
+        }
+        state.SetIterationTime(round);
+        // The first, right after the download, as libraryToANewDevice measures it.
+        if (engine == 0)
+            state.counters["first_unchanged_ms_per_document"] = round * 1000 / documents;
+        engine += round;
+        rsync += *pulledAgain;
+        state.counters["requests"] = static_cast<double>(cloud.requestPathsSince().size());
+    }
+    state.counters["unchanged_ms_per_document"] = engine / double(state.iterations()) * 1000 / documents;
+    state.counters["rsync_unchanged_ms_per_document"]
+        = rsync / double(state.iterations()) * 1000 / documents;
+    state.counters["ratio_to_rsync"] = rsync > 0 ? engine / rsync : 0;
+}
+
 // The largest library, once: minutes a round. A quick run measures the small cases only.
 const bool g_largest = [] {
     if (benchsupport::quickRun())
@@ -277,6 +350,11 @@ const bool g_largest = [] {
             ->UseManualTime()
             ->Iterations(1);
     }
+    benchmark::RegisterBenchmark("unchangedLibrary", unchangedLibrary)
+        ->Arg(20000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
     return true;
 }();
 

@@ -156,8 +156,8 @@ void Manager::setupTransaction(const QUuid &clientId, Request &&request,
 {
     if (request.hasNoScheme())
         request.setScheme(Scheme::Https);
-    const QString gatewayName = m_authProvider ? m_authProvider->vasselin() : QString();
     if (request.url().host().isEmpty()) {
+        const QString gatewayName = m_authProvider ? m_authProvider->vasselin() : QString();
         const std::optional<GatewayAddress> address = gatewayUrl(gatewayName);
         if (!address) {
             // The name comes from the user token and would choose the host that receives the

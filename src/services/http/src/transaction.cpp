@@ -33,10 +33,11 @@ Transaction::Transaction(const QUuid &clientId, Request request, ResponseCallbac
       m_request(std::move(request)),
       m_responseCallback(std::move(callback)),
       m_transferCallbacks(std::move(transferCallbacks)),
-      m_clock(clock),
-      m_retryTimer(clock.createTimer())
+      m_clock(clock)
 {
     PESTD_ASSERT(static_cast<bool>(m_responseCallback), "a transaction needs a reply callback");
+    // Created, sent and ended: room for them at once.
+    m_events.reserve(3);
     record(EventType::Create);
 }
 
@@ -83,7 +84,7 @@ bool Transaction::execute(const Backend::ResponseHandler &handler, Backend &back
         return true;
     }
     // A send now supersedes a later one still waiting.
-    m_retryTimer->stop();
+    stopRetryTimer();
     LOG_DEBUG(lcHttpTransaction, "Send: {}", m_request);
     m_backendTransaction = backend.sendRequest(m_request, handler, m_transferCallbacks);
     if (!m_backendTransaction) {
@@ -99,6 +100,8 @@ void Transaction::executeLater(std::function<void()> callback, std::chrono::mill
     m_backendTransaction.reset();
     LOG_DEBUG(lcHttpTransaction, "{}: delaying execution by {} (attempt {})", requestId(), delay,
               m_retryCount);
+    if (!m_retryTimer)
+        m_retryTimer = m_clock.createTimer();
     m_retryTimer->setCallback([callback = std::move(callback), id = requestId()] {
         LOG_DEBUG(lcHttpTransaction, "{}: retry timer fired. Executing delayed transaction", id);
         callback();
@@ -109,12 +112,12 @@ void Transaction::executeLater(std::function<void()> callback, std::chrono::mill
 
 bool Transaction::waitsForStartSlot() const
 {
-    return m_retryCount == 0 && m_retryTimer->isActive();
+    return m_retryCount == 0 && m_retryTimer && m_retryTimer->isActive();
 }
 
 void Transaction::finish(Reply reply)
 {
-    m_retryTimer->stop();
+    stopRetryTimer();
     if (m_transferCallbacks.downloadRead && !reply.isError() && reply.bytesAvailable() != 0) {
         LOG_CRITICAL(lcHttpTransaction,
                      "{}: request is finished, but there is a downloadRead callback and more data "
@@ -140,7 +143,7 @@ void Transaction::finish(Reply reply)
 
 void Transaction::abort()
 {
-    m_retryTimer->stop();
+    stopRetryTimer();
     if (m_backendTransaction)
         m_backendTransaction->abort();
     record(EventType::Abort);
@@ -163,6 +166,12 @@ void Transaction::markTokenChanged()
 {
     if (m_backendTransaction && requiresToken())
         m_tokenChangedInFlight = true;
+}
+
+void Transaction::stopRetryTimer()
+{
+    if (m_retryTimer)
+        m_retryTimer->stop();
 }
 
 void Transaction::record(EventType type)

@@ -123,6 +123,7 @@ public:
 
 private:
     void record(EventType type);
+    void stopRetryTimer();
     void logRedirectHistory() const;
 
     QUuid m_clientId;
@@ -132,6 +133,8 @@ private:
     std::unique_ptr<Backend::Transaction> m_backendTransaction;
     std::optional<QUrl> m_savedUrl;
     Clock &m_clock;
+    // Made by the first delayed execution: nearly every request runs without one, and a timer
+    // of its own was a part of every request's cost.
     std::unique_ptr<ClockTimer> m_retryTimer;
     unsigned m_retryCount = 0;
     bool m_tokenChangedInFlight = false;

@@ -9,6 +9,7 @@
 #include "pestd/assert.h"
 
 #include <QMetaEnum>
+#include <QTimerEvent>
 
 #include <QNetworkRequest>
 #include <algorithm>
@@ -100,9 +101,6 @@ Transaction::Transaction(QNetworkReply *networkReply, const Request &request,
 {
     PESTD_ASSERT(networkReply != nullptr, "null QNetworkReply while creating Transaction");
     m_reader = static_cast<QtReplyReader *>(&m_reply.reader());
-    m_stallTimer.setSingleShot(true);
-    m_stallTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_stallTimer, &QTimer::timeout, this, &Transaction::checkStall);
     follow(networkReply);
 }
 
@@ -140,7 +138,9 @@ void Transaction::follow(QNetworkReply *networkReply)
     // network reply lives on until its deferred deletion, and an end of the handshake that the
     // network thread queued before an abort still comes out of it.
     connect(networkReply, &QNetworkReply::sslErrors, this, &Transaction::onSslErrors);
-    connect(networkReply, &QNetworkReply::encrypted, this, &Transaction::onEncrypted);
+    // Only a debugging session's record wants to hear of it.
+    if (lcHttpQt().isDebugEnabled())
+        connect(networkReply, &QNetworkReply::encrypted, this, &Transaction::onEncrypted);
     connect(networkReply, &QNetworkReply::finished, this, &Transaction::onFinished);
     if (m_downloadRead)
         connect(networkReply, &QNetworkReply::readyRead, this, &Transaction::downloadRead);
@@ -209,15 +209,26 @@ void Transaction::moved()
     const std::optional<detail::StallWatch::Clock::time_point> deadline = m_stallWatch.deadline();
     if (!deadline)
         return;
-    const qint64 left = std::max<qint64>(
-        0,
-        std::chrono::ceil<std::chrono::milliseconds>(*deadline - detail::StallWatch::Clock::now())
-            .count());
     // A deadline that moved later is found when the timer fires: a timer started again for
     // every piece of a download would cost more than the piece.
-    if (m_stallTimer.isActive() && m_stallTimer.remainingTime() <= left)
+    if (m_stallTimer.isActive() && m_stallTimerDue <= *deadline)
         return;
-    m_stallTimer.start(int(std::min<qint64>(left, std::numeric_limits<int>::max())));
+    const auto now = detail::StallWatch::Clock::now();
+    const qint64 left = std::max<qint64>(
+        0, std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count());
+    m_stallTimerDue = *deadline;
+    m_stallTimer.start(int(std::min<qint64>(left, std::numeric_limits<int>::max())),
+                       Qt::PreciseTimer, this);
+}
+
+void Transaction::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_stallTimer.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    m_stallTimer.stop();
+    checkStall();
 }
 
 void Transaction::checkStall()

@@ -13,8 +13,8 @@
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
+#include <QBasicTimer>
 #include <QSslError>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -74,6 +74,7 @@ private:
     void answered();
     void moved();
     void checkStall();
+    void timerEvent(QTimerEvent *event) override;
     void onSslErrors(const QList<QSslError> &errors);
     void onEncrypted();
     std::string text() const;
@@ -95,7 +96,10 @@ private:
     QList<QSslError::SslError> m_sslErrors;
     std::optional<std::chrono::milliseconds> m_stallLimit;
     detail::StallWatch m_stallWatch;
-    QTimer m_stallTimer;
+    // A timer of the event loop's, without an object and a connection of its own for every
+    // request; the deadline it was started for, which it does not tell.
+    QBasicTimer m_stallTimer;
+    detail::StallWatch::Clock::time_point m_stallTimerDue;
 };
 
 } // namespace qt

@@ -111,7 +111,7 @@ bool DownloadBlobJob::maybeCreateFile()
     return true;
 }
 
-void DownloadBlobJob::dispatchRequest(const http::Request &request)
+void DownloadBlobJob::dispatchRequest(http::Request request)
 {
     const QPointer<DownloadBlobJob> job(this);
     http::TransferCallbacks callbacks;
@@ -126,7 +126,7 @@ void DownloadBlobJob::dispatchRequest(const http::Request &request)
             job->reportProgress(static_cast<qint64>(job->m_rangeStart) + received,
                                 job->bytesTotal(), ProgressType::Download);
     };
-    client()->send(request, replyCallback(), callbacks);
+    client()->send(std::move(request), replyCallback(), callbacks);
 }
 
 void DownloadBlobJob::onDataReady(http::ReplyReader &reader)

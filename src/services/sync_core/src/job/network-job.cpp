@@ -83,14 +83,17 @@ void NetworkJob::run()
         fail(failure.code, failure.domainError, failure.details);
         return;
     }
-    const http::RequestId id = request.unwrap_as().id();
-    // Every attempt adds its own handler, so an abort reaches whichever request is in flight.
-    connect(this, &NetworkJob::aborted, this, [this, id] {
-        LOG_DEBUG(lcSynchronizer, "Abort handler invoked on abort signal for {}",
-                  http::formatRequestId(id));
-        m_client->abort(id);
-    });
-    dispatchRequest(request.unwrap_as());
+    // An abort reaches whichever request is in flight, through one handler that the first
+    // attempt adds: one for each attempt was a part of every request's cost.
+    if (!m_requestId) {
+        connect(this, &NetworkJob::aborted, this, [this] {
+            LOG_DEBUG(lcSynchronizer, "Abort handler invoked on abort signal for {}",
+                      http::formatRequestId(*m_requestId));
+            m_client->abort(*m_requestId);
+        });
+    }
+    m_requestId = request.unwrap_as().id();
+    dispatchRequest(std::move(request).unwrap_as());
 }
 
 std::function<void(const http::Reply &)> NetworkJob::replyCallback()
@@ -101,9 +104,9 @@ std::function<void(const http::Reply &)> NetworkJob::replyCallback()
     };
 }
 
-void NetworkJob::dispatchRequest(const http::Request &request)
+void NetworkJob::dispatchRequest(http::Request request)
 {
-    m_client->send(request, replyCallback());
+    m_client->send(std::move(request), replyCallback());
 }
 
 void NetworkJob::onRequestFinished(const http::Reply &reply)

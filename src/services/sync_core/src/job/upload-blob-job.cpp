@@ -74,12 +74,13 @@ UploadBlobJob::makeRequest(std::string_view endpoint)
     return request;
 }
 
-void UploadBlobJob::dispatchRequest(const http::Request &request)
+void UploadBlobJob::dispatchRequest(http::Request request)
 {
     const QPointer<UploadBlobJob> job(this);
     const std::string key
         = hash().toStdString() + payloadChecksum().toStdString() + m_parentHash.value_or("");
-    client()->consolidateAndSend(request, key, replyCallback(), [job](qint64 sent, qint64 total) {
+    client()->consolidateAndSend(std::move(request), key, replyCallback(),
+                                 [job](qint64 sent, qint64 total) {
         if (job)
             job->reportProgress(sent, total, ProgressType::Upload);
     });

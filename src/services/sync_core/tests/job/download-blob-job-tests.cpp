@@ -42,7 +42,7 @@ public:
     }
 
 protected:
-    void dispatchRequest(const http::Request &request) override { sent.push_back(request); }
+    void dispatchRequest(http::Request request) override { sent.push_back(std::move(request)); }
 };
 
 QByteArray blobOf(qint64 size)

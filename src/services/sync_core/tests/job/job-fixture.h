@@ -55,11 +55,11 @@ protected:
             return *requestFailure;
         return createRequest(http::RequestMethod::Get, endpoint);
     }
-    void dispatchRequest(const http::Request &request) override
+    void dispatchRequest(http::Request request) override
     {
         sent.push_back(request);
         if (!hold)
-            NetworkJob::dispatchRequest(request);
+            NetworkJob::dispatchRequest(std::move(request));
     }
     void requestSucceeded(const http::Reply &) override
     {

@@ -41,7 +41,7 @@ public:
     int dispatched = 0;
 
 protected:
-    void dispatchRequest(const http::Request &) override { ++dispatched; }
+    void dispatchRequest(http::Request) override { ++dispatched; }
 };
 
 class SchemaJobsTest : public synctest::ClientFixture

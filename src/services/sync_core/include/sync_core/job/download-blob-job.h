@@ -68,7 +68,7 @@ protected:
     // The call that fetches the blob: sync1_5's, or gentree's for its file download.
     virtual const cloudcalls::Endpoint &downloadCall() const { return cloudcalls::syncGetFile; }
     pestd::expected<http::Request, Failure> makeRequest(std::string_view endpoint) override;
-    void dispatchRequest(const http::Request &request) override;
+    void dispatchRequest(http::Request request) override;
     void requestSucceeded(const http::Reply &reply) override;
     void requestFailed(const http::Reply &reply) override;
     void fail(ErrorCode code, int domainError, const QVariant &details) override;

@@ -143,7 +143,9 @@ Q_SIGNALS:
 
 protected:
     virtual pestd::expected<http::Request, Failure> makeRequest(std::string_view endpoint) = 0;
-    virtual void dispatchRequest(const http::Request &request);
+    // The request is the client's from here on: a copy of its headers was a part of every
+    // request's cost.
+    virtual void dispatchRequest(http::Request request);
     virtual void requestSucceeded(const http::Reply &reply) = 0;
     virtual void requestFailed(const http::Reply &reply);
     virtual void fail(ErrorCode code, int domainError, const QVariant &details);
@@ -178,6 +180,8 @@ private:
     std::uint64_t m_retryCount = 0;
     QBasicTimer m_retryTimer;
     http::Client *m_client;
+    // The request of the latest attempt, which an abort stops; the attempts before it ended.
+    std::optional<http::RequestId> m_requestId;
     bool m_aborted = false;
     QByteArray m_hash;
     std::string m_syncId;

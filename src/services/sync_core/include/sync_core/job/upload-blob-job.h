@@ -44,7 +44,7 @@ protected:
     // The call that stores the blob: sync1_5's, or gentree's for a file of an entry session.
     virtual const cloudcalls::Endpoint &uploadCall() const { return cloudcalls::syncPutFile; }
     pestd::expected<http::Request, Failure> makeRequest(std::string_view endpoint) override;
-    void dispatchRequest(const http::Request &request) override;
+    void dispatchRequest(http::Request request) override;
     void requestSucceeded(const http::Reply &reply) override;
     void requestFailed(const http::Reply &reply) override;
     void fail(ErrorCode code, int domainError, const QVariant &details) override;

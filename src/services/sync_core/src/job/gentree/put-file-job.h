@@ -35,9 +35,9 @@ protected:
     const cloudcalls::Endpoint &uploadCall() const override { return cloudcalls::gentreePutFile; }
     pestd::expected<http::Request, Failure> makeRequest(std::string_view endpoint) override;
     // One request per job, never merged with an equal one: each names its own session.
-    void dispatchRequest(const http::Request &request) override
+    void dispatchRequest(http::Request request) override
     {
-        NetworkJob::dispatchRequest(request);
+        NetworkJob::dispatchRequest(std::move(request));
     }
     void requestSucceeded(const http::Reply &reply) override;
 
