@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 namespace qzsync {
 
@@ -330,16 +331,26 @@ void dropUnsaved(Pointers &nodes)
 
 } // namespace
 
-void turnIntoReadBackForm(StateTree &tree)
+void turnIntoReadBackForm(StateTree &tree, RootNode::Entries *unsaved)
 {
     RootNode &root = tree.root;
+    RootNode::Entries &entries = root.entries();
     if (root.hash(Location::Final).isEmpty()) {
         // The file holds no node at all.
+        if (unsaved)
+            std::move(entries.begin(), entries.end(), std::back_inserter(*unsaved));
         root = RootNode();
         return;
     }
-    RootNode::Entries &entries = root.entries();
-    dropUnsaved(entries);
+    if (unsaved) {
+        const auto kept = std::stable_partition(entries.begin(), entries.end(), [](const auto &e) {
+            return !e->hash(Location::Final).isEmpty();
+        });
+        std::move(kept, entries.end(), std::back_inserter(*unsaved));
+        entries.erase(kept, entries.end());
+    } else {
+        dropUnsaved(entries);
+    }
     for (auto &entry : entries) {
         EntryNode::Children &children = entry->children();
         dropUnsaved(children);

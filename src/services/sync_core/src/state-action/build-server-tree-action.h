@@ -8,6 +8,7 @@
 #include "state-action/network-action.h"
 
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace qzsync {
@@ -48,6 +49,9 @@ private:
     // earlier batch of the sync read and checked.
     std::unordered_set<const Node *> m_readNow;
     std::unordered_set<const Node *> m_checkedEarlier;
+    // The file nodes of the spare entries that the root's side reused, until each entry's own
+    // side reuses them; the rest go with the step.
+    std::unordered_map<const EntryNode *, EntryNode::Children> m_spareChildren;
     bool m_minimalSync;
 };
 
