@@ -11,6 +11,8 @@
 
 #include "pestd/assert.h"
 
+#include <algorithm>
+
 namespace qzsync {
 
 namespace {
@@ -248,20 +250,7 @@ void BuildServerTreeAction::setupJob(Node &node, bool isRoot)
     }
     const QByteArray name = node.hash(Location::Server).toHex();
     if (const std::shared_ptr<RunContent> content = m_context->runContent()) {
-        if (const RunContent::ServerSide *side = content->serverSide(name)) {
-            if (!isRoot) {
-                // At once, as a text read earlier is: it was checked against its name when
-                // it was read.
-                EntryNode &entry = static_cast<EntryNode &>(node);
-                const auto spare = m_spareChildren.find(&entry);
-                applyServerSide(entry, *side,
-                                spare != m_spareChildren.end() ? &spare->second : nullptr);
-                if (spare != m_spareChildren.end())
-                    m_spareChildren.erase(spare);
-                m_checkedEarlier.insert(&node);
-                onServerSchemaDownloaded(node, false, {});
-                return;
-            }
+        if (const RunContent::ServerSide *side = content->serverSide(name); side && isRoot) {
             QMetaObject::invokeMethod(
                 this,
                 [this, &node, side = *side] {
@@ -307,6 +296,27 @@ void BuildServerTreeAction::setupJob(Node &node, bool isRoot)
                    QString::fromStdString(fmt::format("error:{:s} msg:{}", code, message)));
         });
     m_networkWorker.enqueue(job);
+}
+
+bool BuildServerTreeAction::takeSideReadEarlier(EntryNode &entry)
+{
+    const std::shared_ptr<RunContent> content = m_context->runContent();
+    const QByteArray &bytes = entry.hash(Location::Server).bytes();
+    if (!content || bytes == emptyContentHash())
+        return false;
+    const RunContent::ServerSide *side = content->serverSide(bytes.toHex());
+    if (!side)
+        return false;
+    // At once, as a text read earlier is: it was checked against its name when it was read.
+    // Nothing waits for it, and the root's schema is still pending: the step goes on.
+    Q_ASSERT(m_pendingSchemas.contains(RootNode::id().data()));
+    const auto spare = m_spareChildren.find(&entry);
+    applyServerSide(entry, *side, spare != m_spareChildren.end() ? &spare->second : nullptr);
+    if (spare != m_spareChildren.end())
+        m_spareChildren.erase(spare);
+    m_checkedEarlier.push_back(&entry);
+    LOG_DEBUG(lcSynchronizer, " - finished server schema for {}", entry.path());
+    return true;
 }
 
 void BuildServerTreeAction::onSchemaText(Node &node, bool isRoot, const QByteArray &text)
@@ -391,6 +401,8 @@ void BuildServerTreeAction::buildEntry(EntryNode &entry)
         forEntryAndFiles(entry, adoptPreviousAsServer);
         return;
     }
+    if (takeSideReadEarlier(entry))
+        return;
     m_pendingSchemas.insert(entry.path());
     setupJob(entry, false);
 }
@@ -473,8 +485,10 @@ void BuildServerTreeAction::buildFinished()
         forWholeTree(root, clearPreviousAndServer);
     }
     const std::shared_ptr<RunContent> content = m_context->runContent();
+    std::sort(m_checkedEarlier.begin(), m_checkedEarlier.end());
     for (const auto &entry : root.entries()) {
-        if (entry->isMarked(Marker::Rollback) || m_checkedEarlier.contains(entry.get()))
+        if (entry->isMarked(Marker::Rollback)
+            || std::binary_search(m_checkedEarlier.begin(), m_checkedEarlier.end(), entry.get()))
             continue;
         const NodeHash &server = entry->hash(Location::Server);
         if (server.isEmpty())
