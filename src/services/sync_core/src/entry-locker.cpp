@@ -73,7 +73,7 @@ bool EntryLocker::tryLockChecked(const entry::Id &id)
     // Refused whatever the checks below say, which would only note the limit again: late in a
     // large library every document not yet synced comes here in every batch, and the look at
     // its files was much of what a batch cost.
-    if (m_lockLimitReached && isFull())
+    if (refusesEveryDocument())
         return false;
     const entry::Files files(m_config.basePath, id);
     FileSystem &fs = FileSystem::instance();

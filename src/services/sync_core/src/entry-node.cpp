@@ -4,6 +4,7 @@
 #include "sync-log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qzsync {
 
@@ -15,6 +16,16 @@ void EntryNode::resetToStored(NodeHash previous, Markers kept)
     m_syncedGeneration = 0;
     m_serverGeneration = 0;
     m_schemaChildCount.reset();
+}
+
+EntryNode::Children EntryNode::resetToNew()
+{
+    Children children = std::exchange(m_children, {});
+    Node::resetToNew();
+    m_syncedGeneration = 0;
+    m_serverGeneration = 0;
+    m_schemaChildCount.reset();
+    return children;
 }
 
 Node *EntryNode::findChild(QByteArrayView path) const

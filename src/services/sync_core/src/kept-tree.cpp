@@ -24,11 +24,12 @@ void KeptTree::keep(const QString &path, StateTree tree, const SavedTreeFile &sa
 {
     m_tree.reset();
     m_basis.reset();
+    m_spares.clear();
     FileSystem &fs = FileSystem::instance();
     const FileSystem::FileInfo file = fs.fileInfo(path);
     if (!file.exists)
         return;
-    turnIntoReadBackForm(tree);
+    turnIntoReadBackForm(tree, &m_spares);
     m_path = path;
     m_file = file;
     m_journal = fs.fileInfo(treeJournalPath(path));

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace qzsync {
 
@@ -30,6 +31,11 @@ public:
     const StateTree *tree() const { return m_tree ? &*m_tree : nullptr; }
     // The file as the save of the tree last taken left it; none after a take that found none.
     const SavedTreeFile *basis() const { return m_basis ? &*m_basis : nullptr; }
+    // The entries that the kept tree's file does not hold, as the batch left them: the memory
+    // of nodes that the next batch of the sync makes again (the documents still to come, as
+    // the cloud's root lists them), reset there before use. Any file may take them.
+    RootNode::Entries takeSpares() { return std::exchange(m_spares, {}); }
+    void dropSpares() { m_spares.clear(); }
 
 private:
     QString m_path;
@@ -38,6 +44,7 @@ private:
     SavedTreeFile m_saved;
     std::optional<StateTree> m_tree;
     std::optional<SavedTreeFile> m_basis;
+    RootNode::Entries m_spares;
 };
 
 } // namespace qzsync

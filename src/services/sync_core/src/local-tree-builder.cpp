@@ -1,6 +1,7 @@
 #include "sync_core/local-tree-builder.h"
 
 #include "hash-helper.h"
+#include "sorted-nodes.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
 #include "sync_core/entry-node.h"
@@ -300,7 +301,7 @@ void LocalTreeBuilder::beginEntry()
     PESTD_ASSERT(!m_entryNode, "!m_entryNode");
     PESTD_ASSERT(m_currentChildIndex == 0, "m_currentChildIndex == 0");
     const entry::Id id = currentEntryId();
-    m_entryNode = &m_config.root.getOrCreateEntry(id);
+    m_entryNode = &entryNodeFor(id);
     if (m_entryNode->hash(Location::Server).isEmpty() && !isUuidText(id.toByteArrayView())) {
         LOG_WARNING(lcSyncTree, "Unable to convert entry id to uuid {:?} - skip locking",
                     id.toString());
@@ -601,6 +602,22 @@ void LocalTreeBuilder::finishEntry()
         callback_finalizeLockedEntry(*entry);
     }
     nextEntry();
+}
+
+EntryNode &LocalTreeBuilder::entryNodeFor(const entry::Id &id)
+{
+    // The library's listing and the tree are in the same order for the ids documents have:
+    // the node is mostly the one after the last, which saves a search over the whole tree
+    // (a miss in memory for each step of it) for every document of the library in every
+    // batch. Any other order only finds the node by the search.
+    RootNode::Entries &entries = m_config.root.entries();
+    const QByteArrayView key = id.toByteArrayView();
+    if (m_entryHint < entries.size() && QByteArrayView(entries[m_entryHint]->path()) == key)
+        return *entries[m_entryHint++];
+    const auto place = detail::findOrInsertByPath(entries, key,
+                                                  [&id] { return std::make_unique<EntryNode>(id); });
+    m_entryHint = std::size_t(place - entries.begin()) + 1;
+    return **place;
 }
 
 void LocalTreeBuilder::nextEntry()

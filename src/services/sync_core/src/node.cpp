@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <utility>
 
 namespace qzsync {
 
@@ -28,6 +29,12 @@ void Node::resetToStored(NodeHash previous, Markers kept)
     m_dirty = false;
     setStored(kept);
     m_hints = 0;
+}
+
+void Node::resetToNew()
+{
+    // Through the constructor, so that a member added to the node is reset here too.
+    *this = Node(std::move(m_path));
 }
 
 NodeHash &Node::hash(Location location)

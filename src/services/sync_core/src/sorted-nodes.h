@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qzsync::detail {
@@ -30,14 +31,22 @@ NodeType *findByPath(const std::vector<std::unique_ptr<NodeType>> &nodes, QByteA
     return it != list.end() && QByteArrayView((*it)->path()) == key ? it->get() : nullptr;
 }
 
+// The node's place, with a node made there when there is none.
+template<typename NodeType, typename Make>
+auto findOrInsertByPath(std::vector<std::unique_ptr<NodeType>> &nodes, QByteArrayView key,
+                        Make make)
+{
+    const auto it = lowerBoundByPath(nodes, key);
+    if (it != nodes.end() && QByteArrayView((*it)->path()) == key)
+        return it;
+    return nodes.insert(it, make());
+}
+
 template<typename NodeType, typename Make>
 NodeType &getOrCreateByPath(std::vector<std::unique_ptr<NodeType>> &nodes, QByteArrayView key,
                             Make make)
 {
-    const auto it = lowerBoundByPath(nodes, key);
-    if (it != nodes.end() && QByteArrayView((*it)->path()) == key)
-        return **it;
-    return **nodes.insert(it, make());
+    return **findOrInsertByPath(nodes, key, std::move(make));
 }
 
 } // namespace qzsync::detail

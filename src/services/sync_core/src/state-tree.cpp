@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 namespace qzsync {
 
@@ -303,11 +304,6 @@ SchemaVersion readBackVersion(const std::optional<SchemaVersion> &version)
                                          : SchemaVersion::hashOfHashesV3;
 }
 
-NodeHash readBackHash(const NodeHash &final)
-{
-    return NodeHash(final.bytes(), final.size(), final.stamp(), readBackVersion(final.version()));
-}
-
 // The node as its record in the file reads back: its Final hash becomes its Previous hash;
 // the markers the file keeps stay. In place: every batch of a sync turns the whole tree, and
 // a new node of each would copy every path once more.
@@ -330,16 +326,26 @@ void dropUnsaved(Pointers &nodes)
 
 } // namespace
 
-void turnIntoReadBackForm(StateTree &tree)
+void turnIntoReadBackForm(StateTree &tree, RootNode::Entries *unsaved)
 {
     RootNode &root = tree.root;
+    RootNode::Entries &entries = root.entries();
     if (root.hash(Location::Final).isEmpty()) {
         // The file holds no node at all.
+        if (unsaved)
+            std::move(entries.begin(), entries.end(), std::back_inserter(*unsaved));
         root = RootNode();
         return;
     }
-    RootNode::Entries &entries = root.entries();
-    dropUnsaved(entries);
+    if (unsaved) {
+        const auto kept = std::stable_partition(entries.begin(), entries.end(), [](const auto &e) {
+            return !e->hash(Location::Final).isEmpty();
+        });
+        std::move(kept, entries.end(), std::back_inserter(*unsaved));
+        entries.erase(kept, entries.end());
+    } else {
+        dropUnsaved(entries);
+    }
     for (auto &entry : entries) {
         EntryNode::Children &children = entry->children();
         dropUnsaved(children);
@@ -430,20 +436,19 @@ constexpr QByteArrayView kJournalMagic = "qZ sync tree journal";
 // claims more than the journal holds, ends what is read of it.
 constexpr qsizetype kRecordFrameBytes = 8;
 
-bool sameHash(const NodeHash &a, const NodeHash &b)
-{
-    return a.bytes() == b.bytes() && a.size() == b.size() && a.stamp() == b.stamp()
-        && a.version() == b.version();
-}
-
 // The file holds the node as a save would write it now.
 bool storedAsSaved(const Node &node)
 {
     const NodeHash &final = node.hash(Location::Final);
     if (final.isEmpty())
         return !node.isStored();
+    // Compared field by field: a read-back copy of each node's hash would cost a count on its
+    // bytes, for every node of the library in every batch.
+    const NodeHash &previous = node.hash(Location::Previous);
     return node.isStored() && node.storedMarkers() == keptMarkers(node.markers())
-        && sameHash(node.hash(Location::Previous), readBackHash(final));
+        && previous.bytes() == final.bytes() && previous.size() == final.size()
+        && previous.stamp() == final.stamp()
+        && previous.version() == readBackVersion(final.version());
 }
 
 quint32 checksumOf(QByteArrayView bytes)

@@ -71,6 +71,7 @@ public:
     {
         return m_engine->m_keptTree->take(path, userId);
     }
+    RootNode::Entries takeSpareEntries() override { return m_engine->m_keptTree->takeSpares(); }
 
 private:
     Synchronizer *m_engine;

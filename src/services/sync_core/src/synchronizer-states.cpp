@@ -333,6 +333,8 @@ void Synchronizer::forgetRun()
     // none, starts from fresh ones and from nothing known of the cloud.
     clearConnectionCache(http::ClearConnectionCacheReason::Cleanup);
     m_runContent.reset();
+    // Only a batch of the same sync builds most of them again.
+    m_keptTree->dropSpares();
 }
 
 void Synchronizer::endSync()

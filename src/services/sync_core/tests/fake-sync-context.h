@@ -5,6 +5,7 @@
 #include "sync_core/sync-context.h"
 
 #include <memory>
+#include <utility>
 
 namespace synctest {
 
@@ -34,6 +35,7 @@ public:
     qzsync::Settings settings() const override { return m_settings; }
     void setSettings(const qzsync::Settings &settings) override { m_settings = settings; }
     std::shared_ptr<qzsync::RunContent> runContent() override { return content; }
+    qzsync::RootNode::Entries takeSpareEntries() override { return std::exchange(spares, {}); }
 
     qzsync::ProtocolFlag flag = qzsync::ProtocolFlag::Full;
     bool missingHashes = false;
@@ -42,6 +44,8 @@ public:
     int loadedTrees = 0;
     // None unless a test gives the step what the sync already holds.
     std::shared_ptr<qzsync::RunContent> content;
+    // What an earlier batch's tree left out, offered to the step once.
+    qzsync::RootNode::Entries spares;
     qzsync::StateTree m_tree;
     qzsync::TreeMetadata m_loadedMetadata;
     qzsync::ExecuteRequest m_request;

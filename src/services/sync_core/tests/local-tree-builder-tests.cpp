@@ -2,6 +2,7 @@
 
 #include "hash-helper.h"
 #include "sync_core/entry-node.h"
+#include "sync_core/hash.h"
 #include "sync_core/root-node.h"
 #include "tree-support.h"
 
@@ -15,6 +16,8 @@
 #include <QFile>
 
 #include <functional>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +171,64 @@ TEST_F(LocalTreeBuilderTest, entriesComeFromMetadataNamesInOrder)
 
 // A listing kept from an earlier read and read again for a document that changed gives what a
 // new read of the folder gives: links by what they point to, and the document among the
+// Each document of the listing is built in its own node, whichever nodes the tree holds
+// already and in whatever order the listing and the tree name them.
+TEST_F(LocalTreeBuilderTest, eachDocumentIsBuiltInItsOwnNode)
+{
+    const auto id = [](int n) {
+        return entry::Id(QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(n, 12, 10, QChar(u'0')));
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<int> listed;
+        std::vector<int> inTree;
+    } rows[] = {
+        {"the tree holds every document", {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {"the tree holds none", {1, 2, 3, 4}, {}},
+        {"the tree holds every other one", {1, 2, 3, 4, 5}, {2, 4}},
+        {"the tree holds others between and after", {2, 4, 6}, {1, 3, 4, 5, 7, 8}},
+    };
+    for (const auto &row : rows) {
+        root = qzsync::RootNode();
+        qztest::TempDir library;
+        for (const int n : row.listed)
+            library.writeFile(id(n).toString() + ".metadata", QByteArray::number(n));
+        std::map<QByteArray, const qzsync::EntryNode *> before;
+        for (const int n : row.inTree)
+            before[id(n).data()] = &root.getOrCreateEntry(id(n));
+        LocalTreeBuilder::Config rowConfig = config();
+        rowConfig.basePath = library.path() + "/";
+        LocalTreeBuilder builder(rowConfig);
+        builder.callback_lock = [](const entry::Id &) { return true; };
+        builder.callback_finalizeLockedEntry = [](qzsync::EntryNode &) {};
+        builder.callback_release = [](const entry::Id &, const entry::file::Path &,
+                                      const QString &) {};
+        build(builder);
+
+        std::set<QByteArray> expected;
+        for (const auto &[path, node] : before)
+            expected.insert(path);
+        for (const int n : row.listed)
+            expected.insert(id(n).data());
+        std::vector<QByteArray> paths;
+        for (const auto &entry : root.entries())
+            paths.push_back(entry->path());
+        EXPECT_EQ(paths, std::vector<QByteArray>(expected.begin(), expected.end())) << row.name;
+        for (const auto &[path, node] : before)
+            EXPECT_EQ(root.findEntry(entry::Id(QByteArrayView(path))), node) << row.name;
+        for (const int n : row.listed) {
+            const qzsync::EntryNode *entry = root.findEntry(id(n));
+            ASSERT_NE(entry, nullptr) << row.name;
+            const qzsync::Node *metadata = entry->findChild(id(n).toByteArray() + ".metadata");
+            ASSERT_NE(metadata, nullptr) << row.name << " " << n;
+            EXPECT_EQ(metadata->hash(Location::Local).bytes(),
+                      qzsync::hashData(QByteArray::number(n)).toByteArray())
+                << row.name << " " << n;
+        }
+    }
+}
+
 // library's once it has a metadata file, or no longer.
 TEST_F(LocalTreeBuilderTest, aKeptListingReadAgainForADocumentIsANewRead)
 {

@@ -62,6 +62,38 @@ TEST(SyncNodeHash, TextAndEquality)
     EXPECT_EQ(v4.schemaVersion(), SchemaVersion::hashOfSchemaV4);
 }
 
+// A copy that keeps the bytes the slot shares already still gives the slot all of the source:
+// its size, stamp and version, and whether its bytes are null or empty, which a stream tells
+// apart.
+TEST(SyncNodeHash, CopyGivesEverythingOfTheSource)
+{
+    const QByteArray bytes(32, 'h');
+    const NodeHash shared(bytes, 10, 20, SchemaVersion::hashOfHashesV3);
+    const struct
+    {
+        const char *name;
+        NodeHash target;
+        NodeHash source;
+    } rows[] = {
+        {"the same bytes, made otherwise", shared, NodeHash(bytes, 11, 21, SchemaVersion::hashOfSchemaV4)},
+        {"the same bytes, no version", shared, NodeHash(bytes, 10, 20)},
+        {"other bytes", shared, NodeHash(QByteArray(32, 'i'), 10, 20)},
+        {"an empty slot given bytes", NodeHash(), shared},
+        {"bytes given an empty slot", shared, NodeHash()},
+        {"a null array given an empty one", NodeHash(), NodeHash(QByteArray(""), 0, 0)},
+        {"an empty array given a null one", NodeHash(QByteArray(""), 0, 0), NodeHash()},
+    };
+    for (const auto &row : rows) {
+        NodeHash target = row.target;
+        target = row.source;
+        EXPECT_EQ(target.bytes(), row.source.bytes()) << row.name;
+        EXPECT_EQ(target.bytes().isNull(), row.source.bytes().isNull()) << row.name;
+        EXPECT_EQ(target.size(), row.source.size()) << row.name;
+        EXPECT_EQ(target.stamp(), row.source.stamp()) << row.name;
+        EXPECT_EQ(target.version(), row.source.version()) << row.name;
+    }
+}
+
 TEST(SyncNode, NewNodes)
 {
     const Node file("a/b.qz");

@@ -34,6 +34,8 @@ inline std::string nodeDifference(const qzsync::Node &a, const qzsync::Node &b)
         return fmt::format("markers {:#x} != {:#x}", a.markers(), b.markers());
     if (a.hints() != b.hints() || a.isDirty() != b.isDirty())
         return "hints or dirty flag";
+    if (a.isStored() != b.isStored() || a.storedMarkers() != b.storedMarkers())
+        return "what the file holds of it";
     return {};
 }
 

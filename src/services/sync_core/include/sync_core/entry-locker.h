@@ -68,6 +68,9 @@ public:
         return m_locks.size() >= std::size_t(std::max(1, m_config.maxLockCount));
     }
 
+    // tryLockChecked refuses any document from here on, whatever its checks would say.
+    bool refusesEveryDocument() const { return m_lockLimitReached && isFull(); }
+
     void logLocks() const;
     void unlockAll();
 

@@ -60,6 +60,9 @@ public:
     // Node::resetToStored, the generations and the root schema's child count with it; the
     // children are left as they are.
     void resetToStored(NodeHash previous, Markers kept);
+    // Node::resetToNew with the entry's own members; gives the file nodes it had, as they
+    // were, for the caller to reuse or drop.
+    Children resetToNew();
 
     bool hasMissingUpstream() const;
     bool isInactive(ProtocolFlag flag) const;
@@ -67,6 +70,7 @@ public:
     void setMissingFinalStamps(qint64 stamp);
 
 private:
+    // A member added here is reset in resetToNew.
     Children m_children;
     qint64 m_syncedGeneration = 0;
     qint64 m_serverGeneration = 0;

@@ -162,6 +162,8 @@ private:
     using Listing = LibraryListing::Names;
 
     void beginEntry();
+    // The entry's node, made when the tree has none (RootNode::getOrCreateEntry).
+    EntryNode &entryNodeFor(const entry::Id &id);
     // findFilesInEntry for a document checked without its lock: what the library's folder
     // holds is taken from the batch's read of it, and the document's folder read once.
     pestd::expected<entry::file::Paths, std::string> findFilesListed(const entry::Id &id,
@@ -184,6 +186,8 @@ private:
     Listing m_topLevel;
     bool m_readyForProcess = false;
     std::size_t m_currentEntryIndex = 0;
+    // Where in the tree's entries the next document's node is looked for first.
+    std::size_t m_entryHint = 0;
     std::size_t m_currentChildIndex = 0;
     EntryNode *m_entryNode = nullptr;
     Node *m_child = nullptr;

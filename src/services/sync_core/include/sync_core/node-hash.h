@@ -36,6 +36,24 @@ public:
         : m_bytes(std::move(bytes)), m_size(size), m_stamp(stamp), m_version(version)
     { }
 
+    NodeHash(const NodeHash &) = default;
+    NodeHash(NodeHash &&) noexcept = default;
+    NodeHash &operator=(NodeHash &&) noexcept = default;
+    // A slot given the bytes it holds already keeps them: most copies a batch makes of a hash
+    // go to a slot that holds its one shared copy (a document unchanged since the batch before
+    // takes the same hash from one slot to the next in every batch), and the copy would count
+    // on the bytes' block twice, a block that in a walk over a large tree is mostly not in the
+    // cache.
+    NodeHash &operator=(const NodeHash &other)
+    {
+        if (!sharesStorage(m_bytes, other.m_bytes))
+            m_bytes = other.m_bytes;
+        m_size = other.m_size;
+        m_stamp = other.m_stamp;
+        m_version = other.m_version;
+        return *this;
+    }
+
     QByteArray &bytes() { return m_bytes; }
     const QByteArray &bytes() const { return m_bytes; }
     void setBytes(QByteArray bytes) { m_bytes = std::move(bytes); }
@@ -65,10 +83,21 @@ public:
     }
     static bool sameBytes(const QByteArray &a, const QByteArray &b)
     {
-        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+        return sharesStorage(a, b) || a == b;
     }
 
 private:
+    // One copy of the same bytes, or both null: the array's own pointer, which tells a null
+    // array from an empty one (whose constData is the same).
+    static bool sharesStorage(const QByteArray &a, const QByteArray &b)
+    {
+        // data_ptr gives the array's own pointer without touching the bytes; it has no const
+        // form in this Qt.
+        return const_cast<QByteArray &>(a).data_ptr().data()
+            == const_cast<QByteArray &>(b).data_ptr().data()
+            && a.size() == b.size();
+    }
+
     QByteArray m_bytes;
     qint64 m_size = 0;
     qint64 m_stamp = 0;

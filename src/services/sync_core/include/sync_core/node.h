@@ -58,6 +58,9 @@ public:
     // keeps (as stored), every other slot as a new node of the same path has it. A slot added
     // here is reset there.
     void resetToStored(NodeHash previous, Markers kept);
+    // As a new node of the same path: every slot, marker and flag as the constructor leaves
+    // them. A node kept for reuse costs no allocation where a new one would cost two.
+    void resetToNew();
 
     // The version in which this node's schema and hash are made: never below what was
     // requested, and never below the server's copy.

@@ -89,7 +89,9 @@ int getNodeVersion(const Node &node);
 // Makes the tree that save() just wrote what load() gives of that file, without reading it:
 // each node the file holds keeps its Final hash, as the file stores it, as its Previous hash,
 // and the markers the file keeps; every other slot goes, and so do the nodes without a Final
-// hash. The metadata is the saved one already.
-void turnIntoReadBackForm(StateTree &tree);
+// hash. The metadata is the saved one already. The entries that go whole (the file holds
+// none of their nodes) are moved to `unsaved`, in their order, when it is given: the next
+// batch of a sync builds most of them again.
+void turnIntoReadBackForm(StateTree &tree, RootNode::Entries *unsaved = nullptr);
 
 } // namespace qzsync

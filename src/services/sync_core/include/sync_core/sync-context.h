@@ -83,6 +83,10 @@ public:
         (void)userId;
         return std::nullopt;
     }
+    // Entry nodes of an earlier batch that its saved tree left out, sorted by path, for the
+    // cloud's side of this batch's tree to reuse (each reset as new) where it names the same
+    // entry; none when there are none.
+    virtual RootNode::Entries takeSpareEntries() { return {}; }
 };
 
 } // namespace qzsync

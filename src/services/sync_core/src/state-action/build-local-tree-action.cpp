@@ -58,6 +58,11 @@ BuildLocalTreeAction::createLocalTreeBuilder()
     if (auto listed = builder->populateEntries(); !listed)
         return pestd::make_unexpected(listed.unwrap_error_as());
     builder->callback_lock = [this](const entry::Id &id) {
+        // Refused before anything else once the batch holds every lock it may, as the locker
+        // would: late in a large library every document not yet synced comes here in every
+        // batch, and the look for its node is a search over the whole tree.
+        if (m_lockedEntries.refusesEveryDocument())
+            return false;
         // A document that appeared in the library after the tree was built has no node yet,
         // and the locker looks the document up in the tree.
         m_context->tree().root.getOrCreateEntry(id);

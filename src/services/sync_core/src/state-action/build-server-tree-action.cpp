@@ -11,6 +11,8 @@
 
 #include "pestd/assert.h"
 
+#include <algorithm>
+
 namespace qzsync {
 
 namespace {
@@ -75,12 +77,41 @@ RunContent::ServerSide serverSideOf(const Node &node, const Children &children)
     return side;
 }
 
-void applyServerSide(EntryNode &entry, const RunContent::ServerSide &side)
+void applyServerSide(EntryNode &entry, const RunContent::ServerSide &side,
+                     EntryNode::Children *spares)
 {
-    for (const RunContent::ServerSide::Child &kept : side.children) {
-        Node &child = entry.getOrCreateChild(kept.path);
-        child.hash(Location::Server) = kept.hash;
-        child.setHints(kept.hints);
+    EntryNode::Children &children = entry.children();
+    if (children.empty()) {
+        // In the order of the nodes already, and each once: appended, not looked up, and
+        // named by the bytes the side holds instead of a copy of them.
+        Q_ASSERT(std::adjacent_find(side.children.begin(), side.children.end(),
+                                    [](const auto &a, const auto &b) {
+                                        return QByteArrayView(a.path).compare(b.path) >= 0;
+                                    })
+                 == side.children.end());
+        children.reserve(side.children.size());
+        auto spare = spares ? spares->begin() : EntryNode::Children::iterator();
+        for (const RunContent::ServerSide::Child &kept : side.children) {
+            const QByteArrayView path(kept.path);
+            while (spares && spare != spares->end()
+                   && QByteArrayView((*spare)->path()).compare(path) < 0)
+                ++spare;
+            if (spares && spare != spares->end() && QByteArrayView((*spare)->path()) == path) {
+                children.push_back(std::move(*spare++));
+                children.back()->resetToNew();
+            } else {
+                children.push_back(std::make_unique<Node>(kept.path));
+            }
+            Node &child = *children.back();
+            child.hash(Location::Server) = kept.hash;
+            child.setHints(kept.hints);
+        }
+    } else {
+        for (const RunContent::ServerSide::Child &kept : side.children) {
+            Node &child = entry.getOrCreateChild(kept.path);
+            child.hash(Location::Server) = kept.hash;
+            child.setHints(kept.hints);
+        }
     }
     entry.hash(Location::Server) = side.hash;
     entry.setHints(side.hints);
@@ -88,13 +119,28 @@ void applyServerSide(EntryNode &entry, const RunContent::ServerSide &side)
 }
 
 // One pass over both sorted lists: inserting each of the library's documents at its place
-// would move the ones after it, for every document of the root in every batch.
-void applyServerSide(RootNode &root, const RunContent::ServerSide &side)
+// would move the ones after it, for every document of the root in every batch. A document the
+// root lists that the tree lacks takes the spare node of the same path, if there is one (the
+// documents still to come, left out of the tree that the previous batch saved), reset as new;
+// its file nodes wait in spareChildren for its own side.
+void applyServerSide(RootNode &root, const RunContent::ServerSide &side, RootNode::Entries spares,
+                     std::unordered_map<const EntryNode *, EntryNode::Children> &spareChildren)
 {
     RootNode::Entries &entries = root.entries();
     RootNode::Entries merged;
     merged.reserve(entries.size() + side.children.size());
     auto next = entries.begin();
+    auto spare = spares.begin();
+    const auto newEntry = [&](QByteArrayView path) {
+        while (spare != spares.end() && QByteArrayView((*spare)->path()).compare(path) < 0)
+            ++spare;
+        if (spare == spares.end() || QByteArrayView((*spare)->path()) != path)
+            return std::make_unique<EntryNode>(entry::Id(path));
+        std::unique_ptr<EntryNode> entry = std::move(*spare++);
+        if (EntryNode::Children children = entry->resetToNew(); !children.empty())
+            spareChildren.emplace(entry.get(), std::move(children));
+        return entry;
+    };
     for (const RunContent::ServerSide::Child &kept : side.children) {
         const QByteArrayView path(kept.path);
         while (next != entries.end() && QByteArrayView((*next)->path()).compare(path) < 0)
@@ -102,7 +148,7 @@ void applyServerSide(RootNode &root, const RunContent::ServerSide &side)
         if (next != entries.end() && QByteArrayView((*next)->path()) == path)
             merged.push_back(std::move(*next++));
         else
-            merged.push_back(std::make_unique<EntryNode>(entry::Id(path)));
+            merged.push_back(newEntry(path));
         EntryNode &entry = *merged.back();
         entry.hash(Location::Server) = kept.hash;
         entry.setHints(kept.hints);
@@ -204,19 +250,12 @@ void BuildServerTreeAction::setupJob(Node &node, bool isRoot)
     }
     const QByteArray name = node.hash(Location::Server).toHex();
     if (const std::shared_ptr<RunContent> content = m_context->runContent()) {
-        if (const RunContent::ServerSide *side = content->serverSide(name)) {
-            if (!isRoot) {
-                // At once, as a text read earlier is: it was checked against its name when
-                // it was read.
-                applyServerSide(static_cast<EntryNode &>(node), *side);
-                m_checkedEarlier.insert(&node);
-                onServerSchemaDownloaded(node, false, {});
-                return;
-            }
+        if (const RunContent::ServerSide *side = content->serverSide(name); side && isRoot) {
             QMetaObject::invokeMethod(
                 this,
                 [this, &node, side = *side] {
-                    applyServerSide(static_cast<RootNode &>(node), side);
+                    applyServerSide(static_cast<RootNode &>(node), side,
+                                    m_context->takeSpareEntries(), m_spareChildren);
                     onServerSchemaDownloaded(node, true, {});
                 },
                 Qt::QueuedConnection);
@@ -257,6 +296,27 @@ void BuildServerTreeAction::setupJob(Node &node, bool isRoot)
                    QString::fromStdString(fmt::format("error:{:s} msg:{}", code, message)));
         });
     m_networkWorker.enqueue(job);
+}
+
+bool BuildServerTreeAction::takeSideReadEarlier(EntryNode &entry)
+{
+    const std::shared_ptr<RunContent> content = m_context->runContent();
+    const QByteArray &bytes = entry.hash(Location::Server).bytes();
+    if (!content || bytes == emptyContentHash())
+        return false;
+    const RunContent::ServerSide *side = content->serverSide(bytes.toHex());
+    if (!side)
+        return false;
+    // At once, as a text read earlier is: it was checked against its name when it was read.
+    // Nothing waits for it, and the root's schema is still pending: the step goes on.
+    Q_ASSERT(m_pendingSchemas.contains(RootNode::id().data()));
+    const auto spare = m_spareChildren.find(&entry);
+    applyServerSide(entry, *side, spare != m_spareChildren.end() ? &spare->second : nullptr);
+    if (spare != m_spareChildren.end())
+        m_spareChildren.erase(spare);
+    m_checkedEarlier.push_back(&entry);
+    LOG_DEBUG(lcSynchronizer, " - finished server schema for {}", entry.path());
+    return true;
 }
 
 void BuildServerTreeAction::onSchemaText(Node &node, bool isRoot, const QByteArray &text)
@@ -341,6 +401,8 @@ void BuildServerTreeAction::buildEntry(EntryNode &entry)
         forEntryAndFiles(entry, adoptPreviousAsServer);
         return;
     }
+    if (takeSideReadEarlier(entry))
+        return;
     m_pendingSchemas.insert(entry.path());
     setupJob(entry, false);
 }
@@ -423,8 +485,10 @@ void BuildServerTreeAction::buildFinished()
         forWholeTree(root, clearPreviousAndServer);
     }
     const std::shared_ptr<RunContent> content = m_context->runContent();
+    std::sort(m_checkedEarlier.begin(), m_checkedEarlier.end());
     for (const auto &entry : root.entries()) {
-        if (entry->isMarked(Marker::Rollback) || m_checkedEarlier.contains(entry.get()))
+        if (entry->isMarked(Marker::Rollback)
+            || std::binary_search(m_checkedEarlier.begin(), m_checkedEarlier.end(), entry.get()))
             continue;
         const NodeHash &server = entry->hash(Location::Server);
         if (server.isEmpty())

@@ -8,7 +8,9 @@
 #include "state-action/network-action.h"
 
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace qzsync {
 
@@ -36,6 +38,9 @@ private:
     void onServerSchemaDownloaded(Node &node, bool isRoot,
                                   const pestd::expected<void, SchemaError> &result);
     void buildEntry(EntryNode &entry);
+    // The Server side an earlier batch of the sync read and checked for the entry's hash,
+    // applied at once; false when there is none.
+    bool takeSideReadEarlier(EntryNode &entry);
     void onEntrySchemaFailed(EntryNode &entry, const NetworkJob::Failure &failure);
     void onEntrySchemaMissing(EntryNode &entry, const NetworkJob::Failure &failure);
     void onRootSchemaFailed(const NetworkJob::Failure &failure);
@@ -47,7 +52,12 @@ private:
     // Documents whose schema this batch parsed, and those that took the Server side an
     // earlier batch of the sync read and checked.
     std::unordered_set<const Node *> m_readNow;
-    std::unordered_set<const Node *> m_checkedEarlier;
+    // (in a list: a set would make a node for each of the documents still to come in every
+    // batch of a download).
+    std::vector<const Node *> m_checkedEarlier;
+    // The file nodes of the spare entries that the root's side reused, until each entry's own
+    // side reuses them; the rest go with the step.
+    std::unordered_map<const EntryNode *, EntryNode::Children> m_spareChildren;
     bool m_minimalSync;
 };
 

@@ -191,8 +191,7 @@ void TransfersAndRemovalAction::noteLocalContent()
     for (const auto &entry : root().entries()) {
         // A document at the state an earlier batch noted has the same files at the same
         // hashes: its notes stand.
-        if (!content->noteDocumentContent(entry->id().toByteArray(),
-                                          entry->hash(Location::Local).bytes()))
+        if (!content->noteDocumentContent(entry->path(), entry->hash(Location::Local).bytes()))
             continue;
         for (const auto &child : entry->children()) {
             const NodeHash &local = child->hash(Location::Local);

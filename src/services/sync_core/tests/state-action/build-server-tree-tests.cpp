@@ -1,11 +1,13 @@
 #include "hash-helper.h"
 #include "job/download-schema-job.h"
 #include "reply-support.h"
+#include "run-content.h"
 #include "schema-helpers.h"
 #include "state-action/build-server-tree-action.h"
 #include "state-action/network-step-fixture.h"
 #include "sync-test-support.h"
 #include "sync_core/checksum-helpers.h"
+#include "tree-compare.h"
 
 #include "filesystem/file-system.h"
 
@@ -15,6 +17,8 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -202,6 +206,117 @@ TEST_F(BuildServerTreeTest, EmptyContentRootIsNeverAskedFor)
     QCoreApplication::processEvents();
     EXPECT_EQ(m_succeeded->size(), 1);
     EXPECT_TRUE(root.hash(Location::Previous).isEmpty());
+}
+
+// The documents still to come in a download are left out of each batch's saved tree and
+// listed by the cloud's root again in the next: the nodes the earlier batch left serve as
+// new ones, whatever that batch made of them, and the tree the step builds is the one it
+// builds from new nodes.
+TEST_F(BuildServerTreeTest, SpareNodesBuildTheTreeThatNewOnesBuild)
+{
+    const SchemaVersion v3 = SchemaVersion::hashOfHashesV3;
+    const auto file = [](int doc, const char *name) {
+        return serverDoc(doc).data() + '/' + name;
+    };
+    // The cloud's side: documents 1, 3 and 5 (the first synced before), with two files each.
+    RunContent::ServerSide rootSide {NodeHash(digest('r'), 0, 0, v3), 7, {}};
+    std::vector<std::pair<QByteArray, RunContent::ServerSide>> entrySides;
+    // Of its own for each document: a document's hash is made of its files' hashes alone.
+    const auto fileHash = [v3](int doc, const char *name) {
+        return NodeHash(digest(char(name[0] + doc)), 30, 0, v3);
+    };
+    for (const int doc : {1, 3, 5}) {
+        EntryNode named(serverDoc(doc));
+        for (const char *name : {"a.qz", "c.qz"})
+            named.getOrCreateChild(file(doc, name)).hash(Location::Server) = fileHash(doc, name);
+        NodeHash hash = computeParentHash(named, Location::Server, v3);
+        hash.setVersion(v3);
+        rootSide.children.push_back({serverDoc(doc).data(), hash, doc, quint64(2)});
+        RunContent::ServerSide side {hash, doc + 1, {}};
+        for (const char *name : {"a.qz", "c.qz"})
+            side.children.push_back({file(doc, name), fileHash(doc, name), 3, std::nullopt});
+        entrySides.emplace_back(hash.toHex(), std::move(side));
+    }
+    // A node as a batch may leave it: every slot, marker and flag taken.
+    const auto used = [](Node &node, char fill) {
+        for (const Location location :
+             {Location::Previous, Location::Local, Location::Server, Location::Final})
+            node.hash(location) = NodeHash(digest(fill), 9, 9, SchemaVersion::hashOfSchemaV4);
+        node.mark(Marker::Rollback | Marker::Rehash | Marker::ForceSync | Marker::ForDownload);
+        node.setStored(markerBits(Marker::ForceSync));
+        node.setHints(99);
+    };
+    const auto spare = [&](int doc, std::vector<const char *> names) {
+        auto entry = std::make_unique<EntryNode>(serverDoc(doc));
+        used(*entry, 'u');
+        entry->setSchemaChildCount(41);
+        entry->setServerGeneration(12);
+        entry->storeSyncedGeneration(11);
+        for (const char *name : names)
+            used(entry->getOrCreateChild(file(doc, name)), 'v');
+        return entry;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<RootNode::Entries()> spares;
+    } rows[] = {
+        {"none", [] { return RootNode::Entries(); }},
+        {"the same documents and files",
+         [&] {
+             RootNode::Entries entries;
+             entries.push_back(spare(3, {"a.qz", "c.qz"}));
+             entries.push_back(spare(5, {"a.qz", "c.qz"}));
+             return entries;
+         }},
+        {"files the cloud no longer lists, and fewer than it lists",
+         [&] {
+             RootNode::Entries entries;
+             entries.push_back(spare(3, {"0.qz", "b.qz", "c.qz", "d.qz"}));
+             entries.push_back(spare(5, {}));
+             return entries;
+         }},
+        {"documents the cloud no longer lists, before, between and after",
+         [&] {
+             RootNode::Entries entries;
+             entries.push_back(spare(0, {"a.qz"}));
+             entries.push_back(spare(2, {"a.qz"}));
+             entries.push_back(spare(3, {"a.qz"}));
+             entries.push_back(spare(4, {"c.qz"}));
+             entries.push_back(spare(9, {"a.qz"}));
+             return entries;
+         }},
+    };
+    const auto build = [&](RootNode::Entries spares) {
+        m_context.m_tree = StateTree();
+        m_context.content = std::make_shared<RunContent>();
+        m_context.content->keepServerSide(rootSide.hash.toHex(), rootSide);
+        for (const auto &[name, side] : entrySides)
+            m_context.content->keepServerSide(name, side);
+        m_context.spares = std::move(spares);
+        RootNode &root = m_context.m_tree.root;
+        root.hash(Location::Previous) = NodeHash(digest('o'), 0, 0, v3);
+        root.hash(Location::Server) = rootSide.hash;
+        EntryNode &synced = root.getOrCreateEntry(serverDoc(1));
+        synced.hash(Location::Previous) = rootSide.children[0].hash;
+        synced.setStored(0);
+        for (const char *name : {"a.qz", "c.qz"}) {
+            Node &child = synced.getOrCreateChild(file(1, name));
+            child.hash(Location::Previous) = fileHash(1, name);
+            child.setStored(0);
+        }
+        step().execute();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_succeeded->size(), 1);
+        EXPECT_TRUE(queuedJobs().empty());
+        return std::move(m_context.m_tree);
+    };
+    const StateTree fresh = build({});
+    ASSERT_EQ(fresh.root.entries().size(), 3u);
+    for (const auto &row : rows) {
+        const StateTree reused = build(row.spares());
+        EXPECT_EQ(synctest::treeDifference(reused, fresh), "") << row.name;
+    }
 }
 
 } // namespace
