@@ -36,22 +36,6 @@ QString isolatedHome();
 // test that started it.
 QString temporaryFolder();
 
-// An environment variable set for the life of the object, and unset after it.
-class EnvironmentVariable
-{
-public:
-    EnvironmentVariable(const char *name, const QByteArray &value) : m_name(name)
-    {
-        qputenv(name, value);
-    }
-    ~EnvironmentVariable() { qunsetenv(m_name); }
-    EnvironmentVariable(const EnvironmentVariable &) = delete;
-    EnvironmentVariable &operator=(const EnvironmentVariable &) = delete;
-
-private:
-    const char *m_name;
-};
-
 // An environment variable changed for the life of the object (unset for nullopt), and given
 // back its value after.
 class ChangedVariable
@@ -79,6 +63,14 @@ private:
 
     const char *m_name;
     std::optional<QByteArray> m_previous;
+};
+
+// An environment variable set for the life of the object, and given back its value after.
+class EnvironmentVariable : public ChangedVariable
+{
+public:
+    EnvironmentVariable(const char *name, const QByteArray &value)
+        : ChangedVariable(name, value) { }
 };
 
 } // namespace qztest
