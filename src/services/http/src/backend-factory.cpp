@@ -4,50 +4,30 @@
 #include "http/qt-backend.h"
 
 #include "pestd/assert.h"
+#include "shared/modules.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QLibrary>
-
-#include <dlfcn.h>
 
 namespace http {
 
 namespace detail {
 
+namespace {
+
+const qzmodules::Module kCurlModule {kCurlModuleFile, kCurlBackendEntry,
+                                     "The transport over libcurl is chosen",
+                                     "the Curl HTTP backend", &lcHttpBackend};
+
+} // namespace
+
 CurlBackendEntry loadCurlBackendModule(const QString &path, QString &error)
 {
-    if (!QFileInfo::exists(path)) {
-        error = QStringLiteral("The transport over libcurl is chosen, and its module %1 is "
-                               "missing: it belongs beside the program")
-                    .arg(path);
-        return nullptr;
-    }
-    // Loaded once and kept to the end: transports made from it may live that long. Its
-    // symbols stay its own, out of the lookups of libraries loaded after it.
-    QLibrary module(path);
-    if (!module.load()) {
-        error = QStringLiteral("The transport over libcurl is chosen, and its module %1 "
-                               "could not be loaded: %2")
-                    .arg(path, module.errorString());
-        return nullptr;
-    }
-    auto entry = reinterpret_cast<CurlBackendEntry>(module.resolve(kCurlBackendEntry));
-    if (!entry) {
-        error = QStringLiteral("The transport over libcurl is chosen, and its module %1 has "
-                               "no entry %2")
-                    .arg(path, QLatin1String(kCurlBackendEntry));
-        return nullptr;
-    }
-    LOG_INFO(lcHttpBackend, "Loaded the Curl HTTP backend from {}", path);
-    return entry;
+    return reinterpret_cast<CurlBackendEntry>(qzmodules::loadEntry(kCurlModule, path, error));
 }
 
 CurlBackendEntry findCurlBackend(const QString &folder, QString &error)
 {
-    if (void *own = ::dlsym(RTLD_DEFAULT, kCurlBackendEntry))
-        return reinterpret_cast<CurlBackendEntry>(own);
-    return loadCurlBackendModule(folder + QLatin1Char('/') + QLatin1String(kCurlModuleFile), error);
+    return reinterpret_cast<CurlBackendEntry>(qzmodules::findEntry(kCurlModule, folder, error));
 }
 
 } // namespace detail

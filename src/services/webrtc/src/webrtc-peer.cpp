@@ -49,7 +49,7 @@ public:
 } // namespace
 
 Peer::Peer(const QString &id, const rtc::Configuration &configuration)
-    : m_id(id), m_connection(std::make_unique<rtc::PeerConnection>(configuration))
+    : m_id(id), m_connection(rtc::makePeerConnection(configuration))
 { }
 
 Peer::~Peer()

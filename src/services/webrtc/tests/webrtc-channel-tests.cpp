@@ -27,6 +27,10 @@ public:
         sent.push_back(size);
         return true;
     }
+    void onOpen(std::function<void()>) override { }
+    void onClosed(std::function<void()>) override { }
+    void onMessage(std::function<void(rtc::binary)>, std::function<void(std::string)>) override { }
+    void resetCallbacks() override { }
 
     bool closed = false;
     std::size_t maxSize = 0;

@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 // peer connection: the clean-up waits for both.
 TEST(WebRtcCleanup, waitsUntilTheConnectionAndItsChannelsAreReleased)
 {
-    auto connection = std::make_unique<rtc::PeerConnection>(rtc::Configuration {});
+    auto connection = rtc::makePeerConnection(rtc::Configuration {});
     auto channel = connection->createDataChannel("screenshare");
     EXPECT_FALSE(rtc::Cleanup(0ms));
     connection.reset();
@@ -20,7 +20,7 @@ TEST(WebRtcCleanup, waitsUntilTheConnectionAndItsChannelsAreReleased)
     channel.reset();
     EXPECT_TRUE(rtc::Cleanup(60s));
     // GStreamer's clock is made anew for a later connection.
-    connection = std::make_unique<rtc::PeerConnection>(rtc::Configuration {});
+    connection = rtc::makePeerConnection(rtc::Configuration {});
     EXPECT_FALSE(rtc::Cleanup(0ms));
     connection.reset();
     EXPECT_TRUE(rtc::Cleanup(60s));

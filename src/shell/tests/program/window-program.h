@@ -66,6 +66,20 @@ struct ShownWindow
     WId id = 0;
 };
 
+// Whether a running program has a file mapped whose name starts with `prefix`.
+inline bool mapsFile(qint64 processId, const QByteArray &prefix)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(processId));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.lastIndexOf('/');
+        if (slash >= 0 && line.mid(slash + 1).startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
 // How the program is started: the program itself by default, or a script that starts it.
 struct Launch
 {

@@ -1,17 +1,19 @@
 #pragma once
 
-// A thin peer-connection layer over GStreamer's webrtcbin, in the shape the WebRTC manager
-// uses: a peer connection that negotiates by itself (an offer once a data channel is made, an
-// answer once a remote offer is set), descriptions and candidates in text form, and data
-// channels. Every registered callback runs on one of GStreamer's threads; resetCallbacks()
-// returns only when no callback runs any more and none will, so that an owner can go
-// right after it.
+// A thin peer-connection layer, in the shape the WebRTC manager uses: a peer connection that
+// negotiates by itself (an offer once a data channel is made, an answer once a remote offer
+// is set), descriptions and candidates in text form, and data channels. Every registered
+// callback runs on one of the stack's threads; resetCallbacks() returns only when no callback
+// runs any more and none will, so that an owner can go right after it.
+//
+// The stack is GStreamer's webrtcbin, in the module qz_webrtc_gst (src/gst), which the
+// programs load from their own folder with the first peer connection: a start that never
+// makes one loads none of GStreamer's libraries. The values here are the programs' own.
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -21,13 +23,14 @@ namespace rtc {
 
 enum class LogLevel { None, Fatal, Error, Warning, Info, Debug, Verbose };
 using LogCallback = std::function<void(LogLevel, std::string)>;
-// Process-wide: GStreamer's own messages at `level` and above go to the callback.
+// Process-wide: the stack's own messages at `level` and above go to the callback. Kept until
+// the stack is loaded, if it is not yet.
 void InitLogger(LogLevel level, LogCallback callback);
 
 // Returns once every peer connection and data channel made so far has been released and
-// GStreamer has freed all it made for them, what its own threads held the last references to
+// the stack has freed all it made for them, what its own threads held the last references to
 // included: nothing of them is freed later, up to the end of the process. False when some
-// are still held after `bound`.
+// are still held after `bound`. True at once when the stack was never loaded.
 bool Cleanup(std::chrono::milliseconds bound);
 
 struct IceServer
@@ -79,41 +82,24 @@ struct DataChannelInit
 using binary = std::vector<std::byte>;
 using message_variant = std::variant<binary, std::string>;
 
-struct CallbackHub;
-
 class DataChannel
 {
 public:
-    // Wraps one of webrtcbin's data channels; takes a reference of its own to both objects.
-    // `maxMessageSize` answers from the session's descriptions, without asking webrtcbin.
-    DataChannel(void *gstChannel, void *webrtcbin, std::function<std::size_t()> maxMessageSize);
-    virtual ~DataChannel();
-    DataChannel(const DataChannel &) = delete;
-    DataChannel &operator=(const DataChannel &) = delete;
+    virtual ~DataChannel() = default;
 
-    virtual std::string label() const;
-    virtual bool isOpen() const;
-    virtual bool isClosed() const;
+    virtual std::string label() const = 0;
+    virtual bool isOpen() const = 0;
+    virtual bool isClosed() const = 0;
     // The connection's largest message, 0 when it does not say.
-    virtual std::size_t maxMessageSize() const;
+    virtual std::size_t maxMessageSize() const = 0;
     // False when the channel refused the message.
-    virtual bool send(const std::byte *data, std::size_t size);
+    virtual bool send(const std::byte *data, std::size_t size) = 0;
 
-    void onOpen(std::function<void()> callback);
-    void onClosed(std::function<void()> callback);
-    void onMessage(std::function<void(binary)> binaryCallback,
-                   std::function<void(std::string)> stringCallback);
-    void resetCallbacks();
-
-protected:
-    // For a channel of the tests' own that has no webrtcbin behind it.
-    DataChannel();
-
-private:
-    void *m_channel = nullptr;
-    void *m_webrtcbin = nullptr;
-    std::function<std::size_t()> m_maxMessageSize;
-    std::shared_ptr<CallbackHub> m_hub;
+    virtual void onOpen(std::function<void()> callback) = 0;
+    virtual void onClosed(std::function<void()> callback) = 0;
+    virtual void onMessage(std::function<void(binary)> binaryCallback,
+                           std::function<void(std::string)> stringCallback) = 0;
+    virtual void resetCallbacks() = 0;
 };
 
 class PeerConnection
@@ -121,30 +107,42 @@ class PeerConnection
 public:
     enum class State { New, Connecting, Connected, Disconnected, Failed, Closed };
 
-    explicit PeerConnection(const Configuration &configuration);
-    ~PeerConnection();
-    PeerConnection(const PeerConnection &) = delete;
-    PeerConnection &operator=(const PeerConnection &) = delete;
+    virtual ~PeerConnection() = default;
 
     // Throws std::logic_error for a description that is not SDP.
-    void setRemoteDescription(const Description &description);
+    virtual void setRemoteDescription(const Description &description) = 0;
     // Throws std::logic_error for an empty candidate.
-    void addRemoteCandidate(const Candidate &candidate);
-    std::optional<Description> remoteDescription() const;
-    // Throws std::logic_error when webrtcbin makes no channel.
-    std::shared_ptr<DataChannel> createDataChannel(const std::string &label,
-                                                   const DataChannelInit &init = {});
-    bool getSelectedCandidatePair(Candidate *local, Candidate *remote);
+    virtual void addRemoteCandidate(const Candidate &candidate) = 0;
+    virtual std::optional<Description> remoteDescription() const = 0;
+    // Throws std::logic_error when the stack makes no channel.
+    virtual std::shared_ptr<DataChannel> createDataChannel(const std::string &label,
+                                                           const DataChannelInit &init = {})
+        = 0;
+    virtual bool getSelectedCandidatePair(Candidate *local, Candidate *remote) = 0;
 
-    void onStateChange(std::function<void(State)> callback);
-    void onLocalDescription(std::function<void(Description)> callback);
-    void onLocalCandidate(std::function<void(Candidate)> callback);
-    void onDataChannel(std::function<void(std::shared_ptr<DataChannel>)> callback);
-    void resetCallbacks();
+    virtual void onStateChange(std::function<void(State)> callback) = 0;
+    virtual void onLocalDescription(std::function<void(Description)> callback) = 0;
+    virtual void onLocalCandidate(std::function<void(Candidate)> callback) = 0;
+    virtual void onDataChannel(std::function<void(std::shared_ptr<DataChannel>)> callback) = 0;
+    virtual void resetCallbacks() = 0;
+};
 
-private:
-    std::shared_ptr<CallbackHub> m_hub;
-    void *m_pipeline = nullptr;
+// A new peer connection, the stack loaded first if it is not yet. Throws std::runtime_error
+// when the stack lacks webrtcbin; ends the program, naming the file, when its module is
+// missing.
+std::unique_ptr<PeerConnection> makePeerConnection(const Configuration &configuration);
+
+// What the module gives the program, through its entry (rtc-engine.h).
+class Engine
+{
+public:
+    virtual std::unique_ptr<PeerConnection> createPeerConnection(const Configuration &configuration)
+        = 0;
+    virtual void initLogger(LogLevel level, LogCallback callback) = 0;
+    virtual bool cleanup(std::chrono::milliseconds bound) = 0;
+
+protected:
+    ~Engine() = default;
 };
 
 } // namespace rtc

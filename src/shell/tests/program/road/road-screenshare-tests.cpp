@@ -215,6 +215,28 @@ void dismissEnded(windowtest::XInput &x, RoadSession &session,
     x.click(session.onScreen(kEndedOkButton));
 }
 
+// GStreamer's WebRTC stack is no part of a start, nor of a signed-in program that waits for a
+// share: the program loads it from its module, beside it, for the first share's peer
+// connection.
+TEST(CorvantineModules, TheWebRtcStackIsLoadedWithTheFirstShare)
+{
+    windowtest::XInput x;
+    ASSERT_TRUE(x.isReady());
+    qztest::TempDir home;
+    RoadSession session(x, home.path());
+    ASSERT_TRUE(startSignedIn(session));
+    const qint64 program = session.program().programId();
+    ASSERT_GT(program, 0);
+    const char *const stack[] = {"qz_webrtc_gst.so", "libgstreamer-1.0.so", "libgstwebrtc-1.0.so"};
+    for (const char *library : stack)
+        EXPECT_FALSE(windowtest::mapsFile(program, library)) << library;
+
+    TabletStandIn tablet(session, QStringLiteral("tablet-one"), 2000);
+    ASSERT_TRUE(acceptStreaming(x, session, tablet));
+    for (const char *library : stack)
+        EXPECT_TRUE(windowtest::mapsFile(program, library)) << library;
+}
+
 // A local cloud of the test's own, which several homes share and the test can ask.
 struct TestCloud
 {

@@ -2,7 +2,8 @@
 // library, a second one started with two files hands them to the first and ends, and the
 // first imports both; one started without files says why it ends; in GUI-test mode the
 // program's files stay under the test names; the transport over libcurl is loaded from its
-// module only when it is chosen.
+// module only when it is chosen (GStreamer's WebRTC stack with the first share: see the road
+// tests of screen share).
 
 #include "window-program.h"
 
@@ -21,6 +22,7 @@
 
 namespace {
 
+using windowtest::mapsFile;
 using windowtest::modesOf;
 using windowtest::ProgramRun;
 
@@ -41,20 +43,6 @@ QSet<QString> importedPdfs(const QString &libraryFolder)
             names.insert(metadata.value(QStringLiteral("visibleName")).toString());
     }
     return names;
-}
-
-// Whether a running program has a file mapped whose name starts with `prefix`.
-bool mapsFile(qint64 processId, const QByteArray &prefix)
-{
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(processId));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const int slash = line.lastIndexOf('/');
-        if (slash >= 0 && line.mid(slash + 1).startsWith(prefix))
-            return true;
-    }
-    return false;
 }
 
 TEST(CorvantineHandOver, ASecondStartHandsItsFilesToTheRunningProgram)

@@ -1,4 +1,4 @@
-#include "rtc-hub.h"
+#include "gst-rtc.h"
 
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace rtc {
+namespace rtc::gstreamer {
 namespace {
 
 GstElement *elementOf(void *pipeline, const char *name)
@@ -134,7 +134,7 @@ void onConnectionState(GstElement *webrtcbin, GParamSpec *, gpointer data)
     CallbackHub &hub = hubOf(data);
     std::lock_guard lock(hub.mutex);
     if (!hub.closed && hub.stateChange)
-        hub.stateChange(static_cast<PeerConnection::State>(state));
+        hub.stateChange(static_cast<rtc::PeerConnection::State>(state));
 }
 
 // "stun:host:port" as webrtcbin wants it: "stun://host:port"; TURN with its credentials.
@@ -288,8 +288,8 @@ std::optional<Description> PeerConnection::remoteDescription() const
     return m_hub->remote;
 }
 
-std::shared_ptr<DataChannel> PeerConnection::createDataChannel(const std::string &label,
-                                                               const DataChannelInit &)
+std::shared_ptr<rtc::DataChannel> PeerConnection::createDataChannel(const std::string &label,
+                                                                    const DataChannelInit &)
 {
     {
         std::lock_guard lock(m_hub->mutex);
@@ -338,7 +338,8 @@ void PeerConnection::onLocalCandidate(std::function<void(Candidate)> callback)
     m_hub->localCandidate = std::move(callback);
 }
 
-void PeerConnection::onDataChannel(std::function<void(std::shared_ptr<DataChannel>)> callback)
+void PeerConnection::onDataChannel(
+    std::function<void(std::shared_ptr<rtc::DataChannel>)> callback)
 {
     std::lock_guard lock(m_hub->mutex);
     m_hub->dataChannel = std::move(callback);
@@ -353,4 +354,4 @@ void PeerConnection::resetCallbacks()
     m_hub->dataChannel = nullptr;
 }
 
-} // namespace rtc
+} // namespace rtc::gstreamer

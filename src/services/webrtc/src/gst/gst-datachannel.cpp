@@ -1,8 +1,8 @@
-#include "rtc-hub.h"
+#include "gst-rtc.h"
 
 #include <gst/webrtc/webrtc.h>
 
-namespace rtc {
+namespace rtc::gstreamer {
 namespace {
 
 GstWebRTCDataChannel *channelOf(void *channel)
@@ -82,13 +82,9 @@ DataChannel::DataChannel(void *gstChannel, void *webrtcbin,
                           freeHubData, GConnectFlags(0));
 }
 
-DataChannel::DataChannel() : m_hub(std::make_shared<CallbackHub>()) { }
-
 DataChannel::~DataChannel()
 {
     resetCallbacks();
-    if (!m_channel)
-        return;
     {
         std::lock_guard lock(m_hub->mutex);
         m_hub->closed = true;
@@ -176,4 +172,4 @@ void DataChannel::resetCallbacks()
     m_hub->stringMessage = nullptr;
 }
 
-} // namespace rtc
+} // namespace rtc::gstreamer

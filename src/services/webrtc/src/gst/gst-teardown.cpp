@@ -1,9 +1,9 @@
-#include "rtc-hub.h"
+#include "gst-rtc.h"
 
 #include <condition_variable>
 #include <mutex>
 
-namespace rtc {
+namespace rtc::gstreamer {
 namespace {
 
 // GStreamer's objects of the peer connections that are not finalised yet.
@@ -67,7 +67,7 @@ void trackUntilFinalised(gpointer object)
     g_object_set_qdata_full(G_OBJECT(object), trackingQuark(), &liveObjects(), onFinalised);
 }
 
-bool Cleanup(std::chrono::milliseconds bound)
+bool cleanup(std::chrono::milliseconds bound)
 {
     if (!gst_is_initialized())
         return true;
@@ -80,4 +80,4 @@ bool Cleanup(std::chrono::milliseconds bound)
     return releaseSystemClock();
 }
 
-} // namespace rtc
+} // namespace rtc::gstreamer
