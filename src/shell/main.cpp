@@ -90,6 +90,19 @@ void onFirstFrame(QQmlApplicationEngine &engine, pefm::libs::library::Library &l
     });
 }
 
+// The window's items are all drawn inside its bounds, clipped to them as well. A clip inside
+// the window (the text field's own, around its caret) is a scissor, and a drawing state with
+// a scissor is a pipeline of its own beside the one without: under the OpenGL software driver
+// a program of its own, whose shaders are compiled again unless the driver's shader cache
+// holds them, and at a first start the copy compiled a moment before is often not written
+// there yet. Clipped at the top, every batch has a scissor, so each material needs the one
+// pipeline; the scissor of the window's whole area cuts no pixel.
+void clipToWindow(QQuickWindow *window)
+{
+    if (QQuickItem *root = window->contentItem())
+        root->setClip(true);
+}
+
 // The window comes at the size it had last (or its first size), which may be larger than
 // the screen it opens on now: a smaller screen than before, or a first start on a small one.
 // It is fitted to the screen's free area, its least size too, and moved into it, so that the
@@ -268,6 +281,7 @@ int main(int argc, char *argv[])
     onFirstFrame(engine, *application->library().get());
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
         ui::freeImageTexturesWithSceneGraph(window);
+        clipToWindow(window);
         fitToScreen(window);
         endMenuBarHighlightOnClose(window->findChild<QQuickItem *>(QStringLiteral("menuBar")));
     }
