@@ -157,4 +157,63 @@ BENCHMARK(listLibraryForALaterBatch)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
+// The no-change sync's way for a library that the last sync left as the cloud holds it: each
+// document checked without its lock, from the library folder's read, its own folder's read
+// and a stat of each of its three files.
+void checkUnchangedWithoutLocks(benchmark::State &state)
+{
+    FileSystem fileSystem;
+    const int documents = static_cast<int>(state.range(0));
+    static std::map<int, std::unique_ptr<ListedLibrary>> libraries;
+    std::unique_ptr<ListedLibrary> &library = libraries[documents];
+    if (!library)
+        library = std::make_unique<ListedLibrary>(documents);
+    const auto builderFor = [&](qzsync::RootNode &root) {
+        auto builder = std::make_unique<qzsync::LocalTreeBuilder>(qzsync::LocalTreeBuilder::Config {
+            library->base, root, QDateTime::currentMSecsSinceEpoch()});
+        builder->callback_lock = [](const entry::Id &) { return true; };
+        builder->callback_finalizeLockedEntry = [](qzsync::EntryNode &) {};
+        builder->callback_release
+            = [](const entry::Id &, const entry::file::Path &, const QString &) {};
+        return builder;
+    };
+    // A first build hashes every file; what it found is then what the last sync left.
+    qzsync::RootNode root;
+    {
+        auto first = builderFor(root);
+        if (!first->populateEntries()) {
+            state.SkipWithError("scan failed");
+            return;
+        }
+        while (!first->isDone())
+            first->process();
+    }
+    for (const auto &entry : root.entries()) {
+        for (const auto &child : entry->children())
+            child->hash(qzsync::Location::Previous) = child->hash(qzsync::Location::Local);
+        entry->hash(qzsync::Location::Previous) = entry->hash(qzsync::Location::Local);
+        entry->hash(qzsync::Location::Server) = entry->hash(qzsync::Location::Local);
+    }
+    int unchanged = 0;
+    for (auto _ : state) {
+        auto builder = builderFor(root);
+        builder->callback_mayCheckUnlocked = [](const qzsync::EntryNode &) { return true; };
+        unchanged = 0;
+        builder->callback_takenUnchanged = [&unchanged](const qzsync::EntryNode &) { ++unchanged; };
+        if (!builder->populateEntries()) {
+            state.SkipWithError("scan failed");
+            return;
+        }
+        while (!builder->isDone())
+            builder->process();
+    }
+    if (unchanged != documents)
+        state.SkipWithError("a document was not taken as it was");
+    state.SetItemsProcessed(state.iterations() * documents);
+}
+BENCHMARK(checkUnchangedWithoutLocks)
+    ->Arg(benchsupport::sized(20000, 500))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 } // namespace

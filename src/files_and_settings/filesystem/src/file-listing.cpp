@@ -164,23 +164,44 @@ FileSystem::doListRecursive(const QString &path, Predicate predicate, int flags)
     return result;
 }
 
+namespace {
+
+std::vector<FileSystem::ListedName> listedNames(const std::vector<pefs::folderread::Name> &names,
+                                                int flags)
+{
+    const bool hidden = flags & FileSystem::Hidden;
+    std::vector<FileSystem::ListedName> result;
+    result.reserve(names.size());
+    for (const pefs::folderread::Name &name : names) {
+        QString text = QString::fromStdString(name.path);
+        if (text.isEmpty() || (!hidden && text.startsWith(QLatin1Char('.'))))
+            continue;
+        result.push_back(FileSystem::ListedName {std::move(text), name.kinds.file,
+                                                 !name.kinds.file && name.kinds.directory,
+                                                 name.kinds.link});
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<std::vector<FileSystem::ListedName>>
+FileSystem::OpenFolder::listWithKinds(const char *relative, int flags) const
+{
+    if (!isOpen())
+        return std::nullopt;
+    const auto names = pefs::folderread::readFolderIn(m_handle.get(), relative);
+    if (!names)
+        return std::nullopt;
+    return listedNames(*names, flags);
+}
+
 pestd::expected<std::vector<FileSystem::ListedName>, pefs::Error>
 FileSystem::doListWithKinds(const QString &path, int flags)
 {
     const bool hidden = flags & Hidden;
-    if (const auto names = pefs::folderread::readFolder(nativeFolder(path))) {
-        std::vector<ListedName> result;
-        result.reserve(names->size());
-        for (const pefs::folderread::Name &name : *names) {
-            QString text = QString::fromStdString(name.path);
-            if (text.isEmpty() || (!hidden && text.startsWith(QLatin1Char('.'))))
-                continue;
-            result.push_back(ListedName {std::move(text), name.kinds.file,
-                                         !name.kinds.file && name.kinds.directory,
-                                         name.kinds.link});
-        }
-        return result;
-    }
+    if (const auto names = pefs::folderread::readFolder(nativeFolder(path)))
+        return listedNames(*names, flags);
     auto found = existingFolder(path);
     if (!found)
         return found.unwrap_error_as();

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
@@ -94,15 +95,35 @@ FileSystem::FileInfo FileSystem::fileInfo(const QString &path)
                      info.fileTime(QFileDevice::FileBirthTime), info.size(), info.exists()};
 }
 
-FileSystem::Stamp FileSystem::stamp(const QString &path)
+namespace {
+
+FileSystem::Stamp stampAt(int folder, const char *path)
 {
     struct stat status = {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+    if (!*path || ::fstatat(folder, path, &status, 0) != 0)
         return {};
     // Whole milliseconds, truncated as QFileInfo truncates them.
     const qint64 modified = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
-    return Stamp {modified, qint64(status.st_size), true, S_ISREG(status.st_mode),
-                  S_ISDIR(status.st_mode)};
+    return FileSystem::Stamp {modified, qint64(status.st_size), true, S_ISREG(status.st_mode),
+                              S_ISDIR(status.st_mode)};
+}
+
+} // namespace
+
+FileSystem::Stamp FileSystem::stamp(const QString &path)
+{
+    return stampAt(AT_FDCWD, QFile::encodeName(path).constData());
+}
+
+FileSystem::OpenFolder::OpenFolder(const QString &path)
+    : m_handle(path.isEmpty() ? -1
+                              : ::open(QFile::encodeName(path).constData(),
+                                       O_PATH | O_DIRECTORY | O_CLOEXEC))
+{ }
+
+FileSystem::Stamp FileSystem::OpenFolder::stamp(const char *relative) const
+{
+    return isOpen() ? stampAt(m_handle.get(), relative) : Stamp {};
 }
 
 bool FileSystem::rename(const QString &from, const QString &to)

@@ -87,9 +87,8 @@ bool readOpen(DIR *dir, const std::string &prefix, bool recursive, std::vector<N
     }
 }
 
-std::optional<std::vector<Name>> read(const std::string &folder, bool recursive)
+std::optional<std::vector<Name>> readDir(const DirPointer &dir, bool recursive)
 {
-    const DirPointer dir(::opendir(folder.c_str()));
     if (!dir)
         return std::nullopt;
     std::vector<Name> names;
@@ -98,11 +97,29 @@ std::optional<std::vector<Name>> read(const std::string &folder, bool recursive)
     return names;
 }
 
+std::optional<std::vector<Name>> read(const std::string &folder, bool recursive)
+{
+    return readDir(DirPointer(::opendir(folder.c_str())), recursive);
+}
+
 } // namespace
 
 std::optional<std::vector<Name>> readFolder(const std::string &folder)
 {
     return read(folder, false);
+}
+
+std::optional<std::vector<Name>> readFolderIn(int folder, const char *relative)
+{
+    // The flags opendir opens with.
+    const int opened
+        = ::openat(folder, relative, O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
+        return std::nullopt;
+    DirPointer dir(::fdopendir(opened));
+    if (!dir)
+        ::close(opened);
+    return readDir(dir, false);
 }
 
 std::optional<std::vector<Name>> readTree(const std::string &folder)

@@ -32,6 +32,8 @@ struct Name
 
 // Every name of the folder but "." and "..", in the order of the folder read.
 std::optional<std::vector<Name>> readFolder(const std::string &folder);
+// readFolder of a folder given relative to an open folder (any path, as openat takes it).
+std::optional<std::vector<Name>> readFolderIn(int folder, const char *relative);
 // The same for the folder and every folder below it, depth first, each folder's names right
 // after the folder's own; links to folders are not entered.
 std::optional<std::vector<Name>> readTree(const std::string &folder);

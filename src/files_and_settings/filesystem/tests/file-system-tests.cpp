@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,6 +282,53 @@ TEST_F(FileSystemTest, StampAgreesWithFileInfo)
     }
     const FileSystem::Stamp dangling = fs.stamp(dir.filePath("dangling"));
     EXPECT_FALSE(dangling.exists || dangling.file || dangling.directory);
+}
+
+// Through a folder held open, each name answers as its full path does: a link by what it
+// points to, a dangling one and a missing name as nothing, a name deeper down too.
+TEST_F(FileSystemTest, AnOpenFolderAnswersAsItsPaths)
+{
+    dir.writeFile("file", "1234567");
+    dir.writeFile("folder/inner", "12");
+    dir.writeFile("folder/.hidden", "1");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("folder/below")));
+    ASSERT_TRUE(QFile::link(dir.filePath("folder"), dir.filePath("to-folder")));
+    ASSERT_TRUE(QFile::link(dir.filePath("nothing"), dir.filePath("dangling")));
+    const auto sameStamp = [](const FileSystem::Stamp &a, const FileSystem::Stamp &b) {
+        return a.exists == b.exists && a.file == b.file && a.directory == b.directory
+            && a.size == b.size && a.modified == b.modified;
+    };
+    const auto names = [](std::vector<FileSystem::ListedName> listed) {
+        std::vector<std::tuple<QString, bool, bool, bool>> kinds;
+        for (const FileSystem::ListedName &name : listed)
+            kinds.emplace_back(name.name, name.file, name.directory, name.link);
+        std::sort(kinds.begin(), kinds.end());
+        return kinds;
+    };
+    const FileSystem::OpenFolder folder(dir.path());
+    ASSERT_TRUE(folder.isOpen());
+    for (const char *name :
+         {"file", "folder", "folder/inner", "to-folder", "to-folder/inner", "dangling", "missing"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(sameStamp(folder.stamp(name), fs.stamp(dir.filePath(name))));
+    }
+    for (const char *name : {"folder", "to-folder"}) {
+        for (const int flags : {0, int(FileSystem::Hidden)}) {
+            SCOPED_TRACE(name);
+            const auto listed = folder.listWithKinds(name, flags);
+            const auto expected = fs.listWithKinds(dir.filePath(name), flags);
+            ASSERT_TRUE(listed.has_value());
+            ASSERT_TRUE(expected.has_value());
+            EXPECT_EQ(names(*listed), names(expected.unwrap_as()));
+        }
+    }
+    EXPECT_FALSE(folder.listWithKinds("file").has_value());
+    EXPECT_FALSE(folder.listWithKinds("missing").has_value());
+
+    const FileSystem::OpenFolder missing(dir.filePath("missing"));
+    EXPECT_FALSE(missing.isOpen());
+    EXPECT_FALSE(missing.stamp("file").exists);
+    EXPECT_FALSE(missing.listWithKinds(".").has_value());
 }
 
 TEST_F(FileSystemTest, AvailableSpace)

@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 
 namespace qzsync {
 
@@ -18,7 +24,117 @@ bool isRootPath(const entry::file::Path &path)
     return path.data() == ".";
 }
 
+std::string_view viewOf(QByteArrayView bytes)
+{
+    return {bytes.data(), static_cast<size_t>(bytes.size())};
+}
+
 } // namespace
+
+// Named, not anonymous: the records' maps, members of a class of the library, use them.
+namespace progressrecords {
+
+// A transfer is known by its file's path and its hash, stored as the one string of both;
+// looked up as the two parts, so that no string is made for a lookup.
+struct TransferKey
+{
+    std::string_view path;
+    std::string_view hash;
+};
+
+// FNV-1a, carried on from one part to the next: a key hashes the same in two parts as whole.
+constexpr std::uint64_t kHashBasis = 14695981039346656037ULL;
+
+inline std::uint64_t hashOn(std::uint64_t hash, std::string_view bytes)
+{
+    for (const char c : bytes)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return hash;
+}
+
+struct KeyHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return hashOn(kHashBasis, key); }
+    size_t operator()(const TransferKey &key) const
+    {
+        return hashOn(hashOn(kHashBasis, key.path), key.hash);
+    }
+};
+
+struct KeyEqual
+{
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+    bool operator()(const TransferKey &key, std::string_view stored) const
+    {
+        return stored.size() == key.path.size() + key.hash.size() && stored.starts_with(key.path)
+            && stored.ends_with(key.hash);
+    }
+    bool operator()(std::string_view stored, const TransferKey &key) const
+    {
+        return (*this)(key, stored);
+    }
+};
+
+template<typename Value>
+using ArenaMap = std::pmr::unordered_map<std::pmr::string, Value, KeyHash, KeyEqual>;
+
+} // namespace progressrecords
+
+using progressrecords::ArenaMap;
+using progressrecords::TransferKey;
+
+struct DocumentProgress::DocumentRecord
+{
+    TransferProgress totals;
+    // Among the documents of the sync (left to move at some point, or finished).
+    bool counted = false;
+    bool finished = false;
+};
+
+struct DocumentProgress::Records
+{
+    explicit Records(std::pmr::memory_resource *arena) : documents(arena), transfers(arena) { }
+
+    TransferProgress &transfer(std::string_view path, std::string_view hash)
+    {
+        if (const auto found = transfers.find(TransferKey {path, hash}); found != transfers.end())
+            return found->second;
+        std::pmr::string key(transfers.get_allocator());
+        key.reserve(path.size() + hash.size());
+        key.append(path).append(hash);
+        return transfers.emplace(std::move(key), TransferProgress {}).first->second;
+    }
+
+    ArenaMap<DocumentRecord> documents;
+    ArenaMap<TransferProgress> transfers;
+};
+
+DocumentProgress::DocumentProgress()
+    : m_records(new (m_arena.allocate(sizeof(Records), alignof(Records))) Records(&m_arena))
+{
+}
+
+// The records' memory is all the arena's: it goes with the arena, without a walk over them.
+DocumentProgress::~DocumentProgress() = default;
+
+DocumentProgress::DocumentRecord &DocumentProgress::document(QByteArrayView id)
+{
+    auto &documents = m_records->documents;
+    const std::string_view key = viewOf(id);
+    if (const auto found = documents.find(key); found != documents.end())
+        return found->second;
+    return documents
+        .emplace(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())
+        .first->second;
+}
+
+void DocumentProgress::count(DocumentRecord &document)
+{
+    if (!std::exchange(document.counted, true))
+        ++m_countedDocuments;
+}
 
 double TransferProgress::fraction() const
 {
@@ -90,8 +206,9 @@ void DocumentProgress::updateDocumentCount(const std::vector<entry::Id> &toMove,
     // for requests that came during the sync has documents the first count never saw; a
     // document whose transfers failed is left to move again. Each is one document of the
     // sync, however often it is met.
-    m_counted.insert(toMove.begin(), toMove.end());
-    const auto total = static_cast<qint32>(m_counted.size());
+    for (const entry::Id &id : toMove)
+        count(document(id.toByteArrayView()));
+    const qint32 total = m_countedDocuments;
     if (total <= m_stats.documentCount)
         return;
     m_stats.documentCount = total;
@@ -110,8 +227,8 @@ void DocumentProgress::onJobScheduled(const entry::file::Path &relativePath, con
         return;
     }
     m_batch.total += bytesTotal;
-    m_documents[id].total += bytesTotal;
-    m_transfers[relativePath.data() + hash] = {0, bytesTotal, 0.0};
+    document(id.toByteArrayView()).totals.total += bytesTotal;
+    m_records->transfer(relativePath.toStringView(), viewOf(hash)) = {0, bytesTotal, 0.0};
 }
 
 void DocumentProgress::onProgress(const entry::file::Path &relativePath,
@@ -126,13 +243,14 @@ void DocumentProgress::onProgress(const entry::file::Path &relativePath,
                     relativePath, serverPath);
         return;
     }
-    TransferProgress &transfer = m_transfers[relativePath.data() + serverPath];
+    TransferProgress &transfer
+        = m_records->transfer(relativePath.toStringView(), viewOf(serverPath));
     const qint64 transferredDelta = bytesTransferred - transfer.transferred;
     const qint64 totalDelta = bytesTotal - transfer.total;
     transfer.transferred = bytesTransferred;
     transfer.total = bytesTotal;
 
-    TransferProgress &document = m_documents[id];
+    TransferProgress &document = this->document(id.toByteArrayView()).totals;
     document.transferred += transferredDelta;
     document.total += totalDelta;
     if (document.shouldReport()) {
@@ -155,11 +273,12 @@ void DocumentProgress::onProgress(const entry::file::Path &relativePath,
 void DocumentProgress::onDocumentFinished(const entry::Id &entryId)
 {
     LOG_DEBUG(lcSynchronizer, "finished tracking transfer progress for entry={}", entryId);
-    if (!m_finished.insert(entryId).second)
+    DocumentRecord &record = document(entryId.toByteArrayView());
+    if (std::exchange(record.finished, true))
         return;
-    m_counted.insert(entryId);
+    count(record);
     ++m_stats.documentsFinished;
-    m_stats.documentCount = std::max(m_stats.documentCount, qint32(m_counted.size()));
+    m_stats.documentCount = std::max(m_stats.documentCount, m_countedDocuments);
     Q_EMIT syncProgressChanged(m_stats);
 }
 

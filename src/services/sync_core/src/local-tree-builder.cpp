@@ -148,6 +148,7 @@ pestd::expected<void, LocalTreeBuilder::Error> LocalTreeBuilder::populateEntries
     // Shared with the listing, not copied: neither changes while the builder works.
     m_topLevel = listing.names();
     m_entries = listing.documents();
+    m_libraryFolder.emplace(m_config.basePath);
     m_readyForProcess = true;
     return {};
 }
@@ -439,10 +440,17 @@ LocalTreeBuilder::Listing LocalTreeBuilder::listDocumentFolder(const entry::Id &
     const QString name = id.toString();
     if (!m_topLevel.value(name))
         return folder;
-    auto listed = FileSystem::instance().listWithKinds(m_config.basePath + name);
-    if (!listed)
-        return folder;
-    for (FileSystem::ListedName &listedName : listed.unwrap_as()) {
+    std::optional<std::vector<FileSystem::ListedName>> listed;
+    if (m_libraryFolder)
+        listed = m_libraryFolder->listWithKinds(id.data().constData());
+    if (!listed) {
+        auto read = FileSystem::instance().listWithKinds(m_config.basePath + name);
+        if (!read)
+            return folder;
+        listed = std::move(read).unwrap_as();
+    }
+    folder.reserve(qsizetype(listed->size()));
+    for (FileSystem::ListedName &listedName : *listed) {
         if (listedName.file || listedName.directory)
             folder.insert(std::move(listedName.name), listedName.directory);
     }
@@ -453,14 +461,27 @@ pestd::expected<entry::file::Paths, std::string>
 LocalTreeBuilder::findFilesListed(const entry::Id &id, const Listing &folder)
 {
     const QString stem = id.toString();
+    // Each name looked up is the stem and a suffix, made in one buffer for all of them.
+    QString name = stem;
+    name.reserve(stem.size() + 16);
+    const auto lookUp = [&](QStringView suffix) {
+        name.truncate(stem.size());
+        name.append(suffix);
+        return m_topLevel.constFind(name);
+    };
     entry::file::Paths paths;
     for (const QStringView suffix : kTopLevelSuffixes) {
-        const auto found = m_topLevel.constFind(stem + suffix.toString());
-        if (isSyncedSuffix(suffix) && found != m_topLevel.cend() && !found.value())
+        if (!isSyncedSuffix(suffix))
+            continue;
+        const auto found = lookUp(suffix);
+        if (found != m_topLevel.cend() && !found.value())
             paths.push_back(id + suffix);
     }
     for (const QStringView suffix : kDirectorySuffixes) {
-        if (!isSyncedSuffix(suffix) || !m_topLevel.value(stem + suffix.toString()))
+        if (!isSyncedSuffix(suffix))
+            continue;
+        const auto found = lookUp(suffix);
+        if (found == m_topLevel.cend() || !found.value())
             continue;
         std::vector<QString> names;
         if (suffix.isEmpty()) {
@@ -649,22 +670,23 @@ bool LocalTreeBuilder::takeUnchanged(EntryNode &entry, const Listing &folder)
     FileSystem &fileSystem = FileSystem::instance();
     const QString folderPrefix = id.toString() + u'/';
     // A conflict's copy lies beside its file: in one of the folders read, or deeper.
-    const auto hasConflictCopy = [&](const QString &relative, const QString &absolute) {
+    const auto hasConflictCopy = [&](const QString &relative) {
         const QString copy = relative + QStringLiteral(".remote");
         if (!relative.contains(u'/'))
             return m_topLevel.contains(copy);
         if (relative.startsWith(folderPrefix) && relative.indexOf(u'/', folderPrefix.size()) < 0)
             return folder.contains(copy.mid(folderPrefix.size()));
-        return fileSystem.exists(absolute + QStringLiteral(".remote"));
+        return fileSystem.exists(m_config.basePath + copy);
     };
     for (const entry::file::Path &path : files.unwrap_as()) {
         const Node *child = entry.findChild(path.toByteArrayView());
         if (!child || child->markers() != 0 || !hasUsablePreviousHash(*child))
             return false;
         const QString relative = path.toString();
-        const QString absolute = m_config.basePath + relative;
-        const FileSystem::Stamp info = fileSystem.stamp(absolute);
-        if (!info.exists || hasConflictCopy(relative, absolute)
+        const FileSystem::Stamp info = m_libraryFolder && m_libraryFolder->isOpen()
+            ? m_libraryFolder->stamp(path.data().constData())
+            : fileSystem.stamp(m_config.basePath + relative);
+        if (!info.exists || hasConflictCopy(relative)
             || !canReuseHash(*child, info.modified, info.size))
             return false;
     }

@@ -106,6 +106,28 @@ public:
         bool link = false;
     };
 
+    // A folder held open, whose names are looked at through it: the system then walks only
+    // the path below it, not the folder's own path again for each name (for a library of
+    // tens of thousands of documents a large part of each stat). Relative paths are the
+    // file system's bytes, UTF-8 as encodeName makes them. Plain system calls, as one
+    // reader's own: a substitute FileSystem does not see them.
+    class OpenFolder
+    {
+    public:
+        // Not open when the folder cannot be opened; each call then says nothing exists.
+        explicit OpenFolder(const QString &path);
+        bool isOpen() const { return !m_handle.isEmpty(); }
+        // As FileSystem::stamp of the path below the folder.
+        Stamp stamp(const char *relative) const;
+        // As listWithKinds of the folder below it; nullopt when the read failed, for the
+        // caller to ask listWithKinds what went wrong.
+        std::optional<std::vector<ListedName>> listWithKinds(const char *relative,
+                                                             int flags = 0) const;
+
+    private:
+        NativeHandle m_handle;
+    };
+
     // Given a name (flat listing) or a path relative to the listed folder (recursive one).
     // An empty function accepts everything.
     using Predicate = std::function<bool(QStringView)>;

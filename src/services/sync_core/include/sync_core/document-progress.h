@@ -11,8 +11,7 @@
 #include <QMetaType>
 #include <QObject>
 
-#include <unordered_map>
-#include <unordered_set>
+#include <memory_resource>
 #include <vector>
 
 namespace qzsync {
@@ -58,7 +57,8 @@ class DocumentProgress : public QObject
     Q_OBJECT
 
 public:
-    DocumentProgress() = default;
+    DocumentProgress();
+    ~DocumentProgress() override;
 
     void setPhase(qint32 phase);
     // Zeroes the batch totals; the per-document records live for the whole sync.
@@ -87,10 +87,17 @@ Q_SIGNALS:
     void syncProgressChanged(const qzsync::ProgressStats &stats);
 
 private:
-    std::unordered_map<entry::Id, TransferProgress> m_documents;
-    std::unordered_set<entry::Id> m_counted;
-    std::unordered_set<entry::Id> m_finished;
-    std::unordered_map<QByteArray, TransferProgress> m_transfers;
+    struct Records;
+    struct DocumentRecord;
+    DocumentRecord &document(QByteArrayView id);
+    void count(DocumentRecord &document);
+
+    // A sync after a download of the whole library starts by dropping that download's
+    // records, one or more for every document and file: they live in one arena, given back
+    // in a few blocks whatever their number, and m_records itself is never destroyed.
+    std::pmr::monotonic_buffer_resource m_arena;
+    Records *m_records;
+    qint32 m_countedDocuments = 0;
     TransferProgress m_batch;
     ProgressStats m_stats;
 };

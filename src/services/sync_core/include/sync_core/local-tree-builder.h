@@ -17,6 +17,7 @@
 #include "entryfile/entry-id.h"
 #include "entryfile/path.h"
 #include "filesystem/error.h"
+#include "filesystem/file-system.h"
 #include "pestd/expected.h"
 #include "shared/enum-names.h"
 
@@ -26,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,9 @@ private:
     QSet<QByteArray> m_foundFiles;
     // The library's folder, as populateEntries read it.
     Listing m_topLevel;
+    // The library's folder held open while the builder works, for the documents it checks
+    // without their locks.
+    std::optional<FileSystem::OpenFolder> m_libraryFolder;
     bool m_readyForProcess = false;
     std::size_t m_currentEntryIndex = 0;
     // Where in the tree's entries the next document's node is looked for first.
