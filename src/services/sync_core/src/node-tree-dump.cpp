@@ -45,6 +45,11 @@ std::string dumpEntry(const EntryNode &entry)
     return text;
 }
 
+bool nodeTreeDumped()
+{
+    return s_dumpNodeTree;
+}
+
 void printNodeTree(TreeState state, const RootNode &root)
 {
     if (!s_dumpNodeTree)

@@ -22,5 +22,7 @@ QZ_ENUM_NAMES(TreeState, QZ_SYNC_TREE_STATE_LIST)
 std::string dumpNode(const Node &node, int level, std::uint64_t childCount);
 std::string dumpEntry(const EntryNode &entry);
 void printNodeTree(TreeState state, const RootNode &root);
+// Whether printNodeTree writes anything.
+bool nodeTreeDumped();
 
 } // namespace qzsync

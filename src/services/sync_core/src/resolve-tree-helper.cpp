@@ -81,6 +81,72 @@ bool settledEntry(const EntryNode &entry)
     return true;
 }
 
+// A document that only the cloud has and that this device never had, with nothing asked of
+// it: the comparison of each of its files can only say Server, so each file is a download and
+// the document needs its Server size of the disk and of the cache. Such are the documents
+// still to come in every batch of a download: taking them as they are leaves the resolution
+// of a batch to the documents it may change. None when a file may decide otherwise (a
+// resource without its page is removed).
+std::optional<qint64> newDownloadBytes(const EntryNode &entry)
+{
+    const auto onlyOnServer = [](const Node &node) {
+        return node.markers() == 0 && node.hash(Location::Previous).isEmpty()
+            && node.hash(Location::Local).isEmpty() && !node.hash(Location::Server).isEmpty();
+    };
+    if (!onlyOnServer(entry) || entry.children().empty())
+        return std::nullopt;
+    qint64 bytes = 0;
+    const Node *page = nullptr;
+    for (const auto &child : entry.children()) {
+        if (!onlyOnServer(*child))
+            return std::nullopt;
+        const QByteArray &path = child->path();
+        if (isResourcePath(path) && !(page && path.startsWith(page->path().chopped(3))))
+            return std::nullopt;
+        if (path.endsWith(".qz"))
+            page = child.get();
+        bytes += child->hash(Location::Server).size();
+    }
+    return bytes;
+}
+
+constexpr Markers kPending = Marker::ForUpload | Marker::ForDownload | Marker::ForLocalRemove
+    | Marker::ForServerRemove | Marker::ForceSchemaUpload;
+
+// The candidate a resolved document is for the check of downloads, if any.
+std::optional<DownloadEstimate> estimateOf(EntryNode &entry)
+{
+    if (entry.isMarked(Marker::Rollback) || !entry.isMarkedAny(kPending))
+        return std::nullopt;
+    DownloadEstimate estimate {&entry, 0, 0, !entry.hash(Location::Local).isEmpty()};
+    for (const auto &child : entry.children()) {
+        const NodeHash &local = child->hash(Location::Local);
+        const qint64 localSize = local.isEmpty() ? 0 : local.size();
+        if (child->isMarked(Marker::ForDownload)) {
+            estimate.diskBytes += child->hash(Location::Server).size() - localSize;
+            estimate.cacheBytes += child->hash(Location::Server).size();
+        } else if (child->isMarked(Marker::ForLocalRemove)) {
+            estimate.diskBytes -= local.size();
+            estimate.cacheBytes -= local.size();
+        }
+    }
+    return estimate;
+}
+
+// Documents with local content first, then by the room they take. The sort is not stable:
+// the same candidates in the same order give the same order whichever way they were found.
+void sortEstimates(DownloadEstimates &estimates)
+{
+    std::sort(estimates.begin(), estimates.end(),
+              [](const DownloadEstimate &a, const DownloadEstimate &b) {
+                  if (a.hasLocal != b.hasLocal)
+                      return a.hasLocal;
+                  if (a.diskBytes != b.diskBytes)
+                      return a.diskBytes < b.diskBytes;
+                  return a.cacheBytes < b.cacheBytes;
+              });
+}
+
 } // namespace
 
 ResolveTreeHelper::ResolveTreeHelper(QString rootPath, SyncMode mode, Report report)
@@ -98,12 +164,47 @@ void ResolveTreeHelper::reportMessage(SyncReport::Type type, const QByteArray &p
 
 void ResolveTreeHelper::resolveTree(RootNode &root)
 {
+    resolveEntries(root, nullptr);
+}
+
+DownloadEstimates ResolveTreeHelper::resolveTreeForCheck(RootNode &root)
+{
+    DownloadEstimates estimates;
+    resolveEntries(root, &estimates);
+    sortEstimates(estimates);
+    return estimates;
+}
+
+void ResolveTreeHelper::resolveEntries(RootNode &root, DownloadEstimates *estimates)
+{
     Markers markers = root.markers();
     for (const auto &entry : root.entries()) {
+        if (estimates) {
+            // The candidates in the order of the entries, as the check would find them.
+            if (const std::optional<qint64> bytes = newDownloadBytes(*entry)) {
+                estimates->push_back({entry.get(), *bytes, *bytes, false, true});
+                // What its resolution would add to the root's.
+                markers |= markerBits(Marker::ForDownload);
+                continue;
+            }
+        }
         resolveEntry(*entry);
         markers |= entry->markers() & kPropagationMask;
+        if (estimates) {
+            if (const std::optional<DownloadEstimate> estimate = estimateOf(*entry))
+                estimates->push_back(*estimate);
+        }
     }
     applyCombinedMarkers(root, markers);
+}
+
+void resolveNewDownload(EntryNode &entry)
+{
+    for (const auto &child : entry.children()) {
+        child->mark(Marker::ForDownload);
+        child->hash(Location::Final) = child->hash(Location::Server);
+    }
+    applyCombinedMarkers(entry, markerBits(Marker::ForDownload));
 }
 
 void ResolveTreeHelper::resolveEntry(EntryNode &entry)
@@ -472,36 +573,14 @@ void undeleteEntry(EntryNode &entry, Resolution resolution)
         undelete(*child);
 }
 
-std::vector<DownloadEstimate> collectDownloadEstimates(RootNode &root)
+DownloadEstimates collectDownloadEstimates(RootNode &root)
 {
-    const Markers pending = Marker::ForUpload | Marker::ForDownload | Marker::ForLocalRemove
-        | Marker::ForServerRemove | Marker::ForceSchemaUpload;
-    std::vector<DownloadEstimate> estimates;
+    DownloadEstimates estimates;
     for (const auto &entry : root.entries()) {
-        if (entry->isMarked(Marker::Rollback) || !entry->isMarkedAny(pending))
-            continue;
-        DownloadEstimate estimate {entry.get(), 0, 0, !entry->hash(Location::Local).isEmpty()};
-        for (const auto &child : entry->children()) {
-            const NodeHash &local = child->hash(Location::Local);
-            const qint64 localSize = local.isEmpty() ? 0 : local.size();
-            if (child->isMarked(Marker::ForDownload)) {
-                estimate.diskBytes += child->hash(Location::Server).size() - localSize;
-                estimate.cacheBytes += child->hash(Location::Server).size();
-            } else if (child->isMarked(Marker::ForLocalRemove)) {
-                estimate.diskBytes -= local.size();
-                estimate.cacheBytes -= local.size();
-            }
-        }
-        estimates.push_back(estimate);
+        if (const std::optional<DownloadEstimate> estimate = estimateOf(*entry))
+            estimates.push_back(*estimate);
     }
-    std::sort(estimates.begin(), estimates.end(),
-              [](const DownloadEstimate &a, const DownloadEstimate &b) {
-                  if (a.hasLocal != b.hasLocal)
-                      return a.hasLocal;
-                  if (a.diskBytes != b.diskBytes)
-                      return a.diskBytes < b.diskBytes;
-                  return a.cacheBytes < b.cacheBytes;
-              });
+    sortEstimates(estimates);
     return estimates;
 }
 

@@ -5,6 +5,7 @@
 // have after the batch, and combines the decisions of files into documents and of documents
 // into the root. Also estimates what the pending downloads need of the disk.
 
+#include "sync_core/download-estimate.h"
 #include "sync_core/node-markers.h"
 #include "sync_core/state.h"
 #include "sync_core/syncreport.h"
@@ -29,14 +30,6 @@ class RootNode;
 enum class Resolution : std::int32_t { QZ_SYNC_RESOLUTION_LIST(QZ_ENUMERATOR) };
 QZ_ENUM_NAMES(Resolution, QZ_SYNC_RESOLUTION_LIST)
 
-struct DownloadEstimate
-{
-    EntryNode *entry = nullptr;
-    qint64 diskBytes = 0;
-    qint64 cacheBytes = 0;
-    bool hasLocal = false;
-};
-
 class ResolveTreeHelper
 {
 public:
@@ -45,10 +38,15 @@ public:
     ResolveTreeHelper(QString rootPath, SyncMode mode, Report report);
 
     void resolveTree(RootNode &root);
+    // As resolveTree, and gives the candidates of the check of downloads in the check's order.
+    // A document only the cloud has, new to this device, keeps its nodes as they were: it is
+    // one of them, marked unresolved, and resolveNewDownload gives it its decisions.
+    DownloadEstimates resolveTreeForCheck(RootNode &root);
     static Resolution compare(Node &node);
     void handleResolution(Node &node, Resolution resolution);
 
 private:
+    void resolveEntries(RootNode &root, DownloadEstimates *estimates);
     void resolveEntry(EntryNode &entry);
     void resolveNode(Node &node, const Node *page);
     Resolution adjustResourceResolution(Node &node, const Node *page, Resolution resolution);
@@ -70,6 +68,8 @@ private:
 
 void applyCombinedMarkers(Node &node, Markers markers);
 void undeleteEntry(EntryNode &entry, Resolution resolution);
-std::vector<DownloadEstimate> collectDownloadEstimates(RootNode &root);
+DownloadEstimates collectDownloadEstimates(RootNode &root);
+// What the resolution gives a document that resolveTreeForCheck left unresolved.
+void resolveNewDownload(EntryNode &entry);
 
 } // namespace qzsync

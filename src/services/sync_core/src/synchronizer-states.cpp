@@ -236,6 +236,8 @@ void Synchronizer::cleanup()
         m_keptTree->keep(std::exchange(m_savedTreePath, QString()), std::move(m_tree),
                          m_savedTreeFile);
     m_tree = StateTree();
+    // They point into the tree just let go.
+    m_context->setResolvedEstimates(std::nullopt);
     m_loadedMetadata = TreeMetadata();
     // What the batch changed in the library it changed under these locks.
     if (m_runContent)

@@ -3,6 +3,7 @@
 // What a state action may reach of the engine's data of the running batch. The engine
 // implements it over itself.
 
+#include "sync_core/download-estimate.h"
 #include "sync_core/execute-request.h"
 #include "sync_core/protocol-flag.h"
 #include "sync_core/state-tree.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace qzsync {
 
@@ -87,6 +89,21 @@ public:
     // cloud's side of this batch's tree to reuse (each reset as new) where it names the same
     // entry; none when there are none.
     virtual RootNode::Entries takeSpareEntries() { return {}; }
+
+    // The candidates of the check of downloads as the batch's resolution left them, in the
+    // order of the check; none when the resolution gave every node its decision and the check
+    // reads them from the tree. Taken by the check that follows the resolution.
+    void setResolvedEstimates(std::optional<DownloadEstimates> estimates)
+    {
+        m_resolvedEstimates = std::move(estimates);
+    }
+    std::optional<DownloadEstimates> takeResolvedEstimates()
+    {
+        return std::exchange(m_resolvedEstimates, std::nullopt);
+    }
+
+private:
+    std::optional<DownloadEstimates> m_resolvedEstimates;
 };
 
 } // namespace qzsync

@@ -12,7 +12,9 @@ void CheckDownloadsAction::execute()
     if (m_documentProgress)
         m_documentProgress->setPhase(4);
     RootNode &root = m_context->tree().root;
-    const std::vector<DownloadEstimate> list = collectDownloadEstimates(root);
+    std::optional<DownloadEstimates> resolved = m_context->takeResolvedEstimates();
+    const DownloadEstimates list
+        = resolved ? std::move(*resolved) : collectDownloadEstimates(root);
     if (list.empty()) {
         LOG_DEBUG(lcSynchronizer, "No modified entries in {}", state());
         finishAndContinue();
@@ -34,6 +36,11 @@ void CheckDownloadsAction::execute()
             || (first.diskBytes > 0 && first.diskBytes > diskBudget)) {
             LOG_INFO(lcSynchronizer, "First entry exceeds budget {}|{}, entry:{}|{}", diskBudget,
                      cacheBudget, first.cacheBytes, first.diskBytes);
+            // The batch ends with the tree as the whole resolution leaves it.
+            for (const DownloadEstimate &candidate : list) {
+                if (candidate.unresolved)
+                    resolveNewDownload(*candidate.entry);
+            }
             failSync(Status::DiskFull, {});
             return;
         }
@@ -53,12 +60,16 @@ void CheckDownloadsAction::execute()
                 exceeded = true;
             }
         }
-        if (shouldRollback(exceeded, entry, candidate.hasLocal)) {
+        // Its rollback gives every node the state it gives a resolved one.
+        if (shouldRollback(exceeded, entry, candidate.hasLocal,
+                           candidate.unresolved || entry.isMarked(Marker::ForDownload))) {
             LOG_DEBUG(lcSynchronizer, " - deferring download of {} logout={} used budget={}",
                       entry.path(), m_context->request().isLogout, exceeded);
             rollbackEntry(root, entry);
             continue;
         }
+        if (candidate.unresolved)
+            resolveNewDownload(entry);
         diskBudget -= candidate.diskBytes;
         cacheBudget -= candidate.cacheBytes;
     }
@@ -66,6 +77,12 @@ void CheckDownloadsAction::execute()
 }
 
 bool CheckDownloadsAction::shouldRollback(bool exceeded, EntryNode &entry, bool hasLocal)
+{
+    return shouldRollback(exceeded, entry, hasLocal, entry.isMarked(Marker::ForDownload));
+}
+
+bool CheckDownloadsAction::shouldRollback(bool exceeded, EntryNode &entry, bool hasLocal,
+                                          bool download)
 {
     if (exceeded)
         return true;
@@ -77,7 +94,6 @@ bool CheckDownloadsAction::shouldRollback(bool exceeded, EntryNode &entry, bool 
     }
     if (hasLocal)
         return false;
-    const bool download = entry.isMarked(Marker::ForDownload);
     PESTD_ASSERT(download || !m_lockedEntries.isLocked(entry.id()), "{}:{}", entry.id(),
                  toReadable(entry.markers()));
     if (m_context->request().isLogout)

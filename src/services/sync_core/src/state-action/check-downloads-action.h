@@ -21,6 +21,10 @@ public:
     void execute() override;
 
     bool shouldRollback(bool exceeded, EntryNode &entry, bool hasLocal);
+
+private:
+    // download: whether the document's resolution marks it ForDownload.
+    bool shouldRollback(bool exceeded, EntryNode &entry, bool hasLocal, bool download);
 };
 
 namespace gentree {

@@ -27,6 +27,18 @@ bool childrenHashesMatch(const RootNode &root)
     });
 }
 
+void resolveForCheck(ResolveTreeHelper &helper, SyncContext &context)
+{
+    RootNode &root = context.tree().root;
+    if (nodeTreeDumped()) {
+        helper.resolveTree(root);
+        context.setResolvedEstimates(std::nullopt);
+    } else {
+        context.setResolvedEstimates(helper.resolveTreeForCheck(root));
+    }
+    printNodeTree(TreeState::Final, root);
+}
+
 void ResolveTreeAction::execute()
 {
     if (m_documentProgress)
@@ -42,6 +54,7 @@ void ResolveTreeAction::execute()
         && (settings.schemaVersion != SchemaVersion::hashOfHashesV3 || childrenMatch)
         && !schemaUpload) {
         finalizeUnchangedTree(root);
+        m_context->setResolvedEstimates(std::nullopt);
         finishEarly();
         return;
     }
@@ -52,8 +65,7 @@ void ResolveTreeAction::execute()
              settings.schemaVersion, childrenMatch, schemaUpload);
     ResolveTreeHelper helper(m_basePath, SyncMode::Sync1_5,
                              [this](SyncReport::Msg msg) { logReport(std::move(msg)); });
-    helper.resolveTree(root);
-    printNodeTree(TreeState::Final, root);
+    resolveForCheck(helper, *m_context);
     finishAndContinue();
 }
 

@@ -21,4 +21,11 @@ public:
 void finalizeUnchangedTree(RootNode &root);
 bool childrenHashesMatch(const RootNode &root);
 
+class ResolveTreeHelper;
+class SyncContext;
+// Resolves the context's tree with the helper and hands the check of downloads its
+// candidates, leaving the documents only the cloud has to it unless the tree is dumped: the
+// dump shows every decision.
+void resolveForCheck(ResolveTreeHelper &helper, SyncContext &context);
+
 } // namespace qzsync

@@ -105,15 +105,24 @@ void TransfersAndRemovalAction::execute()
     PESTD_ASSERT(!m_networkWorker.hasActiveJobs(), "!m_networkWorker.hasActiveJobs()");
     updateDocumentCount();
     noteLocalContent();
-    // Each document's count once, not once a comparison.
+    // Each document's count once, not once a comparison, and only of the documents the step
+    // does anything with: every batch of a sync passes by the documents settled before it and
+    // the ones left for later. Equal counts may come in any order.
+    const ProtocolFlag flag = m_context->protocolFlag();
     std::vector<std::pair<quint32, EntryNode *>> entries;
-    entries.reserve(root().entries().size());
-    for (const auto &entry : root().entries())
-        entries.emplace_back(entry->childCount(Location::Server), entry.get());
+    for (const auto &entry : root().entries()) {
+        const bool finalToMake
+            = entry->isMarked(Marker::Rehash) && entry->hash(Location::Final).isEmpty();
+        const bool transfers = !entry->isMarked(Marker::Rollback)
+            && (entry->isMarkedAny(kAnyTransfer)
+                || (entry->isInactive(flag) && !entry->hash(Location::Final).isEmpty()));
+        if (finalToMake || transfers)
+            entries.emplace_back(entry->childCount(Location::Server), entry.get());
+    }
     std::sort(entries.begin(), entries.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &[count, entry] : entries) {
-        const bool inactive = entry->isInactive(m_context->protocolFlag());
+        const bool inactive = entry->isInactive(flag);
         if (entry->isMarked(Marker::Rehash) && entry->hash(Location::Final).isEmpty())
             recomputeFinal(*entry);
         if (entry->isMarked(Marker::Rollback)) {

@@ -2,7 +2,9 @@
 #include "state-action/check-downloads-action.h"
 #include "state-action/gentree/resolve-tree-action.h"
 #include "state-action/resolve-tree-action.h"
+#include "resolve-tree-helper.h"
 #include "sync-test-support.h"
+#include "tree-compare.h"
 
 #include "entryfile/entry-files.h"
 #include "filesystem/file-system.h"
@@ -178,6 +180,159 @@ TEST_F(ResolveAndCheckTest, EarlyFinishPerProtocol)
                 EXPECT_EQ(entry.hash(Location::Final), entry.hash(Location::Local)) << row.name;
             }
         }
+    }
+}
+
+// The resolution leaves the documents only the cloud has to the check, which gives the ones it
+// keeps their decisions: the batch must end with the tree, the locks and the deferrals that
+// resolving every node first gives, whichever documents the lock limit, the budget, a logout
+// or a full disk defer.
+TEST(ResolveThenCheck, leavingNewDownloadsToTheCheckEndsAsResolvingEveryNode)
+{
+    enum Kind {
+        New,          // only on the cloud: a page and its metadata
+        NewWithImage, // the same with a resource of the page
+        NewOrphan,    // a resource without its page
+        NewForced,    // a file asked to be downloaded again
+        NewObsolete,  // a schema below hashes of hashes
+        ChangedHere,  // uploads, exists locally
+        Settled,
+        RemovedHere,  // gone locally, the cloud still has it
+    };
+    struct Doc
+    {
+        Kind kind;
+        qint64 size;
+    };
+    struct Row
+    {
+        const char *name;
+        std::vector<Doc> docs;
+        int maxLocks = 2;
+        std::optional<qint64> space;
+        bool logout = false;
+        bool diskFull = false;
+    };
+    const qint64 reserve = CheckDownloadsAction::kDiskReserve;
+    const std::vector<Row> rows = {
+        {"beyond the lock limit",
+         {{New, 30}, {New, 10}, {NewWithImage, 10}, {New, 20}, {New, 0}, {New, 10}},
+         2,
+         {}},
+        {"among changed documents",
+         {{New, 10}, {ChangedHere, 5}, {NewOrphan, 10}, {Settled, 3}, {New, 0}, {NewForced, 10},
+          {RemovedHere, 4}, {NewWithImage, 10}},
+         2,
+         {}},
+        {"the budget runs out",
+         {{ChangedHere, 1}, {New, 10}, {New, 10}, {New, 20}, {NewWithImage, 4}},
+         64,
+         reserve + 29},
+        {"the first does not fit", {{New, 10}, {New, 12}}, 64, reserve + 5},
+        {"before a logout", {{New, 10}, {ChangedHere, 2}, {NewWithImage, 3}}, 64, {}, true},
+        {"obsolete schema on a full disk", {{New, 10}, {NewObsolete, 10}, {New, 8}}, 64, {}, false,
+         true},
+    };
+
+    const auto build = [](StateTree &tree, const Row &row) {
+        RootNode &root = tree.root;
+        root.hash(Location::Local) = NodeHash(digest('L'), 1, 1);
+        root.hash(Location::Server) = NodeHash(digest('S'), 1, 1);
+        for (std::size_t n = 0; n < row.docs.size(); ++n) {
+            const Doc &doc = row.docs[n];
+            const entry::Id id = checkDoc(int(n));
+            const QByteArray base = id.toByteArray();
+            EntryNode &entry = root.getOrCreateEntry(id);
+            const char seed = char('a' + n);
+            const auto set = [&doc](Node &node, char seed, qint64 size) {
+                const NodeHash same(digest(seed), size, 1, SchemaVersion::hashOfHashesV3);
+                const NodeHash other(digest(char(seed + 64)), size + 1, 2,
+                                     SchemaVersion::hashOfHashesV3);
+                switch (doc.kind) {
+                case ChangedHere:
+                    node.hash(Location::Previous) = same;
+                    node.hash(Location::Server) = same;
+                    node.hash(Location::Local) = other;
+                    break;
+                case Settled:
+                    node.hash(Location::Previous) = same;
+                    node.hash(Location::Server) = same;
+                    node.hash(Location::Local) = same;
+                    break;
+                case RemovedHere:
+                    node.hash(Location::Previous) = same;
+                    node.hash(Location::Server) = same;
+                    break;
+                case NewObsolete:
+                    node.hash(Location::Server)
+                        = NodeHash(digest(seed), size, 1, SchemaVersion::obsoleteSchemaV2);
+                    break;
+                default:
+                    node.hash(Location::Server) = same;
+                }
+            };
+            set(entry, seed, doc.size + 7);
+            if (doc.kind == NewOrphan) {
+                set(entry.getOrCreateChild(base + "/zz/r.png"), char(seed + 1), doc.size);
+            } else {
+                set(entry.getOrCreateChild(base + "/pg.qz"), char(seed + 1), doc.size);
+                if (doc.kind == NewWithImage)
+                    set(entry.getOrCreateChild(base + "/pg/r.png"), char(seed + 2), 3);
+            }
+            Node &metadata = entry.getOrCreateChild(base + ".metadata");
+            set(metadata, char(seed + 3), 7);
+            if (doc.kind == NewForced)
+                metadata.mark(Marker::ForceDownload, false);
+        }
+    };
+
+    struct Outcome
+    {
+        StateTree tree;
+        std::optional<Status> failure;
+        std::vector<int> locked;
+    };
+    FileSystem fs;
+    qztest::TempDir dir;
+    // whole: every node resolved first, the check reading the tree alone.
+    const auto run = [&](const Row &row, bool whole) {
+        synctest::FakeSyncContext context;
+        build(context.m_tree, row);
+        context.diskSpace = row.space;
+        context.diskFull = row.diskFull;
+        context.m_request.isLogout = row.logout;
+        Outcome outcome;
+        EntryLocker locker({dir.path() + "/", row.maxLocks, &context.m_tree, false,
+                            &context.m_request});
+        SyncReport report(nullptr, SyncReport::engineConfig());
+        const StateActionArgs args {&context, dir.path() + "/", nullptr, locker, report};
+        if (whole) {
+            ResolveTreeHelper(dir.path() + "/", SyncMode::Sync1_5, [](SyncReport::Msg) {})
+                .resolveTree(context.m_tree.root);
+        } else {
+            ResolveTreeAction(args).execute();
+        }
+        CheckDownloadsAction check(args);
+        QSignalSpy failed(&check, &StateAction::syncFailed);
+        check.execute();
+        if (!failed.isEmpty())
+            outcome.failure = failed[0][0].value<Status>();
+        for (std::size_t n = 0; n < row.docs.size(); ++n) {
+            if (locker.isLocked(checkDoc(int(n))))
+                outcome.locked.push_back(int(n));
+        }
+        locker.unlockAll();
+        outcome.tree = std::move(context.m_tree);
+        return outcome;
+    };
+
+    qRegisterMetaType<qzsync::Status>();
+    for (const Row &row : rows) {
+        const Outcome whole = run(row, true);
+        const Outcome checked = run(row, false);
+        EXPECT_EQ(synctest::treeDifference(whole.tree, checked.tree), "") << row.name;
+        EXPECT_EQ(whole.failure, checked.failure) << row.name;
+        EXPECT_EQ(whole.locked, checked.locked) << row.name;
     }
 }
 

@@ -15,13 +15,13 @@ void ResolveTreeAction::execute()
     if (root.hash(Location::Local) == root.hash(Location::Server) && !m_context->hasMissingHashes()
         && childrenHashesMatch(root)) {
         finalizeUnchangedTree(root);
+        m_context->setResolvedEstimates(std::nullopt);
         finishEarly();
         return;
     }
     ResolveTreeHelper helper(m_basePath, SyncMode::GenTree,
                              [this](SyncReport::Msg msg) { logReport(std::move(msg)); });
-    helper.resolveTree(root);
-    printNodeTree(TreeState::Final, root);
+    resolveForCheck(helper, *m_context);
     finishAndContinue();
 }
 
