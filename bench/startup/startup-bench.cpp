@@ -41,6 +41,20 @@ constexpr int kLibraryDocuments = 200;
 constexpr int kNotebookPages = 5;
 const crdt::Uuid kFixtureAuthor = crdt::Uuid::fromString("11111111-2222-3333-4444-555555555555");
 
+// Copies every file below one folder to the same place below another; a copy that fails
+// ends the run, as a start from half a fixture would measure something else.
+void copyFiles(const QString &from, const QString &to)
+{
+    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        const QString target = to + source.mid(from.size());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (!QFile::copy(source, target))
+            std::abort();
+    }
+}
+
 // Half notebooks of five pages, half one-page PDFs, in the files the library reads: the
 // metadata, the content with its page map, the local metadata, and the page files or the
 // document's own copy of the PDF.
@@ -76,17 +90,7 @@ public:
         }
     }
 
-    void copyTo(const QString &folder) const
-    {
-        QDirIterator files(m_dir.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString source = files.next();
-            const QString target = folder + source.mid(m_dir.path().size());
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            if (!QFile::copy(source, target))
-                std::abort();
-        }
-    }
+    void copyTo(const QString &folder) const { copyFiles(m_dir.path(), folder); }
 
 private:
     QTemporaryDir m_dir;
@@ -180,11 +184,7 @@ void copyProgramCache(const QString &from, const QString &to)
     const QDir source(from);
     for (const QString &folder :
          source.entryList({QStringLiteral("qtshadercache-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QDir cache(source.filePath(folder));
-        QDir().mkpath(to + QLatin1Char('/') + folder);
-        for (const QString &file : cache.entryList(QDir::Files))
-            QFile::copy(cache.filePath(file),
-                        to + QLatin1Char('/') + folder + QLatin1Char('/') + file);
+        copyFiles(source.filePath(folder), to + QLatin1Char('/') + folder);
     }
 }
 
