@@ -39,6 +39,22 @@ constexpr Markers kNeedsLock = 7;
 // large one takes over a slow one: only then does a change wait for it.
 constexpr std::chrono::seconds kLongTransfer {5};
 
+void logSkippedRollback(const EntryNode &entry, bool inactive)
+{
+    LOG_DEBUG(lcSynchronizer, " - skipping entry {}: marked rollback={} inactive={}", entry.path(),
+              true, inactive);
+}
+
+void logSkippedWithoutTransfer(const EntryNode &entry)
+{
+    LOG_DEBUG(lcSynchronizer,
+              " - skipping entry {} without up/download markers: {} (prev={}, local={}, "
+              "server={}, final={})",
+              entry.path(), readable(entry.markers()), entry.hash(Location::Previous),
+              entry.hash(Location::Local), entry.hash(Location::Server),
+              entry.hash(Location::Final));
+}
+
 } // namespace
 
 TransfersAndRemovalAction::TransfersAndRemovalAction(const StateActionArgs &args,
@@ -107,7 +123,7 @@ void TransfersAndRemovalAction::execute()
     noteLocalContent();
     // Each document's count once, not once a comparison, and only of the documents the step
     // does anything with: every batch of a sync passes by the documents settled before it and
-    // the ones left for later. Equal counts may come in any order.
+    // the ones left for later, which are only logged. Equal counts may come in any order.
     const ProtocolFlag flag = m_context->protocolFlag();
     std::vector<std::pair<quint32, EntryNode *>> entries;
     for (const auto &entry : root().entries()) {
@@ -118,6 +134,10 @@ void TransfersAndRemovalAction::execute()
                 || (entry->isInactive(flag) && !entry->hash(Location::Final).isEmpty()));
         if (finalToMake || transfers)
             entries.emplace_back(entry->childCount(Location::Server), entry.get());
+        else if (entry->isMarked(Marker::Rollback))
+            logSkippedRollback(*entry, entry->isInactive(flag));
+        else
+            logSkippedWithoutTransfer(*entry);
     }
     std::sort(entries.begin(), entries.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -126,8 +146,7 @@ void TransfersAndRemovalAction::execute()
         if (entry->isMarked(Marker::Rehash) && entry->hash(Location::Final).isEmpty())
             recomputeFinal(*entry);
         if (entry->isMarked(Marker::Rollback)) {
-            LOG_DEBUG(lcSynchronizer, " - skipping entry {}: marked rollback={} inactive={}",
-                      entry->path(), true, inactive);
+            logSkippedRollback(*entry, inactive);
             continue;
         }
         if (inactive && !entry->hash(Location::Final).isEmpty()) {
@@ -143,12 +162,7 @@ void TransfersAndRemovalAction::execute()
             entry->mark(Marker::Rehash);
         }
         if (!entry->isMarkedAny(kAnyTransfer)) {
-            LOG_DEBUG(lcSynchronizer,
-                      " - skipping entry {} without up/download markers: {} (prev={}, local={}, "
-                      "server={}, final={})",
-                      entry->path(), readable(entry->markers()), entry->hash(Location::Previous),
-                      entry->hash(Location::Local), entry->hash(Location::Server),
-                      entry->hash(Location::Final));
+            logSkippedWithoutTransfer(*entry);
             continue;
         }
         const entry::Id id = entry->id();
