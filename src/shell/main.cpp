@@ -12,6 +12,7 @@
 #include "iteminspector/iteminspector.h"
 #include "library/documentimporter.h"
 #include "library/library.h"
+#include "linkprovider/linkprovider-qt6.h"
 #include "localization/languagesettings.h"
 #include "shared/log.h"
 #include "shared/messagehandler.h"
@@ -22,6 +23,7 @@
 
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -68,8 +70,10 @@ constexpr int kLibraryHoldLimitMs = 3000;
 
 // The first frame is when a person sees the program: logged for the start-up measurement.
 // The library's load runs meanwhile, but its results wait for that frame: taking them in
-// first would update every model and view for each entry before anything is drawn.
-void onFirstFrame(QQmlApplicationEngine &engine, pefm::libs::library::Library &library)
+// first would update every model and view for each entry before anything is drawn. The
+// network's back-end too is loaded after it; the window shows the interfaces' answer till then.
+void onFirstFrame(QQmlApplicationEngine &engine, pefm::libs::library::Library &library,
+                  LinkProviderQt6 *linkProvider)
 {
     auto *window = engine.rootObjects().isEmpty()
         ? nullptr
@@ -81,13 +85,18 @@ void onFirstFrame(QQmlApplicationEngine &engine, pefm::libs::library::Library &l
     // frameSwapped comes from the render thread: a second frame may already be queued when
     // the first one arrives, so the flag, not the disconnect, keeps this to once.
     auto shown = std::make_shared<bool>(false);
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, shown, &library] {
-        if (std::exchange(*shown, true))
-            return;
-        LOG_INFO(lcPeApp, "Main window shown: {}x{} at ({}, {}), window {}", window->width(),
-                 window->height(), window->x(), window->y(), window->winId());
-        library.releaseLoadResults();
-    });
+    QPointer<LinkProviderQt6> network(linkProvider);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window,
+                     [window, shown, &library, network] {
+                         if (std::exchange(*shown, true))
+                             return;
+                         LOG_INFO(lcPeApp, "Main window shown: {}x{} at ({}, {}), window {}",
+                                  window->width(), window->height(), window->x(), window->y(),
+                                  window->winId());
+                         library.releaseLoadResults();
+                         if (network)
+                             network->loadBackend();
+                     });
 }
 
 // The window's items are all drawn inside its bounds, clipped to them as well. A clip inside
@@ -278,7 +287,8 @@ int main(int argc, char *argv[])
     // The window is made: its scene graph has asked for the driver, which is loaded by now.
     driverWarmUp.finish();
     sessionBusAttempt.finish();
-    onFirstFrame(engine, *application->library().get());
+    onFirstFrame(engine, *application->library().get(),
+                 qobject_cast<LinkProviderQt6 *>(application->linkProvider().get()));
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
         ui::freeImageTexturesWithSceneGraph(window);
         clipToWindow(window);

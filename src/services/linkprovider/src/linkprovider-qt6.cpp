@@ -4,36 +4,59 @@
 
 #include <QLoggingCategory>
 
+#include <utility>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcLinkProvider, "qz.linkprovider.qt6", QtInfoMsg)
 
 constexpr std::chrono::seconds kFallbackPoll(5);
+// A program that never shows its window still follows the back-end after this long.
+constexpr std::chrono::seconds kBackendLimit(3);
 
 } // namespace
 
-LinkProviderQt6::LinkProviderQt6(QObject *parent) : LinkProvider(parent)
+LinkProviderQt6::LinkProviderQt6(QObject *parent)
+    : LinkProviderQt6(&QNetworkInterface::allInterfaces, parent)
 {
+}
+
+LinkProviderQt6::LinkProviderQt6(InterfaceSource interfaces, QObject *parent)
+    : LinkProvider(parent), m_interfaces(std::move(interfaces))
+{
+    m_fallback = fromInterfaces(m_interfaces());
+    m_backendLimit.setSingleShot(true);
+    connect(&m_backendLimit, &QTimer::timeout, this, &LinkProviderQt6::loadBackend);
+    m_backendLimit.start(kBackendLimit);
+}
+
+void LinkProviderQt6::loadBackend()
+{
+    if (std::exchange(m_backendAsked, true))
+        return;
+    m_backendLimit.stop();
+    const Availability before = availability();
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         m_useBackend = true;
-        LOG_DEBUG(lcLinkProvider, "QNetworkInformation, backend: {}",
-                  QNetworkInformation::instance()->backendName());
+        LOG_INFO(lcLinkProvider, "Following the network back-end {}",
+                 QNetworkInformation::instance()->backendName());
         connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
                 [this](QNetworkInformation::Reachability reachability) {
                     Q_EMIT availabilityChanged(fromReachability(reachability));
                 });
-        return;
+    } else {
+        LOG_CRITICAL(lcLinkProvider, "QNetworkInformation: failed to load any backend");
+        LOG_DEBUG(lcLinkProvider, "Backends available: {}",
+                  QNetworkInformation::availableBackends().join(QStringLiteral(", ")));
+        startFallback(kFallbackPoll);
     }
-    LOG_CRITICAL(lcLinkProvider, "QNetworkInformation: failed to load any backend");
-    LOG_DEBUG(lcLinkProvider, "Backends available: {}",
-              QNetworkInformation::availableBackends().join(QStringLiteral(", ")));
-    m_interfaces = &QNetworkInterface::allInterfaces;
-    startFallback(kFallbackPoll);
+    if (const Availability now = availability(); now != before)
+        Q_EMIT availabilityChanged(now);
 }
 
 LinkProviderQt6::LinkProviderQt6(InterfaceSource interfaces, std::chrono::milliseconds pollInterval,
                                  QObject *parent)
-    : LinkProvider(parent), m_interfaces(std::move(interfaces))
+    : LinkProvider(parent), m_interfaces(std::move(interfaces)), m_backendAsked(true)
 {
     startFallback(pollInterval);
 }

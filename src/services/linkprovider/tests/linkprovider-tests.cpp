@@ -60,6 +60,36 @@ TEST(LinkProviderTest, withoutBackendAnInterfaceThatIsUpKeepsTheProgramOnline)
     EXPECT_TRUE(wrapper.isOnline());
 }
 
+// Qt's back-end costs a start milliseconds before its first frame: the provider answers from
+// the machine's interfaces until it is asked to load it, then follows it, and says so when the
+// back-end's answer is not the one the window shows.
+TEST(LinkProviderTest, theInterfacesAnswerUntilTheBackendIsLoaded)
+{
+    ASSERT_EQ(QNetworkInformation::instance(), nullptr) << "no test before this loads it";
+    QList<QNetworkInterface> loopback;
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        if (interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            loopback.append(interface);
+    }
+    LinkProviderQt6 provider([&] { return loopback; });
+    EXPECT_EQ(QNetworkInformation::instance(), nullptr);
+    EXPECT_EQ(provider.availability(), LinkProvider::Offline);
+
+    QSignalSpy changed(&provider, &LinkProvider::availabilityChanged);
+    provider.loadBackend();
+    // A machine without a back-end of reachability keeps following its interfaces.
+    const LinkProvider::Availability expected = QNetworkInformation::instance()
+        ? LinkProviderQt6::fromReachability(QNetworkInformation::instance()->reachability())
+        : LinkProvider::Offline;
+    EXPECT_EQ(provider.availability(), expected);
+    ASSERT_EQ(changed.count(), expected == LinkProvider::Offline ? 0 : 1);
+    if (!changed.isEmpty()) {
+        EXPECT_EQ(changed[0][0].value<LinkProvider::Availability>(), expected);
+    }
+    provider.loadBackend();
+    EXPECT_EQ(changed.count(), expected == LinkProvider::Offline ? 0 : 1);
+}
+
 TEST(LinkProviderTest, anEmptyWrapperIsOfflineAndDetailsLeaveOutLoopback)
 {
     LinkProviderWrapper wrapper(nullptr);

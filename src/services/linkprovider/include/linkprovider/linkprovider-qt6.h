@@ -3,6 +3,11 @@
 // The network availability from Qt's network-information back-end. Where no back-end with
 // reachability can be loaded (no NetworkManager), a network interface other than loopback
 // that is up and running counts as Online, checked every few seconds.
+//
+// Loading the back-end takes milliseconds (Qt's plugin, and GLib's network monitor behind
+// it), which a start spends before its first frame if the provider loads it as it is made.
+// The machine's interfaces answer until loadBackend(): the program calls it once its window
+// is shown, and the provider itself a few seconds after it was made at the latest.
 
 #include "linkprovider/linkprovider.h"
 
@@ -21,12 +26,17 @@ public:
     using InterfaceSource = std::function<QList<QNetworkInterface>()>;
 
     explicit LinkProviderQt6(QObject *parent = nullptr);
+    // For tests: as above, with the interfaces from `interfaces` until the back-end is loaded.
+    explicit LinkProviderQt6(InterfaceSource interfaces, QObject *parent = nullptr);
     // For tests: the back-end is not asked, the interfaces come from `interfaces`.
     LinkProviderQt6(InterfaceSource interfaces, std::chrono::milliseconds pollInterval,
                     QObject *parent = nullptr);
     ~LinkProviderQt6() override;
 
     Availability availability() const override;
+    // Follows the back-end from now on, or the interfaces every few seconds where none can
+    // be loaded; availabilityChanged tells when its answer is not the one given so far. Once.
+    void loadBackend();
 
     static Availability fromReachability(QNetworkInformation::Reachability reachability);
     static Availability fromInterfaces(const QList<QNetworkInterface> &interfaces);
@@ -38,6 +48,8 @@ private:
     QTimer m_poll;
     Availability m_fallback = Offline;
     bool m_useBackend = false;
+    bool m_backendAsked = false;
+    QTimer m_backendLimit;
 };
 
 std::shared_ptr<LinkProvider> createLinkProvider();

@@ -3,7 +3,7 @@
 // first imports both; one started without files says why it ends; in GUI-test mode the
 // program's files stay under the test names; the transport over libcurl is loaded from its
 // module only when it is chosen (GStreamer's WebRTC stack with the first share: see the road
-// tests of screen share).
+// tests of screen share); Qt's network back-end is loaded after the first frame.
 
 #include "window-program.h"
 
@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 
@@ -145,6 +146,27 @@ TEST(CorvantineModules, TheCurlTransportIsLoadedWhenChosenOnly)
             << output.toStdString();
         EXPECT_EQ(program.terminate(), 0) << program.output().toStdString();
     }
+}
+
+// Qt's network back-end, its plugins and GLib's network monitor behind them, is no part of
+// the first frame: the program loads it once its window is shown, and follows it from then on
+// (or the machine's interfaces, where none loads).
+TEST(CorvantineModules, TheNetworkBackEndIsLoadedAfterTheFirstFrame)
+{
+    qztest::TempDir home;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("qz.peapp.info=true;qz.linkprovider.qt6.info=true"));
+    ProgramRun program(home.path(), environment);
+    ASSERT_TRUE(program.waitForWindow()) << program.output().toStdString();
+    static const QRegularExpression following(
+        QStringLiteral("Following the network (back-end|interfaces)"));
+    ASSERT_TRUE(program.waitUntil([&] { return program.output().contains(following); }, 30000))
+        << program.output().toStdString();
+    const QString output = program.output();
+    EXPECT_LT(output.indexOf(QStringLiteral("Main window shown")), output.indexOf(following))
+        << output.toStdString();
+    EXPECT_EQ(program.terminate(), 0) << program.output().toStdString();
 }
 
 // The files a first start is given take the road of a hand-over: the first poll imports them.
