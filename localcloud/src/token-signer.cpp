@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QList>
 
+#include <algorithm>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -55,6 +57,30 @@ QByteArray TokenSigner::sign(const QJsonObject &claims) const
 }
 
 std::optional<QJsonObject> TokenSigner::verify(QByteArrayView token) const
+{
+    // A few devices at a time, each with one token until it renews it.
+    constexpr std::size_t kKeptTokens = 16;
+    {
+        const std::lock_guard lock(m_verifiedMutex);
+        for (auto kept = m_verified.begin(); kept != m_verified.end(); ++kept) {
+            if (QByteArrayView(kept->first) != token)
+                continue;
+            QJsonObject claims = kept->second;
+            std::rotate(m_verified.begin(), kept, kept + 1);
+            return claims;
+        }
+    }
+    std::optional<QJsonObject> claims = verifyAnew(token);
+    if (!claims)
+        return claims;
+    const std::lock_guard lock(m_verifiedMutex);
+    if (m_verified.size() >= kKeptTokens)
+        m_verified.pop_back();
+    m_verified.emplace(m_verified.begin(), token.toByteArray(), *claims);
+    return claims;
+}
+
+std::optional<QJsonObject> TokenSigner::verifyAnew(QByteArrayView token) const
 {
     if (token.size() > MaxTokenSize)
         return std::nullopt;

@@ -7,7 +7,10 @@
 #include <QByteArrayView>
 #include <QJsonObject>
 
+#include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace localcloud {
 
@@ -18,6 +21,9 @@ public:
     static constexpr qsizetype MaxTokenSize = 8192;
 
     explicit TokenSigner(QByteArray key);
+    // The key alone: a copy starts with no tokens kept.
+    TokenSigner(const TokenSigner &other) : m_key(other.m_key) { }
+    TokenSigner &operator=(const TokenSigner &) = delete;
 
     QByteArray sign(const QJsonObject &claims) const;
     // The claims of a token that this signer made, whole and unchanged; empty otherwise.
@@ -25,8 +31,15 @@ public:
 
 private:
     QByteArray mac(QByteArrayView data) const;
+    std::optional<QJsonObject> verifyAnew(QByteArrayView token) const;
 
     QByteArray m_key;
+    // Tokens found whole lately, with their claims. A device sends the same token with every
+    // request, and its check (an HMAC, whose algorithm OpenSSL looks up each time, and the
+    // payload's JSON) was a tenth of the service's request thread; with one key a token's
+    // answer never changes, so only exactly the same text takes the kept answer.
+    mutable std::mutex m_verifiedMutex;
+    mutable std::vector<std::pair<QByteArray, QJsonObject>> m_verified;
 };
 
 } // namespace localcloud

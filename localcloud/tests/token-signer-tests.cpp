@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QList>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using localcloud::TokenSigner;
@@ -59,9 +62,29 @@ TEST(LocalCloudTokenSigner, refusesTokensItDidNotMakeWhole)
         {"signature cut short", token.chopped(4)},
         {"too long", token + QByteArray(TokenSigner::MaxTokenSize, 'a')},
     };
-    for (const auto &row : rows)
+    // The genuine token checked first, and again after each row: what the signer keeps of
+    // the tokens it found whole must not let a near copy of one pass.
+    ASSERT_TRUE(signer.verify(token).has_value());
+    for (const auto &row : rows) {
         EXPECT_FALSE(signer.verify(row.token).has_value())
             << row.name << ": " << row.token.toStdString();
+        EXPECT_TRUE(signer.verify(token).has_value()) << row.name;
+    }
+}
+
+TEST(LocalCloudTokenSigner, eachTokenKeepsItsOwnClaims)
+{
+    // More tokens than the signer keeps, read back twice in turn: each gives its own claims.
+    const TokenSigner signer(key('k'));
+    std::vector<std::pair<QByteArray, QJsonObject>> tokens;
+    for (int device = 0; device < 40; ++device) {
+        const QJsonObject claims {{"device", device}};
+        tokens.emplace_back(signer.sign(claims), claims);
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &[token, claims] : tokens)
+            EXPECT_EQ(signer.verify(token), claims) << round;
+    }
 }
 
 } // namespace

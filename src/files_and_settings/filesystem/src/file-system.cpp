@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -308,10 +309,41 @@ QString FileSystem::tempPath()
     return QDir::tempPath();
 }
 
+namespace {
+
+// The lock folder last made, so that it is made once and not before every lock (a sync takes
+// thousands): a lock whose file can't be made because the folder went meanwhile makes it again
+// (remakeLockFolder). Guarded: locks are taken from several threads.
+std::mutex g_lockFolderMutex;
+QString g_lockFolderMade;
+
+bool makeLockFolder(const QString &folder)
+{
+    if (QDir().mkpath(folder))
+        return true;
+    LOG_WARNING(lcFileSystem, "cannot create the lock folder '{}'", folder);
+    return false;
+}
+
+} // namespace
+
 QString FileSystem::lockFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (!QDir().mkpath(folder))
-        LOG_WARNING(lcFileSystem, "cannot create the lock folder '{}'", folder);
+    const std::lock_guard lock(g_lockFolderMutex);
+    if (folder != g_lockFolderMade && makeLockFolder(folder))
+        g_lockFolderMade = folder;
     return folder;
+}
+
+bool FileSystem::remakeLockFolder(const QString &folder)
+{
+    {
+        const std::lock_guard lock(g_lockFolderMutex);
+        // Only the folder handed out for locks: a lock elsewhere in a missing folder fails.
+        if (g_lockFolderMade.isEmpty()
+            || QDir::cleanPath(folder) != QDir::cleanPath(g_lockFolderMade))
+            return false;
+    }
+    return makeLockFolder(folder);
 }

@@ -1,10 +1,13 @@
 #include "filesystem/file-locker.h"
 
+#include "filesystem/file-system.h"
+
 #include "pestd/assert.h"
 #include "shared/formatters.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -66,10 +70,17 @@ int LockFileImpl::openLockFile(const QByteArray &path)
 
 QLockFile::LockError LockFileImpl::attempt(bool wait)
 {
+    bool remade = false;
     for (;;) {
         const int descriptor = openLockFile(m_path);
         if (descriptor < 0) {
-            return errno == EACCES || errno == EPERM || errno == EROFS ? QLockFile::PermissionError
+            const int error = errno;
+            // The lock folder is made once for the process; one removed since (a cleanup of
+            // the data folder under a running program) is made again here, once an attempt.
+            if (error == ENOENT && !std::exchange(remade, true)
+                && FileSystem::remakeLockFolder(QFileInfo(QFile::decodeName(m_path)).path()))
+                continue;
+            return error == EACCES || error == EPERM || error == EROFS ? QLockFile::PermissionError
                                                                        : QLockFile::UnknownError;
         }
         int result;

@@ -6,6 +6,7 @@
 #include "testsupport/environment.h"
 #include "testsupport/fixtures.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <QCoreApplication>
@@ -154,6 +155,36 @@ TEST_F(LockTest, MissingFolderFailsAtOnce)
     FileLocker locker(dir.filePath("no/such/folder/x.lock"));
     EXPECT_FALSE(locker.lock());
     EXPECT_EQ(locker.error(), QLockFile::UnknownError);
+}
+
+// The lock folder is made once for the process, so a lock after the folder went (the data
+// folder cleaned under a running program) makes it again, as every lock once did; for each way
+// of taking the lock.
+TEST(LockFolder, RemovedUnderARunningProgramIsMadeAgain)
+{
+    FileSystem fs;
+    const QString folder = FileSystem::lockFolder();
+    const QString path = folder + QStringLiteral("/doc.lock");
+    const struct
+    {
+        const char *name;
+        bool (*take)(FileLocker &);
+    } ways[] = {
+        {"lock", [](FileLocker &locker) { return locker.lock(); }},
+        {"try_lock", [](FileLocker &locker) { return locker.try_lock(); }},
+        {"try_lock_for", [](FileLocker &locker) { return locker.try_lock_for(10ms); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        FileLocker locker(path);
+        EXPECT_TRUE(way.take(locker));
+        EXPECT_EQ(locker.error(), QLockFile::NoError);
+        EXPECT_TRUE(QFileInfo::exists(path));
+        locker.unlock();
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+    }
 }
 
 TEST(LockPermission, LockRetriesAndTryLockDoesNot)

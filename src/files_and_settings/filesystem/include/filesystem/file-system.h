@@ -296,9 +296,13 @@ public:
     static QString homePath();
     static QString rootPath();
     static QString tempPath();
-    // The folder for lock files: the writable application-data folder, created if missing.
+    // The folder for lock files: the writable application-data folder, created if missing
+    // (checked once for each folder it returns, not on every call).
     // Not the shared temporary folder, where other users could take or remove our locks.
     static QString lockFolder();
+    // Makes the folder again when it is the lock folder that lockFolder made and returned, gone
+    // since; false for any other folder, or when it can't be made.
+    static bool remakeLockFolder(const QString &folder);
 
 protected:
     virtual QStringList doEntryList(const QString &path, const QStringList &nameFilters, int flags);

@@ -75,10 +75,11 @@ DownloadBlobJob::makeRequest(std::string_view endpoint)
 {
     if (m_rangeStart == 0) {
         m_file.reset();
-        if (!std::exchange(m_prepared, false) && !FileSystem::instance().remove(m_destination))
+        const bool prepared = std::exchange(m_prepared, false);
+        if (!prepared && !FileSystem::instance().remove(m_destination))
             return Failure {
                 {}, ErrorCode::DownloadError, 0, tr("Unable to remove stale download"), 0};
-        if (!maybeCreateFile())
+        if (!maybeCreateFile(!prepared))
             return Failure {{}, ErrorCode::CannotOpenFileError, 0, m_destination, 0};
     }
     http::Request request = createRequest(downloadCall(), endpoint);
@@ -95,13 +96,14 @@ DownloadBlobJob::makeRequest(std::string_view endpoint)
     return request;
 }
 
-bool DownloadBlobJob::maybeCreateFile()
+bool DownloadBlobJob::maybeCreateFile(bool makeFolder)
 {
     if (m_file)
         return true;
     FileSystem &fileSystem = FileSystem::instance();
     std::shared_ptr<File> file = fileSystem.openFile(m_destination);
-    fileSystem.mkpath(QFileInfo(m_destination).absolutePath());
+    if (makeFolder)
+        fileSystem.mkpath(QFileInfo(m_destination).absolutePath());
     if (!file->open(File::Read | File::Write | File::Append)) {
         LOG_WARNING(lcSynchronizer, "Failed to open downloaded file for appending: '{}'",
                     m_destination);
@@ -288,8 +290,9 @@ DownloadBlobJob::Validate DownloadBlobJob::validateHashAndClose()
 {
     const std::shared_ptr<File> file = m_file;
     const pestd::scope_guard close([&file] { file->close(); });
-    const auto info = FileSystem::instance().fileInfo(m_destination);
-    if (info.size == static_cast<qint64>(m_bytesTotal) && info.size > kValidationThreshold) {
+    // Its size alone: the file's times are of no use here.
+    const qint64 size = FileSystem::instance().size(m_destination);
+    if (size == static_cast<qint64>(m_bytesTotal) && size > kValidationThreshold) {
         LOG_DEBUG(lcSynchronizer,
                   "size for {} matches {} and larger than threshold, skipping validation", hash(),
                   m_bytesTotal);

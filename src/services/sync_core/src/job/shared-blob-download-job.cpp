@@ -30,9 +30,19 @@ QThreadPool &preparationPool()
     return pool;
 }
 
-// Whether the destination, removed before, is now an empty file; on false the job's own
-// request makes it and says what failed. Plain file calls: the task may outlive the job, and
-// with it whatever file system the sync used.
+// Whether a stale file at the destination is gone (one left by an earlier sync; a link is
+// left alone, as the file system service leaves it).
+bool removeStale(const QString &destination)
+{
+    const QFileInfo stale(destination);
+    if (stale.isSymLink())
+        return false;
+    return !stale.exists() || QFile::remove(destination);
+}
+
+// Whether the destination, with whatever was there removed, is now an empty file; on false the
+// job's own request removes and makes it and says what failed. Plain file calls: the task may
+// outlive the job, and with it whatever file system the sync used.
 QFuture<bool> prepareDestination(const QString &destination)
 {
     auto promise = std::make_shared<QPromise<bool>>();
@@ -40,7 +50,7 @@ QFuture<bool> prepareDestination(const QString &destination)
     QFuture<bool> future = promise->future();
     preparationPool().start([promise, destination] {
         // A job gone before its turn wants nothing made any more.
-        const bool made = !promise->isCanceled()
+        const bool made = !promise->isCanceled() && removeStale(destination)
             && QDir().mkpath(QFileInfo(destination).absolutePath())
             && QFile(destination).open(QIODevice::WriteOnly | QIODevice::NewOnly);
         promise->addResult(made);
@@ -103,11 +113,6 @@ void SharedBlobDownloadJob::start()
 
 void SharedBlobDownloadJob::prepareAndDownload()
 {
-    if (!FileSystem::instance().remove(destination())) {
-        // The request's own attempt says so.
-        DownloadBlobJob::execute();
-        return;
-    }
     auto *watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         const bool made = !watcher->isCanceled() && watcher->result();

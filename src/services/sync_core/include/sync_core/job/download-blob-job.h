@@ -77,7 +77,8 @@ protected:
     // next full request opens it as it is.
     void destinationPrepared() { m_prepared = true; }
     bool closeReopenFile(const QString &destination, const std::shared_ptr<File> &file);
-    bool maybeCreateFile();
+    // makeFolder false when the file was made beforehand, its folder with it.
+    bool maybeCreateFile(bool makeFolder);
     void onDataReady(http::ReplyReader &reader);
     bool tryRangeDownload(const http::Reply &reply);
     Validate validateHashAndClose();
