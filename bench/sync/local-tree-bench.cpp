@@ -233,8 +233,9 @@ BENCHMARK(checkUnchangedWithoutLocks)
 // What a batch after a sync's first costs for each document that an earlier batch of the
 // sync found unchanged: the clean-up turns the whole tree into the form its file reads back
 // as, the Server side is the previous one again (as the cloud's root lists the document at
-// the hash the tree holds), and the builder takes the document as the earlier batch noted
-// it, without a look at its files. A sync of N documents pays it N/64 times.
+// the hash the tree holds), the builder takes the document as the earlier batch noted it,
+// without a look at its files, and the save finds it as the tree's file holds it. A sync of
+// N documents pays it N/64 times.
 void takeSettledInALaterBatch(benchmark::State &state)
 {
     FileSystem fileSystem;
@@ -302,6 +303,12 @@ void takeSettledInALaterBatch(benchmark::State &state)
         while (!builder->isDone())
             builder->process();
         settle();
+        // The save's look for what to append to the tree's journal: nothing.
+        const auto changed = qzsync::entriesChangedSinceStored(root);
+        if (!changed || !changed->empty()) {
+            state.SkipWithError("a settled document would be written again");
+            return;
+        }
     }
     if (taken != documents)
         state.SkipWithError("a document was not taken as noted");
