@@ -301,21 +301,25 @@ void LocalTreeBuilder::beginEntry()
 {
     PESTD_ASSERT(!m_entryNode, "!m_entryNode");
     PESTD_ASSERT(m_currentChildIndex == 0, "m_currentChildIndex == 0");
-    const entry::Id id = currentEntryId();
-    m_entryNode = &entryNodeFor(id);
-    if (m_entryNode->hash(Location::Server).isEmpty() && !isUuidText(id.toByteArrayView())) {
-        LOG_WARNING(lcSyncTree, "Unable to convert entry id to uuid {:?} - skip locking",
-                    id.toString());
-        m_entryNode->mark(Marker::Rollback);
-        return;
-    }
+    // Named by the listing's bytes until the document needs an id of its own: most of a later
+    // batch's documents were settled by an earlier one, and a copy of each one's name would
+    // be an allocation for every document of the library in every batch.
+    const QByteArrayView name(m_entries[m_currentEntryIndex]);
+    m_entryNode = &entryNodeFor(name);
     const bool sameUpstream = isSyncedAsBefore(*m_entryNode);
     if (const NodeHash *local = sameUpstream && callback_unchangedInThisSync
             ? callback_unchangedInThisSync(*m_entryNode)
             : nullptr) {
-        LOG_DEBUG(lcSyncTree, " - {} unchanged since an earlier batch", id);
+        LOG_DEBUG(lcSyncTree, " - {} unchanged since an earlier batch", m_entryNode->path());
         takePrevious(*m_entryNode, *local);
         nextEntry();
+        return;
+    }
+    const entry::Id id(name);
+    if (m_entryNode->hash(Location::Server).isEmpty() && !isUuidText(name)) {
+        LOG_WARNING(lcSyncTree, "Unable to convert entry id to uuid {:?} - skip locking",
+                    id.toString());
+        m_entryNode->mark(Marker::Rollback);
         return;
     }
     bool locked = false;
@@ -625,18 +629,17 @@ void LocalTreeBuilder::finishEntry()
     nextEntry();
 }
 
-EntryNode &LocalTreeBuilder::entryNodeFor(const entry::Id &id)
+EntryNode &LocalTreeBuilder::entryNodeFor(QByteArrayView key)
 {
     // The library's listing and the tree are in the same order for the ids documents have:
     // the node is mostly the one after the last, which saves a search over the whole tree
     // (a miss in memory for each step of it) for every document of the library in every
     // batch. Any other order only finds the node by the search.
     RootNode::Entries &entries = m_config.root.entries();
-    const QByteArrayView key = id.toByteArrayView();
     if (m_entryHint < entries.size() && QByteArrayView(entries[m_entryHint]->path()) == key)
         return *entries[m_entryHint++];
-    const auto place = detail::findOrInsertByPath(entries, key,
-                                                  [&id] { return std::make_unique<EntryNode>(id); });
+    const auto place = detail::findOrInsertByPath(
+        entries, key, [key] { return std::make_unique<EntryNode>(entry::Id(key)); });
     m_entryHint = std::size_t(place - entries.begin()) + 1;
     return **place;
 }

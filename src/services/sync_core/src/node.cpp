@@ -128,7 +128,9 @@ SchemaVersion Node::effectiveSchemaVersion(SchemaVersion requested) const
 
 bool Node::changedSincePrevious() const
 {
-    return m_finalHash.bytes() != m_previousHash.bytes();
+    // Without a look at the bytes when both slots hold one copy of them, as a settled node's
+    // do: the save asks it of every node of the library in every batch.
+    return !NodeHash::sameBytes(m_finalHash.bytes(), m_previousHash.bytes());
 }
 
 } // namespace qzsync

@@ -443,10 +443,11 @@ bool storedAsSaved(const Node &node)
     if (final.isEmpty())
         return !node.isStored();
     // Compared field by field: a read-back copy of each node's hash would cost a count on its
-    // bytes, for every node of the library in every batch.
+    // bytes, for every node of the library in every batch. A settled node's two slots hold
+    // one copy of the bytes, which tells them equal without a look at them.
     const NodeHash &previous = node.hash(Location::Previous);
     return node.isStored() && node.storedMarkers() == keptMarkers(node.markers())
-        && previous.bytes() == final.bytes() && previous.size() == final.size()
+        && NodeHash::sameBytes(previous.bytes(), final.bytes()) && previous.size() == final.size()
         && previous.stamp() == final.stamp()
         && previous.version() == readBackVersion(final.version());
 }

@@ -165,7 +165,7 @@ private:
 
     void beginEntry();
     // The entry's node, made when the tree has none (RootNode::getOrCreateEntry).
-    EntryNode &entryNodeFor(const entry::Id &id);
+    EntryNode &entryNodeFor(QByteArrayView key);
     // findFilesInEntry for a document checked without its lock: what the library's folder
     // holds is taken from the batch's read of it, and the document's folder read once.
     pestd::expected<entry::file::Paths, std::string> findFilesListed(const entry::Id &id,

@@ -110,11 +110,15 @@ BuildLocalTreeAction::createLocalTreeBuilder()
                                    entry.hash(Location::Local));
         };
         builder->callback_unchangedInThisSync
-            = [content, requested](const EntryNode &entry) -> const NodeHash * {
-            const entry::Id id = entry.id();
-            return requested(id)
+            = [this, content, requested](const EntryNode &entry) -> const NodeHash * {
+            // Asked for every document an earlier batch settled, in every batch: an id of its
+            // own only when a request names documents at all.
+            const ExecuteRequest &request = m_context->request();
+            const bool namesAny = !request.toSync.empty() || !request.toArchive.empty()
+                || !request.toUnarchive.empty();
+            return namesAny && requested(entry.id())
                 ? nullptr
-                : content->unchangedLocal(id.toByteArray(), entry.hash(Location::Previous).bytes());
+                : content->unchangedLocal(entry.path(), entry.hash(Location::Previous).bytes());
         };
     }
     builder->callback_locksFull = [this] { return m_lockedEntries.isFull(); };
