@@ -82,20 +82,25 @@ BuildLocalTreeAction::createLocalTreeBuilder()
               releaseEntryLock(id);
           };
     builder->callback_report = [this](SyncReport::Msg msg) { logReport(std::move(msg)); };
-    // Whatever a request asks of a document is settled under its lock.
-    const auto requested = [this](const entry::Id &id) {
+    // Whatever a request asks of a document is settled under its lock. Asked of every
+    // document an earlier batch settled, in every batch: an id of its own only when a request
+    // names documents at all.
+    const auto requested = [this](const EntryNode &entry) {
         const ExecuteRequest &request = m_context->request();
-        return !request.toSync.empty() || request.toArchive.contains(id)
-            || request.toUnarchive.contains(id);
+        if (!request.toSync.empty())
+            return true;
+        if (request.toArchive.empty() && request.toUnarchive.empty())
+            return false;
+        const entry::Id id = entry.id();
+        return request.toArchive.contains(id) || request.toUnarchive.contains(id);
     };
     LocalTreeBuilder *listing = builder.get();
     builder->callback_mayCheckUnlocked = [this, requested, listing](const EntryNode &entry) {
         // So is what a marker on disk asks, and a document that the previous sync left failed:
         // markers in the library's folder, which the builder read.
-        const entry::Id id = entry.id();
-        if (requested(id))
+        if (requested(entry))
             return false;
-        const entry::Files files(m_basePath, id);
+        const entry::Files files(m_basePath, entry.id());
         const auto marked = [&](const QString &path) {
             return path.startsWith(m_basePath) ? listing->wasListed(path.mid(m_basePath.size()))
                                                : FileSystem::instance().exists(path);
@@ -110,13 +115,8 @@ BuildLocalTreeAction::createLocalTreeBuilder()
                                    entry.hash(Location::Local));
         };
         builder->callback_unchangedInThisSync
-            = [this, content, requested](const EntryNode &entry) -> const NodeHash * {
-            // Asked for every document an earlier batch settled, in every batch: an id of its
-            // own only when a request names documents at all.
-            const ExecuteRequest &request = m_context->request();
-            const bool namesAny = !request.toSync.empty() || !request.toArchive.empty()
-                || !request.toUnarchive.empty();
-            return namesAny && requested(entry.id())
+            = [content, requested](const EntryNode &entry) -> const NodeHash * {
+            return requested(entry)
                 ? nullptr
                 : content->unchangedLocal(entry.path(), entry.hash(Location::Previous).bytes());
         };
