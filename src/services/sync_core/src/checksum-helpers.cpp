@@ -102,7 +102,9 @@ std::optional<std::uint32_t> checksumHelper(File &file)
         LOG_WARNING(lcSynchronizer, "Failed to rewind device for checksumming");
         return std::nullopt;
     }
-    const auto buffer = std::make_unique<char[]>(checksumBufferSize);
+    // Left as allocated: a small file's read fills a few of its bytes, and zeroing all of them
+    // cost more than the checksum of a document's file.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(checksumBufferSize);
     std::uint32_t crc = 0;
     for (;;) {
         const qint64 count = file.read(buffer.get(), checksumBufferSize);
