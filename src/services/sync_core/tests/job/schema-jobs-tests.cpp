@@ -12,6 +12,7 @@
 #include "failing-file-system.h"
 #include "testsupport/fixtures.h"
 
+#include <QFile>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -39,9 +40,14 @@ public:
         this->run();
     }
     int dispatched = 0;
+    std::optional<http::Request> lastDispatched;
 
 protected:
-    void dispatchRequest(http::Request) override { ++dispatched; }
+    void dispatchRequest(http::Request request) override
+    {
+        ++dispatched;
+        lastDispatched = std::move(request);
+    }
 };
 
 class SchemaJobsTest : public synctest::ClientFixture
@@ -197,10 +203,19 @@ TEST_F(SchemaJobsTest, aBlobUploadSendsTheFileWithItsChecksumAndRetriesARefusalO
     JobProbe probe(*job);
     job->execute();
     const QByteArray refusal = R"({"code":400,"message":"invalid checksum"})";
+    // Changed in place, through the file the upload holds open, after its checksum went out:
+    // the retry carries the checksum of the file as it is now, not the refused one.
+    QFile changed(local);
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+    ASSERT_EQ(changed.write("FILE BYTES"), 10);
+    changed.close();
     job->onRequestFinished(makeReply(400, {}, refusal));
     EXPECT_TRUE(probe.failures.empty());
     EXPECT_EQ(job->retryCount(), 1u);
     job->retryNow();
+    ASSERT_TRUE(job->lastDispatched.has_value());
+    EXPECT_EQ(job->lastDispatched->header(Header::xGoogHash),
+              "crc32c=" + qzsync::generateXGoogHash("FILE BYTES").toStdString());
     job->onRequestFinished(makeReply(400, {}, refusal));
     ASSERT_EQ(probe.failures.size(), 1u);
     EXPECT_EQ(probe.failures[0].code, ErrorCode::ChecksumError);
