@@ -56,4 +56,12 @@ function(qz_export_to_module program module)
   target_link_options(${program} PRIVATE "@${imports}")
   set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${imports})
   add_dependencies(${program} ${module}_imports)
+  # A service's instance that the module read from a copy of its own would be one the program
+  # never set.
+  if(QZ_BUILD_TESTS)
+    add_test(NAME ModuleImports.${program}.${module}
+             COMMAND ${PROJECT_SOURCE_DIR}/tools/module-imports --check
+                     $<TARGET_FILE:${program}> $<TARGET_FILE:${module}>)
+    set_tests_properties(ModuleImports.${program}.${module} PROPERTIES TIMEOUT ${QZ_TEST_TIMEOUT})
+  endif()
 endfunction()
