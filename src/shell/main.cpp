@@ -6,6 +6,7 @@
 #include "quitonsignal.h"
 #include "returnpressesbutton.h"
 #include "sessionbusattempt.h"
+#include "vertexarraysettle.h"
 
 #include "ark/controls/register.h"
 #include "filesystem/private-files.h"
@@ -292,6 +293,7 @@ int main(int argc, char *argv[])
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
         ui::freeImageTexturesWithSceneGraph(window);
         clipToWindow(window);
+        settleVertexArrayLayoutBeforeFirstFrame(window);
         fitToScreen(window);
         endMenuBarHighlightOnClose(window->findChild<QQuickItem *>(QStringLiteral("menuBar")));
     }
