@@ -191,6 +191,8 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     ReturnPressesButton returnPressesButton;
     app.installEventFilter(&returnPressesButton);
+    VertexArraySettler vertexArraySettler;
+    app.installEventFilter(&vertexArraySettler);
 
     auto fileImporter = std::make_unique<FileImporter>();
     if (const QString why = fileImporter->lockFolderError(); !why.isEmpty()) {
@@ -293,7 +295,6 @@ int main(int argc, char *argv[])
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
         ui::freeImageTexturesWithSceneGraph(window);
         clipToWindow(window);
-        settleVertexArrayLayoutBeforeFirstFrame(window);
         fitToScreen(window);
         endMenuBarHighlightOnClose(window->findChild<QQuickItem *>(QStringLiteral("menuBar")));
     }

@@ -1,6 +1,7 @@
 #include "vertexarraysettle.h"
 
 #include <QByteArray>
+#include <QEvent>
 #include <QObject>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -76,4 +77,19 @@ void settleVertexArrayLayoutBeforeFirstFrame(QQuickWindow *window)
             respecifyBoundVertexArray(context->functions());
         },
         Qt::DirectConnection);
+}
+
+bool VertexArraySettler::eventFilter(QObject *watched, QEvent *event)
+{
+    // Shown before its graphics are set up; the settling stays connected for every later
+    // set-up of the window's graphics, so it is connected once.
+    static constexpr char kSettled[] = "_qz_vertexArraySettled";
+    if (event->type() == QEvent::Show) {
+        if (auto *window = qobject_cast<QQuickWindow *>(watched);
+            window && !window->property(kSettled).toBool()) {
+            window->setProperty(kSettled, true);
+            settleVertexArrayLayoutBeforeFirstFrame(window);
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 class QQuickWindow;
 
 // Mesa's OpenGL maps the vertex arrays of a vertex array object to the driver's vertex
@@ -16,3 +18,16 @@ class QQuickWindow;
 // left disabled and the buffer binding as it was. Only Mesa's OpenGL is touched; any other
 // driver or graphics interface is left alone.
 void settleVertexArrayLayoutBeforeFirstFrame(QQuickWindow *window);
+
+// Installed on the application: every Qt Quick window the program shows (the main window, a
+// document's own window) is settled so before its first frame. Each window has a context of
+// its own; one left to switch inside its first frames would compile the programs of the
+// merged layout as well, which the main window no longer leaves in the shader cache.
+class VertexArraySettler : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
