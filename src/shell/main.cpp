@@ -6,6 +6,7 @@
 #include "quitonsignal.h"
 #include "returnpressesbutton.h"
 #include "sessionbusattempt.h"
+#include "vertexarraysettle.h"
 
 #include "ark/controls/register.h"
 #include "filesystem/private-files.h"
@@ -190,6 +191,8 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     ReturnPressesButton returnPressesButton;
     app.installEventFilter(&returnPressesButton);
+    VertexArraySettler vertexArraySettler;
+    app.installEventFilter(&vertexArraySettler);
 
     auto fileImporter = std::make_unique<FileImporter>();
     if (const QString why = fileImporter->lockFolderError(); !why.isEmpty()) {
