@@ -23,7 +23,10 @@ std::unique_ptr<qzsync::DocumentProgress> progressOfADownload(int documents)
     ids.reserve(size_t(documents));
     for (int n = 0; n < documents; ++n)
         ids.emplace_back(QUuid::createUuid());
-    progress->updateDocumentCount(ids, 64);
+    std::vector<QByteArrayView> toMove;
+    for (const entry::Id &id : ids)
+        toMove.push_back(id.toByteArrayView());
+    progress->updateDocumentCount(toMove, 64);
     for (const entry::Id &id : ids) {
         for (const char *suffix : {".metadata", ".content", "/page-0.qz"}) {
             const entry::file::Path path(id.data() + suffix);

@@ -113,8 +113,7 @@ struct DocumentProgress::Records
 
 DocumentProgress::DocumentProgress()
     : m_records(new (m_arena.allocate(sizeof(Records), alignof(Records))) Records(&m_arena))
-{
-}
+{ }
 
 // The records' memory is all the arena's: it goes with the arena, without a walk over them.
 DocumentProgress::~DocumentProgress() = default;
@@ -196,7 +195,7 @@ void DocumentProgress::setCloudFull(bool full, qint64 retryInMs)
     Q_EMIT syncProgressChanged(m_stats);
 }
 
-void DocumentProgress::updateDocumentCount(const std::vector<entry::Id> &toMove,
+void DocumentProgress::updateDocumentCount(std::span<const QByteArrayView> toMove,
                                            qint32 maxLockCount)
 {
     const auto batches
@@ -206,8 +205,8 @@ void DocumentProgress::updateDocumentCount(const std::vector<entry::Id> &toMove,
     // for requests that came during the sync has documents the first count never saw; a
     // document whose transfers failed is left to move again. Each is one document of the
     // sync, however often it is met.
-    for (const entry::Id &id : toMove)
-        count(document(id.toByteArrayView()));
+    for (const QByteArrayView id : toMove)
+        count(document(id));
     const qint32 total = m_countedDocuments;
     if (total <= m_stats.documentCount)
         return;

@@ -44,42 +44,48 @@ std::pair<NodeHash, quint32> computeParent(const Parent &node, Location location
                   "generate={}",
                   mode, node.path(), location, optionalVersionText(node.hash(location).version()),
                   requested, version);
+    // One walk over the children gathers the size, the stamp, the count and (but for a version
+    // 4 hash, made of the schema text) the digest: for the library's root this runs several
+    // times a batch over every document, whose nodes are mostly not in the cache.
+    const bool ofSchema = mode != SyncMode::GenTree && version > SchemaVersion::hashOfHashesV3;
     qint64 size = 0;
     qint64 stamp = 0;
     quint32 count = 0;
+    bool anyEmpty = false;
+    RollingChecksum sum;
+    DigestContext context
+        = ofSchema || mode == SyncMode::GenTree ? DigestContext() : acquireDigestContext();
     for (const auto &child : childList(node)) {
         const NodeHash &slot = child->hash(location);
         stamp = std::max(stamp, slot.stamp());
         if (slot.isEmpty()) {
             LOG_DEBUG(lcSynchronizer, "Node {}: hash type={:s} is empty. Skipping", child->path(),
                       location);
-            stamp = std::max(stamp, QDateTime::currentMSecsSinceEpoch());
+            anyEmpty = true;
             continue;
         }
         ++count;
         size += slot.size();
+        if (ofSchema)
+            continue;
+        const QByteArray &bytes = slot.bytes();
+        if (mode == SyncMode::GenTree)
+            sum += std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                             static_cast<std::size_t>(bytes.size()));
+        else
+            updateDigest(context, bytes);
     }
+    // A child without a hash there dates the parent now: read once, after the walk, which
+    // gives the latest of what a read at each such child would have given.
+    if (anyEmpty)
+        stamp = std::max(stamp, QDateTime::currentMSecsSinceEpoch());
     Hash hash;
-    if (mode == SyncMode::GenTree) {
-        RollingChecksum sum;
-        for (const auto &child : childList(node)) {
-            const QByteArray &bytes = child->hash(location).bytes();
-            if (!bytes.isEmpty())
-                sum += std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                                 static_cast<std::size_t>(bytes.size()));
-        }
+    if (mode == SyncMode::GenTree)
         hash = sum.toHash();
-    } else if (version > SchemaVersion::hashOfHashesV3) {
+    else if (ofSchema)
         hash = hashData(createSchema(node, location, SchemaVersion::hashOfSchemaV4));
-    } else {
-        DigestContext context = acquireDigestContext();
-        for (const auto &child : childList(node)) {
-            const QByteArray &bytes = child->hash(location).bytes();
-            if (!bytes.isEmpty())
-                updateDigest(context, bytes);
-        }
+    else
         hash = finalizeDigest(context);
-    }
     LOG_DEBUG(lcSynchronizer, "Hash ({}) ver {} requested for node {}, schema hash={}; location={}",
               mode, version, node.path(), hash, location);
     return {NodeHash(hash.toByteArray(), size, stamp, version), count};

@@ -337,22 +337,25 @@ void turnIntoReadBackForm(StateTree &tree, RootNode::Entries *unsaved)
         root = RootNode();
         return;
     }
-    if (unsaved) {
-        const auto kept = std::stable_partition(entries.begin(), entries.end(), [](const auto &e) {
-            return !e->hash(Location::Final).isEmpty();
-        });
-        std::move(kept, entries.end(), std::back_inserter(*unsaved));
-        entries.erase(kept, entries.end());
-    } else {
-        dropUnsaved(entries);
-    }
+    // One walk that turns the entries the file holds and moves the others out (or drops them),
+    // both in their order: every batch of a sync passes over the whole library here.
+    auto kept = entries.begin();
     for (auto &entry : entries) {
+        if (entry->hash(Location::Final).isEmpty()) {
+            if (unsaved)
+                unsaved->push_back(std::move(entry));
+            continue;
+        }
         EntryNode::Children &children = entry->children();
         dropUnsaved(children);
         for (auto &child : children)
             toReadBackForm(*child);
         toReadBackForm(*entry);
+        if (&*kept != &entry)
+            *kept = std::move(entry);
+        ++kept;
     }
+    entries.erase(kept, entries.end());
     toReadBackForm(static_cast<Node &>(root));
 }
 

@@ -30,6 +30,15 @@ std::vector<entry::Id> documents(int first, int last)
     return ids;
 }
 
+// The ids as the progress is told them: views of their bytes, which the ids outlive.
+std::vector<QByteArrayView> viewsOf(const std::vector<entry::Id> &ids)
+{
+    std::vector<QByteArrayView> views;
+    for (const entry::Id &id : ids)
+        views.push_back(id.toByteArrayView());
+    return views;
+}
+
 TEST(DocumentProgress, ReportsInSteps)
 {
     const struct
@@ -77,7 +86,7 @@ TEST(DocumentProgress, IgnoredInputs)
 TEST(DocumentProgress, BatchesAndCounts)
 {
     DocumentProgress progress;
-    progress.updateDocumentCount(documents(1, 4), 1);
+    progress.updateDocumentCount(viewsOf(documents(1, 4)), 1);
     EXPECT_EQ(progress.batchCount(), 4);
     progress.setBatch(1);
     progress.onJobScheduled(docPath("/a"), "h", 100);
@@ -85,14 +94,14 @@ TEST(DocumentProgress, BatchesAndCounts)
     EXPECT_DOUBLE_EQ(progress.stats().progress, 0.375);
 
     DocumentProgress perDocument;
-    perDocument.updateDocumentCount(documents(1, 10), 0);
+    perDocument.updateDocumentCount(viewsOf(documents(1, 10)), 0);
     EXPECT_EQ(perDocument.batchCount(), 10);
-    perDocument.updateDocumentCount(documents(1, 130), 64);
+    perDocument.updateDocumentCount(viewsOf(documents(1, 130)), 64);
     EXPECT_EQ(perDocument.batchCount(), 10);
     EXPECT_EQ(perDocument.stats().documentCount, 130);
 
     DocumentProgress three;
-    three.updateDocumentCount(documents(1, 130), 64);
+    three.updateDocumentCount(viewsOf(documents(1, 130)), 64);
     EXPECT_EQ(three.batchCount(), 3);
 }
 
@@ -147,7 +156,7 @@ TEST(DocumentProgress, EachDocumentCountsOnceWhateverItTakes)
                     ASSERT_EQ(spy.size(), before + 1);
                 }
             } else {
-                progress.updateDocumentCount(step.toMove, 64);
+                progress.updateDocumentCount(viewsOf(step.toMove), 64);
             }
             EXPECT_LE(progress.stats().documentsFinished, progress.stats().documentCount);
         }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -70,19 +71,40 @@ struct TreeMaker
     std::mt19937 random;
 };
 
+// The entries the file holds none of leave the tree, and when they are asked for they come out
+// in their order, each once: a batch of the sync reuses them by that order.
+std::vector<QByteArray> entriesOutsideTheFile(const StateTree &tree)
+{
+    std::vector<QByteArray> paths;
+    for (const auto &entry : tree.root.entries()) {
+        if (tree.root.hash(Location::Final).isEmpty() || entry->hash(Location::Final).isEmpty())
+            paths.push_back(entry->path());
+    }
+    return paths;
+}
+
 TEST(StateTreeReadBack, theKeptFormOfASavedTreeIsWhatItsFileReadsBackAs)
 {
     FileSystem fileSystem;
     qztest::TempDir dir;
     const QString path = dir.filePath(".tree");
     for (unsigned seed = 1; seed <= 300; ++seed) {
-        StateTree tree = TreeMaker(seed).tree();
-        ASSERT_TRUE(save(path, tree)) << "seed " << seed;
-        auto loaded = load(path, QStringLiteral("auth0|user"));
-        ASSERT_TRUE(loaded) << "seed " << seed << ": " << loaded.unwrap_error_as();
-        turnIntoReadBackForm(tree);
-        const std::string difference = synctest::treeDifference(tree, loaded.unwrap_as());
-        ASSERT_EQ(difference, "") << "seed " << seed;
+        for (const bool keepUnsaved : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "seed " << seed << ", unsaved kept " << keepUnsaved);
+            StateTree tree = TreeMaker(seed).tree();
+            ASSERT_TRUE(save(path, tree));
+            auto loaded = load(path, QStringLiteral("auth0|user"));
+            ASSERT_TRUE(loaded) << loaded.unwrap_error_as();
+            const std::vector<QByteArray> outside = entriesOutsideTheFile(tree);
+            RootNode::Entries unsaved;
+            turnIntoReadBackForm(tree, keepUnsaved ? &unsaved : nullptr);
+            ASSERT_EQ(synctest::treeDifference(tree, loaded.unwrap_as()), "");
+            std::vector<QByteArray> moved;
+            for (const auto &entry : unsaved)
+                moved.push_back(entry->path());
+            EXPECT_EQ(moved, keepUnsaved ? outside : std::vector<QByteArray>());
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <memory_resource>
+#include <span>
 #include <vector>
 
 namespace qzsync {
@@ -68,7 +69,9 @@ public:
     void setCloudFull(bool full, qint64 retryInMs);
     // The documents of the sync are those ever left to move or finished, each once; neither
     // count ever decreases during a sync.
-    void updateDocumentCount(const std::vector<entry::Id> &toMove, qint32 maxLockCount);
+    // Each document by its id's bytes: every batch names every document still to move, and an
+    // id of its own for each would be an allocation for most of the library in each batch.
+    void updateDocumentCount(std::span<const QByteArrayView> toMove, qint32 maxLockCount);
     qint32 batchCount() const { return m_stats.batchCount; }
     const ProgressStats &stats() const { return m_stats; }
     const TransferProgress &batchTotals() const { return m_batch; }

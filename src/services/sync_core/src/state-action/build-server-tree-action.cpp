@@ -473,10 +473,11 @@ void BuildServerTreeAction::buildFinished()
                 m_context->request().toSync.insert(entry->id());
         }
     }
-    forWholeTree(root, [](Node &node) {
+    const auto unforce = [](Node &node) {
         if (node.isMarked(Marker::ForceSync))
             node.unmark(Marker::ForceSync);
-    });
+    };
+    unforce(root);
     if (!versionAtLeast3(root.hash(Location::Server))) {
         LOG_WARNING(lcSynchronizer,
                     " - server has old schema version ({} < current={}), forcing local upload",
@@ -486,47 +487,49 @@ void BuildServerTreeAction::buildFinished()
     }
     const std::shared_ptr<RunContent> content = m_context->runContent();
     std::sort(m_checkedEarlier.begin(), m_checkedEarlier.end());
-    for (const auto &entry : root.entries()) {
-        if (entry->isMarked(Marker::Rollback)
-            || std::binary_search(m_checkedEarlier.begin(), m_checkedEarlier.end(), entry.get()))
-            continue;
-        const NodeHash &server = entry->hash(Location::Server);
+    // Whether the document's Server side holds together with its hash; a document whose side
+    // does not is rolled back and asked for again.
+    const auto check = [&](EntryNode &entry) {
+        if (entry.isMarked(Marker::Rollback)
+            || std::binary_search(m_checkedEarlier.begin(), m_checkedEarlier.end(), &entry))
+            return;
+        const NodeHash &server = entry.hash(Location::Server);
         if (server.isEmpty())
-            continue;
-        const bool readNow = m_readNow.contains(entry.get());
-        if (content && !readNow && content->serverHashCheckedBefore(*entry))
-            continue;
+            return;
+        const bool readNow = m_readNow.contains(&entry);
+        if (content && !readNow && content->serverHashCheckedBefore(entry))
+            return;
         const NodeHash computed
-            = computeParentHash(*entry, Location::Server, server.schemaVersion());
+            = computeParentHash(entry, Location::Server, server.schemaVersion());
         if (server.bytes() == computed.bytes()) {
             if (content && readNow)
-                content->keepServerSide(server.toHex(), serverSideOf(*entry, entry->children()));
+                content->keepServerSide(server.toHex(), serverSideOf(entry, entry.children()));
             if (content)
-                content->noteServerHashChecked(*entry);
-            continue;
+                content->noteServerHashChecked(entry);
+            return;
         }
         LOG_CRITICAL(
             lcSynchronizer,
             "Downloaded invalid schema hash for {}: serverHash={}, calculated={} schema={}",
-            entry->path(), server.toHex(), computed.toHex(), server.schemaVersion());
+            entry.path(), server.toHex(), computed.toHex(), server.schemaVersion());
         LOG_CRITICAL(lcSynchronizer,
                      "Failing entry stats: hashes: final={} (ver={}), local={} (ver={}), prev={} "
                      "(ver={}), server={} (ver={}); children={}, size={}, markers={} ({})",
-                     entry->hash(Location::Final).toHex(),
-                     formatOptional(entry->hash(Location::Final).version()),
-                     entry->hash(Location::Local).toHex(),
-                     formatOptional(entry->hash(Location::Local).version()),
-                     entry->hash(Location::Previous).toHex(),
-                     formatOptional(entry->hash(Location::Previous).version()), server.toHex(),
-                     formatOptional(server.version()), entry->children().size(),
-                     entry->hash(Location::Local).size(), toReadable(entry->markers()),
-                     toHex(entry->markers()));
-        LOG_CRITICAL(lcSynchronizer, "failing entry tree:\n{}", dumpEntry(*entry));
+                     entry.hash(Location::Final).toHex(),
+                     formatOptional(entry.hash(Location::Final).version()),
+                     entry.hash(Location::Local).toHex(),
+                     formatOptional(entry.hash(Location::Local).version()),
+                     entry.hash(Location::Previous).toHex(),
+                     formatOptional(entry.hash(Location::Previous).version()), server.toHex(),
+                     formatOptional(server.version()), entry.children().size(),
+                     entry.hash(Location::Local).size(), toReadable(entry.markers()),
+                     toHex(entry.markers()));
+        LOG_CRITICAL(lcSynchronizer, "failing entry tree:\n{}", dumpEntry(entry));
         if (content)
             content->forgetSchema(server.toHex());
-        rollbackEntry(root, *entry);
-        entry->mark(Marker::ForceSync);
-    }
+        rollbackEntry(root, entry);
+        entry.mark(Marker::ForceSync);
+    };
     const auto downgrade = [this](const Node &node) {
         const NodeHash &previous = node.hash(Location::Previous);
         const NodeHash &server = node.hash(Location::Server);
@@ -537,8 +540,14 @@ void BuildServerTreeAction::buildFinished()
                QString::fromStdString(
                    fmt::format("{} => {}", previous.schemaVersion(), server.schemaVersion())));
     };
-    for (const auto &entry : root.entries())
+    // One walk over the library, each document in the order the steps took before: its force
+    // marks dropped, its side checked, its downgrade told. The check marks and reports nothing
+    // that another document's turn reads.
+    for (const auto &entry : root.entries()) {
+        forEntryAndFiles(*entry, unforce);
+        check(*entry);
         downgrade(*entry);
+    }
     downgrade(root);
     if (!isDone())
         finishAndContinue();

@@ -13,8 +13,7 @@ void CheckDownloadsAction::execute()
         m_documentProgress->setPhase(4);
     RootNode &root = m_context->tree().root;
     std::optional<DownloadEstimates> resolved = m_context->takeResolvedEstimates();
-    const DownloadEstimates list
-        = resolved ? std::move(*resolved) : collectDownloadEstimates(root);
+    const DownloadEstimates list = resolved ? std::move(*resolved) : collectDownloadEstimates(root);
     if (list.empty()) {
         LOG_DEBUG(lcSynchronizer, "No modified entries in {}", state());
         finishAndContinue();
@@ -30,20 +29,22 @@ void CheckDownloadsAction::execute()
               "Check disk space, budget available:{} disk budget:{} cache budget:{}", hasBudget,
               diskBudget, cacheBudget);
 
-    if (hasBudget && !root.isDirty()) {
-        const DownloadEstimate &first = list.front();
-        if ((first.cacheBytes > 0 && first.cacheBytes > cacheBudget)
-            || (first.diskBytes > 0 && first.diskBytes > diskBudget)) {
-            LOG_INFO(lcSynchronizer, "First entry exceeds budget {}|{}, entry:{}|{}", diskBudget,
-                     cacheBudget, first.cacheBytes, first.diskBytes);
-            // The batch ends with the tree as the whole resolution leaves it.
-            for (const DownloadEstimate &candidate : list) {
-                if (candidate.unresolved)
-                    resolveNewDownload(*candidate.entry);
-            }
-            failSync(Status::DiskFull, {});
-            return;
+    const DownloadEstimate &first = list.front();
+    // Whether the tree is dirty is a walk over every node of the library: asked only of a
+    // batch whose first candidate does not fit.
+    if (hasBudget
+        && ((first.cacheBytes > 0 && first.cacheBytes > cacheBudget)
+            || (first.diskBytes > 0 && first.diskBytes > diskBudget))
+        && !root.isDirty()) {
+        LOG_INFO(lcSynchronizer, "First entry exceeds budget {}|{}, entry:{}|{}", diskBudget,
+                 cacheBudget, first.cacheBytes, first.diskBytes);
+        // The batch ends with the tree as the whole resolution leaves it.
+        for (const DownloadEstimate &candidate : list) {
+            if (candidate.unresolved)
+                resolveNewDownload(*candidate.entry);
         }
+        failSync(Status::DiskFull, {});
+        return;
     }
     for (const DownloadEstimate &candidate : list) {
         EntryNode &entry = *candidate.entry;
@@ -100,7 +101,9 @@ bool CheckDownloadsAction::shouldRollback(bool exceeded, EntryNode &entry, bool 
         return true;
     if (!download)
         return false;
-    return !m_lockedEntries.tryLockChecked(entry.id());
+    // Refused before the document's id is made: every document still to come that the batch
+    // has no lock left for comes here.
+    return m_lockedEntries.refusesEveryDocument() || !m_lockedEntries.tryLockChecked(entry.id());
 }
 
 } // namespace qzsync

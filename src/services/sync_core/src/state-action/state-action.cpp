@@ -99,7 +99,10 @@ void StateAction::rollbackEntry(RootNode &root, EntryNode &entry)
 
 void StateAction::abortArchivingForEntry(SyncContext &context, const EntryNode &entry)
 {
-    if (context.archivedEntries().erase(entry.id()) > 0)
+    // Asked of every document a batch leaves for later, mostly with no archiving under way:
+    // the id is made only when there is one to look for.
+    ArchivedEntries &archived = context.archivedEntries();
+    if (!archived.empty() && archived.erase(entry.id()) > 0)
         LOG_INFO(lcSynchronizer, "Aborted archive completion of {}", entry.id());
 }
 

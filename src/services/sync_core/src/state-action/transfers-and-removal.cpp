@@ -230,14 +230,14 @@ void TransfersAndRemovalAction::updateDocumentCount()
 {
     if (!m_documentProgress)
         return;
-    std::vector<entry::Id> toMove;
+    std::vector<QByteArrayView> toMove;
     for (const auto &entry : root().entries()) {
         if (entry->isMarked(Marker::Rollback) && entry->isInactive(m_context->protocolFlag()))
             continue;
         const NodeHash &server = entry->hash(Location::Server);
         if (entry->isMarkedAny(Marker::ForUpload | Marker::ForDownload)
             || server != entry->hash(Location::Previous) || server.isEmpty())
-            toMove.push_back(entry->id());
+            toMove.push_back(entry->path());
     }
     m_documentProgress->updateDocumentCount(toMove, m_context->settings().maxLockCount());
 }
