@@ -129,6 +129,12 @@ void Transaction::releaseNetworkReply()
     // Whatever the reply still emits before its deletion no longer concerns this transaction,
     // which may be gone by then.
     networkReply->disconnect(this);
+    // The reply reads the body's file (or parts) until it is gone, and its deletion comes
+    // later than this transaction's end: a request for more of the body that the network
+    // thread queued before an abort read a file already freed. The body lives as long as
+    // the reply; a reply sent again shares it.
+    if (m_payloadHolder)
+        QObject::connect(networkReply, &QObject::destroyed, [payload = m_payloadHolder] {});
     networkReply->deleteLater();
 }
 

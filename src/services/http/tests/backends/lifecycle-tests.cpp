@@ -11,6 +11,8 @@
 
 #include "testsupport/category-log.h"
 
+#include <QFile>
+#include <QNetworkReply>
 #include <QThread>
 
 #include <QCoreApplication>
@@ -123,6 +125,44 @@ TEST_F(BackendTest, theQtTransportDropsItsConnectionsOnceNoReplyIsInFlight)
     EXPECT_EQ(
         runExchange(transport, makeRequest(http::RequestMethod::Get, server.url("/again"))).status,
         200);
+}
+
+// An upload aborted while its body goes out: Qt deletes the reply later than the
+// transaction ends, and until then a request for more of the body that its network thread
+// queued may still read the file. The file lives until the reply is gone, even when the job
+// that opened it has let go of it.
+TEST_F(BackendTest, theQtTransportKeepsAnAbortedUploadsFileUntilItsReplyIsGone)
+{
+    ServerResponse slow = ServerResponse::ok();
+    slow.delayMs = 300;
+    TlsTestServer server(serverIdentity(), [&](const ReceivedRequest &) { return slow; });
+    http::qt::Backend transport(http::CacheUsage::NoDiskCache);
+    const QString path = m_dir.filePath("body");
+    {
+        QFile body(path);
+        ASSERT_TRUE(body.open(QIODevice::WriteOnly));
+        ASSERT_EQ(body.write(QByteArray(4 << 20, 'b')), 4 << 20);
+    }
+    auto file = std::make_shared<File>(path);
+    ASSERT_TRUE(file->open(File::Read));
+    const std::weak_ptr<QFile> device = file->device();
+    http::Request request = makeRequest(http::RequestMethod::Put, server.url("/up"));
+    request.setPayloadFile(std::move(file), http::ContentType::OctetStream);
+    std::unique_ptr<http::Backend::Transaction> transaction
+        = transport.sendRequest(request, [](http::Reply &&) {}, {});
+    ASSERT_NE(transaction, nullptr);
+    request = makeRequest(http::RequestMethod::Get, server.url("/none"));
+    ASSERT_TRUE(waitFor([&] { return transport.findChildren<QNetworkReply *>().size() == 1; }));
+    QCoreApplication::processEvents();
+    transaction.reset();
+
+    EXPECT_FALSE(transport.findChildren<QNetworkReply *>().isEmpty());
+    EXPECT_FALSE(device.expired()) << "the file went before the reply that reads it";
+    EXPECT_TRUE(waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return transport.findChildren<QNetworkReply *>().isEmpty();
+    }));
+    EXPECT_TRUE(device.expired()) << "the file outlived its reply";
 }
 
 TEST_F(BackendTest, createDefaultBackendFollowsTheEnvironmentVariable)
