@@ -289,13 +289,11 @@ void drawPipelines(Gl &gl, GLuint rectangles, GLuint text)
     gl.glStencilMask(0xFF);
     gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
-    // The opaque rectangles: a scissor (the window clips its content), no blending, the depth
-    // tested and written.
+    // What both draws share: a scissor (the window clips its content), the depth tested.
     gl.glEnable(GL_SCISSOR_TEST);
     gl.glDisable(GL_CULL_FACE);
     gl.glFrontFace(GL_CCW);
     gl.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    gl.glDisable(GL_BLEND);
     gl.glEnable(GL_DEPTH_TEST);
     gl.glDepthFunc(GL_LESS);
     gl.glDisable(GL_STENCIL_TEST);
@@ -303,24 +301,14 @@ void drawPipelines(Gl &gl, GLuint rectangles, GLuint text)
     gl.glViewport(0, 0, 1, 1);
     gl.glScissor(0, 0, 1, 1);
     static constexpr GLfloat kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    gl.glUseProgram(rectangles);
-    gl.glUniformMatrix4fv(gl.glGetUniformLocation(rectangles, "ubuf.matrix"), 1, GL_FALSE,
-                          kIdentity);
-    gl.glUniform1f(gl.glGetUniformLocation(rectangles, "ubuf.opacity"), 1);
-    gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ColouredVertex),
-                             reinterpret_cast<const void *>(offsetof(Vertices, coloured)));
-    gl.glEnableVertexAttribArray(0);
-    gl.glVertexAttribPointer(
-        1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ColouredVertex),
-        reinterpret_cast<const void *>(offsetof(Vertices, coloured) + offsetof(ColouredVertex, rgba)));
-    gl.glEnableVertexAttribArray(1);
-    gl.glVertexAttribPointer(kOrderAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(float),
-                             reinterpret_cast<const void *>(offsetof(Vertices, colouredOrder)));
-    gl.glEnableVertexAttribArray(kOrderAttribute);
-    gl.glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, nullptr);
+    for (GLuint attribute : {0u, 1u, kOrderAttribute})
+        gl.glEnableVertexAttribArray(attribute);
 
-    // The text: blended with the glyphs' colour as the constant, the depth tested and not
-    // written, the glyph texture on unit 1, filtered linearly and clamped.
+    // The text first: its pipeline takes longer to compile than the rectangles' one, and the
+    // render thread draws the rectangles first, so that it compiles those itself, if it comes
+    // before this thread does, while the text's is compiled here. Blended with the glyphs'
+    // colour as the constant, the depth not written, the glyph texture on unit 1, filtered
+    // linearly and clamped.
     if (text) {
         gl.glEnable(GL_BLEND);
         gl.glBlendFuncSeparate(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_CONSTANT_COLOR,
@@ -355,6 +343,23 @@ void drawPipelines(Gl &gl, GLuint rectangles, GLuint text)
         gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT,
                           reinterpret_cast<const void *>(4 * sizeof(GLushort)));
     }
+
+    // The opaque rectangles: no blending, the depth written.
+    gl.glDisable(GL_BLEND);
+    gl.glDepthMask(GL_TRUE);
+    gl.glUseProgram(rectangles);
+    gl.glUniformMatrix4fv(gl.glGetUniformLocation(rectangles, "ubuf.matrix"), 1, GL_FALSE,
+                          kIdentity);
+    gl.glUniform1f(gl.glGetUniformLocation(rectangles, "ubuf.opacity"), 1);
+    gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ColouredVertex),
+                             reinterpret_cast<const void *>(offsetof(Vertices, coloured)));
+    gl.glVertexAttribPointer(
+        1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ColouredVertex),
+        reinterpret_cast<const void *>(offsetof(Vertices, coloured) + offsetof(ColouredVertex, rgba)));
+    gl.glVertexAttribPointer(kOrderAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(float),
+                             reinterpret_cast<const void *>(offsetof(Vertices, colouredOrder)));
+    gl.glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, nullptr);
+
     // The driver compiles at the draws and writes its cache behind them; the drawing is
     // ended before the objects go.
     gl.glFinish();
