@@ -380,12 +380,24 @@ bool isSoftwareMesa(Gl &gl)
         && std::strstr(renderer, "llvmpipe");
 }
 
+// The driver keeps no cache when told so (its names for true): nothing drawn here would reach
+// the render thread.
+bool driverCacheDisabled()
+{
+    for (const char *name : {"MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DISABLE"}) {
+        const QByteArray value = qgetenv(name).trimmed().toLower();
+        if (value == "1" || value == "true" || value == "y" || value == "yes")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool compileFirstFramePipelines(_XDisplay *display)
 {
     Glx glx;
-    if (!display || !glx.resolve())
+    if (!display || driverCacheDisabled() || !glx.resolve())
         return false;
     int count = 0;
     void **configs =

@@ -12,7 +12,7 @@ struct _XDisplay;
 // graph's own shaders (read from Qt's resources) with the state, vertex layout and texture
 // kind the first frame draws them with, so that the driver compiles the same variants and
 // writes them to its cache, where the render thread's first frame finds them. Nothing is
-// written but by the driver itself, under its own keys. Only Mesa's OpenGL is drawn on; the
-// context and its drawable are gone, and nothing is current on this thread, when it returns.
-// Returns whether it drew.
+// written but by the driver itself, under its own keys. Only Mesa's software OpenGL with its
+// shader cache on is drawn on; the context and its drawable are gone, and nothing is current
+// on this thread, when it returns. Returns whether it drew.
 bool compileFirstFramePipelines(_XDisplay *display);
