@@ -1,4 +1,5 @@
 #include "graphicsdriverwarmup.h"
+#include "firstframepipelines.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -47,6 +48,28 @@ void loadWindowPlugins()
     }
 }
 
+void loadDriver(Display *display)
+{
+    // The handles stay open: unloaded again before Qt's own GLX calls take them, the
+    // driver would have to be loaded anew.
+    void *glx = ::dlopen("libGLX.so.0", RTLD_LAZY | RTLD_LOCAL);
+    void *xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (!glx || !xlib)
+        return;
+    using ChooseConfig = void *(*)(Display *, int, const int *, int *);
+    using DefaultScreen = int (*)(Display *);
+    using Free = int (*)(void *);
+    const auto chooseConfig = reinterpret_cast<ChooseConfig>(::dlsym(glx, "glXChooseFBConfig"));
+    const auto defaultScreen = reinterpret_cast<DefaultScreen>(::dlsym(xlib, "XDefaultScreen"));
+    const auto free = reinterpret_cast<Free>(::dlsym(xlib, "XFree"));
+    if (!chooseConfig || !defaultScreen || !free)
+        return;
+    // The first GLX call that asks about a screen's configurations loads the driver.
+    int count = 0;
+    if (void *configs = chooseConfig(display, defaultScreen(display), nullptr, &count))
+        free(configs);
+}
+
 } // namespace
 
 GraphicsDriverWarmUp::~GraphicsDriverWarmUp()
@@ -70,26 +93,25 @@ void GraphicsDriverWarmUp::start()
     // Qt made the X connection thread-safe (XInitThreads) before opening it. GLX keeps one
     // set-up per display; one that the window's scene graph starts meanwhile waits on the
     // dynamic loader for the driver instead of loading it again.
-    m_thread = std::thread([display] {
-        // The handles stay open: unloaded again before Qt's own GLX calls take them, the
-        // driver would have to be loaded anew.
-        void *glx = ::dlopen("libGLX.so.0", RTLD_LAZY | RTLD_LOCAL);
-        void *xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-        if (!glx || !xlib)
-            return;
-        using ChooseConfig = void *(*)(Display *, int, const int *, int *);
-        using DefaultScreen = int (*)(Display *);
-        using Free = int (*)(void *);
-        const auto chooseConfig = reinterpret_cast<ChooseConfig>(::dlsym(glx, "glXChooseFBConfig"));
-        const auto defaultScreen = reinterpret_cast<DefaultScreen>(::dlsym(xlib, "XDefaultScreen"));
-        const auto free = reinterpret_cast<Free>(::dlsym(xlib, "XFree"));
-        if (!chooseConfig || !defaultScreen || !free)
-            return;
-        // The first GLX call that asks about a screen's configurations loads the driver.
-        int count = 0;
-        if (void *configs = chooseConfig(display, defaultScreen(display), nullptr, &count))
-            free(configs);
+    m_thread = std::thread([this, display] {
+        loadDriver(display);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_driverLoaded = true;
+        }
+        m_driverLoadedChanged.notify_all();
+        // The main thread goes on meanwhile; the window's first frame comes after its QML is
+        // read, by when these are compiled and in the driver's cache.
+        compileFirstFramePipelines(display);
     });
+}
+
+void GraphicsDriverWarmUp::waitForDriver()
+{
+    if (!m_thread.joinable())
+        return;
+    std::unique_lock lock(m_mutex);
+    m_driverLoadedChanged.wait(lock, [this] { return m_driverLoaded; });
 }
 
 void GraphicsDriverWarmUp::finish()

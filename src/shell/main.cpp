@@ -288,7 +288,9 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         qFatal("Failed to load UI code");
     // The window is made: its scene graph has asked for the driver, which is loaded by now.
-    driverWarmUp.finish();
+    // The warm-up's thread may still be compiling the first frame's pipelines; it ends with
+    // this function.
+    driverWarmUp.waitForDriver();
     sessionBusAttempt.finish();
     onFirstFrame(engine, *application->library().get(),
                  qobject_cast<LinkProviderQt6 *>(application->linkProvider().get()));
