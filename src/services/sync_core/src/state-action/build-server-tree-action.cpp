@@ -407,7 +407,6 @@ void BuildServerTreeAction::onServerSchemaDownloaded(
             for (const auto &entry : root.entries()) {
                 if (builtAgain != m_builtAgain.end() && *builtAgain == entry.get()) {
                     ++builtAgain;
-                    m_checkedEarlier.push_back(entry.get());
                     continue;
                 }
                 if (!entry->hash(Location::Server).isEmpty())
@@ -592,8 +591,15 @@ void BuildServerTreeAction::buildFinished()
     };
     // One walk over the library, each document in the order the steps took before: its force
     // marks dropped, its side checked, its downgrade told. The check marks and reports nothing
-    // that another document's turn reads.
+    // that another document's turn reads. A document built as before has no marks, no
+    // Previous hash to be downgraded from, and the side it holds was checked when it was
+    // built: it is passed by (should one turn up out of order, it takes the check).
+    auto builtAgain = m_builtAgain.cbegin();
     for (const auto &entry : root.entries()) {
+        if (builtAgain != m_builtAgain.cend() && *builtAgain == entry.get()) {
+            ++builtAgain;
+            continue;
+        }
         forEntryAndFiles(*entry, unforce);
         check(*entry);
         downgrade(*entry);
