@@ -65,6 +65,7 @@ void RunContent::beginBatch(qint64 generation)
                  *m_generation, generation);
         m_schemas.clear();
         m_serverSides.clear();
+        ++m_sidesKept;
     }
     m_generation = generation;
     // Claims are a batch's: the jobs of the batch before are gone, ended or not, but for
@@ -100,7 +101,8 @@ void RunContent::keepSchema(const QByteArray &hexName, const QByteArray &text)
 void RunContent::forgetSchema(const QByteArray &hexName)
 {
     m_schemas.remove(hexName);
-    m_serverSides.remove(hexName);
+    if (m_serverSides.remove(hexName))
+        ++m_sidesKept;
 }
 
 const RunContent::ServerSide *RunContent::serverSide(const QByteArray &hexName) const
@@ -113,6 +115,8 @@ void RunContent::keepServerSide(const QByteArray &hexName, ServerSide side)
 {
     // The text is not read again once what it gave is kept.
     m_schemas.remove(hexName);
+    if (m_serverSides.contains(hexName))
+        ++m_sidesKept;
     m_serverSides.insert(hexName, std::move(side));
 }
 

@@ -72,6 +72,10 @@ public:
     };
     const ServerSide *serverSide(const QByteArray &hexName) const;
     void keepServerSide(const QByteArray &hexName, ServerSide side);
+    // The build step of a batch ended with its nodes made of the sides as they are now.
+    void noteSidesApplied() { m_sidesApplied = m_sidesKept; }
+    // No side the last build step applied has gone or changed since.
+    bool sidesAppliedStillKept() const { return m_sidesApplied == m_sidesKept; }
 
     // A document's Server hash that a batch found to be what its files' Server hashes make, in
     // the hash-of-hashes scheme, where nothing but those hashes and their order takes part.
@@ -136,6 +140,10 @@ private:
     std::optional<qint64> m_generation;
     QHash<QByteArray, QByteArray> m_schemas;
     QHash<QByteArray, ServerSide> m_serverSides;
+    // Grows whenever a side kept goes or is replaced: a node built from the sides while it has
+    // one value holds what a side of the same name gives.
+    quint64 m_sidesKept = 0;
+    std::optional<quint64> m_sidesApplied;
     struct CheckedServerHash
     {
         QByteArray hash;

@@ -118,37 +118,82 @@ void applyServerSide(EntryNode &entry, const RunContent::ServerSide &side,
     entry.clearSchemaChildCount();
 }
 
+// A slot as a new node has it: Local in the current scheme, the others in none.
+bool untouchedSlot(const NodeHash &hash, std::optional<SchemaVersion> version)
+{
+    return hash.bytes().isNull() && hash.size() == 0 && hash.stamp() == 0
+        && hash.version() == version;
+}
+
+bool untouchedBeyondServer(const Node &node)
+{
+    return untouchedSlot(node.hash(Location::Final), std::nullopt)
+        && untouchedSlot(node.hash(Location::Previous), std::nullopt)
+        && untouchedSlot(node.hash(Location::Local), SchemaVersion::hashOfHashesV3)
+        && !node.isStored() && !node.isDirty();
+}
+
+} // namespace
+
+// A document still to come as the batch that left it had built it: its Server side from the
+// side of the hash the cloud lists for it now, nothing else set but what the check's deferral
+// sets (its rollback, undone by the save). Its own side would give it what it holds already:
+// it is taken as it is instead of being reset and filled again, in every batch of a download
+// for every document still to come.
+bool BuildServerTreeAction::builtAsBefore(const EntryNode &entry, const NodeHash &listed)
+{
+    if (entry.markers() != (Marker::Rollback | Marker::Rehash) || !untouchedBeyondServer(entry)
+        || entry.schemaChildCount() || entry.serverGeneration() != 0
+        || entry.syncedGeneration() != 0
+        || !NodeHash::sameBytes(entry.hash(Location::Server).bytes(), listed.bytes()))
+        return false;
+    return std::all_of(entry.children().begin(), entry.children().end(), [](const auto &child) {
+        return child->markers() == 0 && untouchedBeyondServer(*child)
+            && !child->hash(Location::Server).isEmpty();
+    });
+}
+
 // One pass over both sorted lists: inserting each of the library's documents at its place
 // would move the ones after it, for every document of the root in every batch. A document the
 // root lists that the tree lacks takes the spare node of the same path, if there is one (the
-// documents still to come, left out of the tree that the previous batch saved), reset as new;
-// its file nodes wait in spareChildren for its own side.
-void applyServerSide(RootNode &root, const RunContent::ServerSide &side, RootNode::Entries spares,
-                     std::unordered_map<const EntryNode *, EntryNode::Children> &spareChildren)
+// documents still to come, left out of the tree that the previous batch saved): as it is when
+// it was built from the side it would be given again (noted in builtAgain, in the order of the
+// entries), otherwise reset as new, its file nodes waiting in m_spareChildren for its own side.
+void BuildServerTreeAction::applyRootSide(RootNode &root, const RunContent::ServerSide &side,
+                                          RootNode::Entries spares, bool sidesStillKept)
 {
     RootNode::Entries &entries = root.entries();
     RootNode::Entries merged;
     merged.reserve(entries.size() + side.children.size());
     auto next = entries.begin();
     auto spare = spares.begin();
-    const auto newEntry = [&](QByteArrayView path) {
+    const auto newEntry = [&](const RunContent::ServerSide::Child &kept) {
+        const QByteArrayView path(kept.path);
         while (spare != spares.end() && QByteArrayView((*spare)->path()).compare(path) < 0)
             ++spare;
         if (spare == spares.end() || QByteArrayView((*spare)->path()) != path)
             return std::make_unique<EntryNode>(entry::Id(path));
         std::unique_ptr<EntryNode> entry = std::move(*spare++);
+        if (sidesStillKept && builtAsBefore(*entry, kept.hash)) {
+            entry->clearMarkers();
+            m_builtAgain.push_back(entry.get());
+            return entry;
+        }
         if (EntryNode::Children children = entry->resetToNew(); !children.empty())
-            spareChildren.emplace(entry.get(), std::move(children));
+            m_spareChildren.emplace(entry.get(), std::move(children));
         return entry;
     };
     for (const RunContent::ServerSide::Child &kept : side.children) {
         const QByteArrayView path(kept.path);
         while (next != entries.end() && QByteArrayView((*next)->path()).compare(path) < 0)
             merged.push_back(std::move(*next++));
-        if (next != entries.end() && QByteArrayView((*next)->path()) == path)
+        if (next != entries.end() && QByteArrayView((*next)->path()) == path) {
             merged.push_back(std::move(*next++));
-        else
-            merged.push_back(newEntry(path));
+        } else {
+            merged.push_back(newEntry(kept));
+            if (!m_builtAgain.empty() && m_builtAgain.back() == merged.back().get())
+                continue;
+        }
         EntryNode &entry = *merged.back();
         entry.hash(Location::Server) = kept.hash;
         entry.setHints(kept.hints);
@@ -160,8 +205,6 @@ void applyServerSide(RootNode &root, const RunContent::ServerSide &side, RootNod
     root.hash(Location::Server) = side.hash;
     root.setHints(side.hints);
 }
-
-} // namespace
 
 bool forceUploadRequested()
 {
@@ -253,9 +296,9 @@ void BuildServerTreeAction::setupJob(Node &node, bool isRoot)
         if (const RunContent::ServerSide *side = content->serverSide(name); side && isRoot) {
             QMetaObject::invokeMethod(
                 this,
-                [this, &node, side = *side] {
-                    applyServerSide(static_cast<RootNode &>(node), side,
-                                    m_context->takeSpareEntries(), m_spareChildren);
+                [this, &node, side = *side, stillKept = content->sidesAppliedStillKept()] {
+                    applyRootSide(static_cast<RootNode &>(node), side,
+                                  m_context->takeSpareEntries(), stillKept);
                     onServerSchemaDownloaded(node, true, {});
                 },
                 Qt::QueuedConnection);
@@ -359,7 +402,13 @@ void BuildServerTreeAction::onServerSchemaDownloaded(
     if (result) {
         LOG_DEBUG(lcSynchronizer, " - finished server schema for {}", node.path());
         if (isRoot) {
+            // The entries built as before come in the same order: each is passed by.
+            auto builtAgain = m_builtAgain.begin();
             for (const auto &entry : root.entries()) {
+                if (builtAgain != m_builtAgain.end() && *builtAgain == entry.get()) {
+                    ++builtAgain;
+                    continue;
+                }
                 if (!entry->hash(Location::Server).isEmpty())
                     buildEntry(*entry);
             }
@@ -542,13 +591,22 @@ void BuildServerTreeAction::buildFinished()
     };
     // One walk over the library, each document in the order the steps took before: its force
     // marks dropped, its side checked, its downgrade told. The check marks and reports nothing
-    // that another document's turn reads.
+    // that another document's turn reads. A document built as before has no marks, no
+    // Previous hash to be downgraded from, and the side it holds was checked when it was
+    // built: it is passed by (should one turn up out of order, it takes the check).
+    auto builtAgain = m_builtAgain.cbegin();
     for (const auto &entry : root.entries()) {
+        if (builtAgain != m_builtAgain.cend() && *builtAgain == entry.get()) {
+            ++builtAgain;
+            continue;
+        }
         forEntryAndFiles(*entry, unforce);
         check(*entry);
         downgrade(*entry);
     }
     downgrade(root);
+    if (content)
+        content->noteSidesApplied();
     if (!isDone())
         finishAndContinue();
 }

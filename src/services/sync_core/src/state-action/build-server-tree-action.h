@@ -5,6 +5,7 @@
 // Unchanged documents take their previous hashes; a new account's library, or one forced
 // by SYNC_FORCE_UPLOAD, is prepared for a first upload without any request.
 
+#include "run-content.h"
 #include "state-action/network-action.h"
 
 #include <set>
@@ -37,6 +38,9 @@ private:
     void onSchemaText(Node &node, bool isRoot, const QByteArray &text);
     void onServerSchemaDownloaded(Node &node, bool isRoot,
                                   const pestd::expected<void, SchemaError> &result);
+    static bool builtAsBefore(const EntryNode &entry, const NodeHash &listed);
+    void applyRootSide(RootNode &root, const RunContent::ServerSide &side,
+                       RootNode::Entries spares, bool sidesStillKept);
     void buildEntry(EntryNode &entry);
     // The Server side an earlier batch of the sync read and checked for the entry's hash,
     // applied at once; false when there is none.
@@ -58,6 +62,8 @@ private:
     // The file nodes of the spare entries that the root's side reused, until each entry's own
     // side reuses them; the rest go with the step.
     std::unordered_map<const EntryNode *, EntryNode::Children> m_spareChildren;
+    // The spare entries taken as they were built, in the order of the root's entries.
+    std::vector<const EntryNode *> m_builtAgain;
     bool m_minimalSync;
 };
 

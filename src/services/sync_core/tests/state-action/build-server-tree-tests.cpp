@@ -319,4 +319,120 @@ TEST_F(BuildServerTreeTest, SpareNodesBuildTheTreeThatNewOnesBuild)
     }
 }
 
+TEST_F(BuildServerTreeTest, DocumentsStillToComeTakenAsBuiltEndAsBuiltAnew)
+{
+    const SchemaVersion v3 = SchemaVersion::hashOfHashesV3;
+    const auto file = [](int doc, const char *name) {
+        return serverDoc(doc).data() + '/' + name;
+    };
+    // A document's side as the cloud gives it, its files' hashes made of the fill given.
+    const auto documentSide = [&](int doc, char fill) {
+        RunContent::ServerSide side {{}, doc + 1, {}};
+        EntryNode named(serverDoc(doc));
+        for (const char *name : {"a.qz", "c.qz"}) {
+            const NodeHash hash(digest(char(fill + name[0])), 30, 0, v3);
+            named.getOrCreateChild(file(doc, name)).hash(Location::Server) = hash;
+            side.children.push_back({file(doc, name), hash, 3, std::nullopt});
+        }
+        side.hash = computeParentHash(named, Location::Server, v3);
+        side.hash.setVersion(v3);
+        return side;
+    };
+    // The cloud's root: the documents at the fills given, none where the fill is 0.
+    const auto rootSide = [&](char fill, char fillOf3, char fillOf5) {
+        RunContent::ServerSide root {NodeHash(digest(fill), 0, 0, v3), 7, {}};
+        for (const auto &[doc, documentFill] : {std::pair(3, fillOf3), std::pair(5, fillOf5)}) {
+            if (documentFill == 0)
+                continue;
+            const RunContent::ServerSide side = documentSide(doc, documentFill);
+            root.children.push_back({serverDoc(doc).data(), side.hash, doc, quint64(2)});
+            // Once, as a sync keeps each: a side kept again may differ.
+            if (!m_context.content->serverSide(side.hash.toHex()))
+                m_context.content->keepServerSide(side.hash.toHex(), side);
+        }
+        m_context.content->keepServerSide(root.hash.toHex(), root);
+        return root;
+    };
+    const auto build = [&](const RunContent::ServerSide &root, RootNode::Entries spares) {
+        m_context.m_tree = StateTree();
+        m_context.spares = std::move(spares);
+        m_context.m_tree.root.hash(Location::Previous) = NodeHash(digest('o'), 0, 0, v3);
+        m_context.m_tree.root.hash(Location::Server) = root.hash;
+        step().execute();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_succeeded->size(), 1);
+        EXPECT_TRUE(queuedJobs().empty());
+        return std::move(m_context.m_tree);
+    };
+    // What a batch that locked none of them leaves: the check's deferral, undone by the save.
+    const auto leftForLater = [](StateTree tree) {
+        for (const auto &entry : tree.root.entries()) {
+            for (const auto &child : entry->children()) {
+                child->hash(Location::Final) = child->hash(Location::Server);
+                child->clearMarkers();
+                child->hash(Location::Final) = child->hash(Location::Previous);
+            }
+            entry->setMarkers(Marker::Rollback | Marker::Rehash);
+            entry->hash(Location::Final) = entry->hash(Location::Previous);
+        }
+        RootNode::Entries spares;
+        turnIntoReadBackForm(tree, &spares);
+        return spares;
+    };
+    const auto of = [](RootNode::Entries &spares, int doc) -> EntryNode & {
+        for (const auto &spare : spares) {
+            if (spare->id() == serverDoc(doc))
+                return *spare;
+        }
+        throw std::logic_error("no spare");
+    };
+    const struct
+    {
+        const char *name;
+        // The root the second batch reads, given the cloud's sides.
+        std::function<RunContent::ServerSide()> second;
+        std::function<void(RootNode::Entries &)> change;
+        bool takenAsBuilt;
+    } rows[] = {
+        {"as the batch left them", [&] { return rootSide('s', 'a', 'b'); },
+         [](RootNode::Entries &) {}, true},
+        {"one made here meanwhile", [&] { return rootSide('s', 'a', 'b'); },
+         [&](RootNode::Entries &spares) {
+             of(spares, 3).hash(Location::Local) = NodeHash(digest('l'), 5, 5, v3);
+         },
+         false},
+        {"a file of one marked", [&] { return rootSide('s', 'a', 'b'); },
+         [&](RootNode::Entries &spares) {
+             of(spares, 3).children().back()->mark(Marker::ForDownload, false);
+         },
+         false},
+        {"one archived", [&] { return rootSide('s', 'a', 'b'); },
+         [&](RootNode::Entries &spares) { of(spares, 3).mark(Marker::Archived, false); }, false},
+        {"one changed in the cloud", [&] { return rootSide('s', 'x', 'b'); },
+         [](RootNode::Entries &) {}, false},
+        {"one removed in the cloud", [&] { return rootSide('s', 'a', 0); },
+         [](RootNode::Entries &) {}, true},
+        {"a side forgotten since", [&] {
+             // Read again since: the root gives it back.
+             m_context.content->forgetSchema(documentSide(5, 'b').hash.toHex());
+             return rootSide('s', 'a', 'b');
+         },
+         [](RootNode::Entries &) {}, false},
+    };
+    for (const auto &row : rows) {
+        m_context.content = std::make_shared<RunContent>();
+        RootNode::Entries spares = leftForLater(build(rootSide('f', 'a', 'b'), {}));
+        row.change(spares);
+        const RunContent::ServerSide second = row.second();
+        const auto *filesOf3 = of(spares, 3).children().data();
+        const StateTree kept = build(second, std::move(spares));
+        const StateTree fresh = build(second, {});
+        EXPECT_EQ(synctest::treeDifference(kept, fresh), "") << row.name;
+        // Its file nodes in the list they were in, not moved to a new one.
+        const EntryNode *three = kept.root.findEntry(serverDoc(3));
+        ASSERT_NE(three, nullptr) << row.name;
+        EXPECT_EQ(three->children().data() == filesOf3, row.takenAsBuilt) << row.name;
+    }
+}
+
 } // namespace
