@@ -104,6 +104,7 @@ constexpr int kGlxStencilSize = 13;
 constexpr int kGlxDrawableType = 0x8010;
 constexpr int kGlxRenderType = 0x8011;
 constexpr int kGlxWindowBit = 0x1;
+constexpr int kGlxPbufferBit = 0x4;
 constexpr int kGlxRgbaBit = 0x1;
 constexpr int kGlxPbufferWidth = 0x8041;
 constexpr int kGlxPbufferHeight = 0x8040;
@@ -124,6 +125,7 @@ constexpr int kWindowConfiguration[] = {
 struct Glx
 {
     using ChooseConfig = void **(*)(_XDisplay *, int, const int *, int *);
+    using ConfigAttribute = int (*)(_XDisplay *, void *, int, int *);
     using CreatePbuffer = unsigned long (*)(_XDisplay *, void *, const int *);
     using DestroyPbuffer = void (*)(_XDisplay *, unsigned long);
     using CreateContext = void *(*)(_XDisplay *, void *, void *, int, const int *);
@@ -133,6 +135,7 @@ struct Glx
     using Free = int (*)(void *);
 
     ChooseConfig chooseConfig = nullptr;
+    ConfigAttribute configAttribute = nullptr;
     CreatePbuffer createPbuffer = nullptr;
     DestroyPbuffer destroyPbuffer = nullptr;
     CreateContext createContext = nullptr;
@@ -150,6 +153,8 @@ struct Glx
         if (!glx || !xlib)
             return false;
         chooseConfig = reinterpret_cast<ChooseConfig>(::dlsym(glx, "glXChooseFBConfig"));
+        configAttribute =
+            reinterpret_cast<ConfigAttribute>(::dlsym(glx, "glXGetFBConfigAttrib"));
         createPbuffer = reinterpret_cast<CreatePbuffer>(::dlsym(glx, "glXCreatePbuffer"));
         destroyPbuffer = reinterpret_cast<DestroyPbuffer>(::dlsym(glx, "glXDestroyPbuffer"));
         makeCurrent = reinterpret_cast<MakeCurrent>(::dlsym(glx, "glXMakeContextCurrent"));
@@ -164,7 +169,7 @@ struct Glx
             return false;
         createContext = reinterpret_cast<CreateContext>(
             procAddress(reinterpret_cast<const GLubyte *>("glXCreateContextAttribsARB")));
-        return chooseConfig && createPbuffer && destroyPbuffer && createContext && makeCurrent
+        return chooseConfig && configAttribute && createPbuffer && destroyPbuffer && createContext && makeCurrent
             && destroyContext && defaultScreen && free;
     }
 };
@@ -406,7 +411,12 @@ bool compileFirstFramePipelines(_XDisplay *display)
         return false;
     void *config = count > 0 ? configs[0] : nullptr;
     glx.free(configs);
-    if (!config)
+    // A pbuffer of a configuration that has none is an X error, which Xlib's default handler
+    // answers by ending the program: the driver is not known to be Mesa's before a context is
+    // current, and another's first window configuration may draw to windows only.
+    int drawables = 0;
+    if (!config || glx.configAttribute(display, config, kGlxDrawableType, &drawables) != 0
+        || !(drawables & kGlxPbufferBit))
         return false;
     constexpr int kPbuffer[] = {kGlxPbufferWidth, 1, kGlxPbufferHeight, 1, kGlxLargestPbuffer,
                                 kGlxFalse, kGlxPreservedContents, kGlxFalse, kGlxNone};
