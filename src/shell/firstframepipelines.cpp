@@ -1,5 +1,5 @@
 #include "firstframepipelines.h"
-#include "vertexarrayrespecify.h"
+#include "vertexarrayrepoint.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -247,7 +247,7 @@ void drawPipelines(Gl &gl, GLuint rectangles, GLuint text)
 {
     for (GLenum capability : kContextCapabilities)
         gl.glEnable(capability);
-    respecifyBoundVertexArray(gl);
+    repointBoundVertexArray(gl);
 
     // One quad of each vertex format, its depth order after it, and the indices of the two
     // draws, in one buffer each as the scene graph uploads them.

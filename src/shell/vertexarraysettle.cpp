@@ -1,5 +1,5 @@
 #include "vertexarraysettle.h"
-#include "vertexarrayrespecify.h"
+#include "vertexarrayrepoint.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -33,7 +33,7 @@ void settleVertexArrayLayoutBeforeFirstFrame(QQuickWindow *window)
             // On the render thread, with the window's context current. The object bound then
             // is the one the scene graph draws with: with a compatibility context, as Mesa
             // gives, the default one.
-            respecifyBoundVertexArray(*context->functions());
+            repointBoundVertexArray(*context->functions());
         },
         Qt::DirectConnection);
 }

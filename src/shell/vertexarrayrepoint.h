@@ -4,14 +4,15 @@
 
 #include <QtGlobal>
 
-// Mesa turns a vertex array object to its per-attribute layout after four respecifications
-// that reach a draw; a few more leave room for a later version that counts one or two more.
+// Mesa turns a vertex array object to its per-attribute layout after four redefinitions of an
+// attribute that reach a draw; a few more leave room for a later version that counts one or
+// two more.
 // Shared by the window's settling and the first frame's pipelines drawn ahead of it, so that
 // both draw with the one layout.
 template <typename Gl>
-void respecifyBoundVertexArray(Gl &gl)
+void repointBoundVertexArray(Gl &gl)
 {
-    constexpr int kRespecifications = 8;
+    constexpr int kRedefinitions = 8;
     // No primitive type has this value: a draw with it is refused.
     constexpr GLenum kNoPrimitive = 0xFFFF;
     GLint attributeCount = 0;
@@ -29,8 +30,8 @@ void respecifyBoundVertexArray(Gl &gl)
     constexpr GLsizeiptr kBufferBytes = 64;
     gl.glBufferData(GL_ARRAY_BUFFER, kBufferBytes, nullptr, GL_STATIC_DRAW);
     gl.glEnableVertexAttribArray(unused);
-    for (int i = 0; i < kRespecifications; ++i) {
-        // A new offset each time is a respecification; the draw that follows is refused by
+    for (int i = 0; i < kRedefinitions; ++i) {
+        // A new offset each time redefines the attribute; the draw that follows is refused by
         // its mode, after the object has been brought up to date, so nothing is drawn and no
         // program is needed or compiled for it.
         gl.glVertexAttribPointer(unused, 4, GL_FLOAT, GL_FALSE, 0,
