@@ -150,7 +150,6 @@ pestd::expected<void, LocalTreeBuilder::Error> LocalTreeBuilder::populateEntries
     // of the documents' ids would touch every id of the library in every batch.
     m_topLevel = listing.names();
     m_entries = &listing.documents();
-    makeEntryNodes();
     m_libraryFolder.emplace(m_config.basePath);
     m_readyForProcess = true;
     return {};
@@ -703,23 +702,33 @@ std::size_t LocalTreeBuilder::placeOf(QByteArrayView key) const
 EntryNode &LocalTreeBuilder::entryNodeFor(QByteArrayView key)
 {
     RootNode::Entries &entries = m_config.root.entries();
-    const std::size_t place = placeOf(key);
+    const auto isAt = [&entries, key](std::size_t place) {
+        return place < entries.size() && QByteArrayView(entries[place]->path()) == key;
+    };
+    std::size_t place = placeOf(key);
+    if (!isAt(place) && !m_entryNodesMade) {
+        // A node made here would move every node after it, and a sync that sends many new
+        // documents makes again, in each batch, the node of every one still to come, between
+        // the ones settled: from the first document the tree lacks on, all the nodes the walk
+        // would make are made in one pass instead. The nodes are the same, only made earlier.
+        m_entryNodesMade = true;
+        makeEntryNodes(m_currentEntryIndex);
+        m_entryHint = 0;
+        place = placeOf(key);
+    }
     m_entryHint = place + 1;
-    if (place < entries.size() && QByteArrayView(entries[place]->path()) == key)
+    if (isAt(place))
         return *entries[place];
     return **entries.insert(entries.begin() + std::ptrdiff_t(place),
                             std::make_unique<EntryNode>(entry::Id(key)));
 }
 
-void LocalTreeBuilder::makeEntryNodes()
+void LocalTreeBuilder::makeEntryNodes(std::size_t from)
 {
-    // Every document of the listing gets its node when its turn comes, and one made then
-    // moves every node after it: a sync that sends many new documents makes again, in each
-    // batch, the node of every one still to come, between the ones settled. All are made here
-    // in one pass instead; the nodes are the same, only made earlier.
     RootNode::Entries &entries = m_config.root.entries();
     std::vector<QByteArrayView> missing;
-    for (const QByteArray &id : *m_entries) {
+    for (auto it = m_entries->begin() + std::ptrdiff_t(from); it != m_entries->end(); ++it) {
+        const QByteArray &id = *it;
         const std::size_t place = placeOf(id);
         const bool found = place < entries.size() && QByteArrayView(entries[place]->path()) == id;
         m_entryHint = place + (found ? 1 : 0);

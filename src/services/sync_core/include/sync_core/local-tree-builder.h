@@ -168,8 +168,8 @@ private:
     std::size_t placeOf(QByteArrayView key) const;
     // The entry's node, made when the tree has none (RootNode::getOrCreateEntry).
     EntryNode &entryNodeFor(QByteArrayView key);
-    // The node of every document of the listing that the tree lacks.
-    void makeEntryNodes();
+    // The node of every document of the listing from that one on that the tree lacks.
+    void makeEntryNodes(std::size_t from);
     // findFilesInEntry for a document checked without its lock: what the library's folder
     // holds is taken from the batch's read of it, and the document's folder read once.
     pestd::expected<entry::file::Paths, std::string> findFilesListed(const entry::Id &id,
@@ -199,6 +199,8 @@ private:
     std::size_t m_currentEntryIndex = 0;
     // Where in the tree's entries the next document's node is looked for first.
     std::size_t m_entryHint = 0;
+    // Whether the nodes of the documents still to come in the walk were made in one pass.
+    bool m_entryNodesMade = false;
     std::size_t m_currentChildIndex = 0;
     EntryNode *m_entryNode = nullptr;
     Node *m_child = nullptr;
