@@ -1,7 +1,6 @@
 #include "sync_core/local-tree-builder.h"
 
 #include "hash-helper.h"
-#include "sorted-nodes.h"
 #include "sync-helpers.h"
 #include "sync-log.h"
 #include "sync_core/entry-node.h"
@@ -14,6 +13,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -45,9 +45,12 @@ bool isSyncedAsBefore(const EntryNode &entry)
         && previous == entry.hash(Location::Server);
 }
 
+// As entry::file::isUuidString of the id's text, without making the text: asked of every new
+// document of the library in every batch. An id of other than 36 bytes, or with a byte that is
+// not ASCII, has no text of 36 hex digits and dashes.
 bool isUuidText(QByteArrayView id)
 {
-    return entry::file::isUuidString(QString::fromUtf8(id));
+    return id.size() == 36 && !QUuid::fromString(QLatin1StringView(id)).isNull();
 }
 
 // Times a section into an accumulator of nanoseconds.
@@ -119,15 +122,14 @@ void LocalTreeBuilder::stopHashing()
 
 entry::Id LocalTreeBuilder::currentEntryId() const
 {
-    return m_currentEntryIndex < m_entries.size()
-        ? entry::Id(QByteArrayView(m_entries[m_currentEntryIndex]))
+    return m_currentEntryIndex < m_entries->size()
+        ? entry::Id(QByteArrayView((*m_entries)[m_currentEntryIndex]))
         : entry::Id();
 }
 
 pestd::expected<void, LocalTreeBuilder::Error> LocalTreeBuilder::populateEntries()
 {
     PESTD_ASSERT(!m_readyForProcess, "!m_readyForProcess");
-    PESTD_ASSERT(m_entries.empty(), "m_entries.empty()");
     const SectionTimer timer(fsIterationTime);
     const QString lockPath = entry::file::libraryEnumerationLockPath();
     FileLocker lock(lockPath);
@@ -136,8 +138,7 @@ pestd::expected<void, LocalTreeBuilder::Error> LocalTreeBuilder::populateEntries
                     static_cast<int>(lock.error()));
         return pestd::make_unexpected(Error::FailedToLockLibrary);
     }
-    LibraryListing own;
-    LibraryListing &listing = m_config.listing ? *m_config.listing : own;
+    LibraryListing &listing = m_config.listing ? *m_config.listing : m_ownListing;
     if (listing.isReadFor(m_config.basePath) && listing.refreshIsCheaper()) {
         listing.refreshTouched();
     } else if (auto read = listing.read(m_config.basePath); !read) {
@@ -145,9 +146,10 @@ pestd::expected<void, LocalTreeBuilder::Error> LocalTreeBuilder::populateEntries
                      read.unwrap_error_as());
         return pestd::make_unexpected(Error::FileSystem);
     }
-    // Shared with the listing, not copied: neither changes while the builder works.
+    // Shared with the listing, not copied: neither changes while the builder works, and a copy
+    // of the documents' ids would touch every id of the library in every batch.
     m_topLevel = listing.names();
-    m_entries = listing.documents();
+    m_entries = &listing.documents();
     m_libraryFolder.emplace(m_config.basePath);
     m_readyForProcess = true;
     return {};
@@ -232,16 +234,52 @@ bool LibraryListing::refreshIsCheaper() const
 
 void LibraryListing::refreshTouched()
 {
+    // Each name is looked at from the folder itself: a look from the root of the file system
+    // walks every folder above the library's again, for each of the twenty-odd names of each
+    // document. A folder that cannot be opened is looked at by its path.
+    const FileSystem::OpenFolder folder(m_basePath);
     for (const entry::Id &id : std::exchange(m_touched, {}))
-        refresh(id);
+        refresh(id, folder);
 }
 
-void LibraryListing::refresh(const entry::Id &id)
+namespace {
+
+bool isAsciiText(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether a's metadata file comes before b's in the order of the folder's read, which sorts
+// the names as text (by UTF-16 code units). Asked a dozen times for each document that a
+// batch touched: for ids of ASCII bytes, whose code units are their bytes, the names are
+// compared where they lie, without making them.
+bool metadataNameBefore(const QByteArray &a, const QByteArray &b)
+{
+    if (!isAsciiText(a) || !isAsciiText(b))
+        return QString::fromUtf8(a + ".metadata") < QString::fromUtf8(b + ".metadata");
+    constexpr QByteArrayView suffix(".metadata");
+    const auto at = [suffix](const QByteArray &id, qsizetype i) {
+        return static_cast<unsigned char>(i < id.size() ? id[i] : suffix[i - id.size()]);
+    };
+    const qsizetype shorter = std::min(a.size(), b.size()) + suffix.size();
+    for (qsizetype i = 0; i < shorter; ++i) {
+        if (at(a, i) != at(b, i))
+            return at(a, i) < at(b, i);
+    }
+    return a.size() < b.size();
+}
+
+} // namespace
+
+void LibraryListing::refresh(const entry::Id &id, const FileSystem::OpenFolder &folder)
 {
     FileSystem &fileSystem = FileSystem::instance();
     // As the folder's read tells them: a link by what it points to, a dangling one not at all.
     for (const QString &name : namesLookedUpFor(m_basePath, id)) {
-        const FileSystem::Stamp stamp = fileSystem.stamp(m_basePath + name);
+        const FileSystem::Stamp stamp = folder.isOpen()
+            ? folder.stamp(QFile::encodeName(name).constData())
+            : fileSystem.stamp(m_basePath + name);
         if (stamp.file || stamp.directory)
             m_names.insert(name, !stamp.file);
         else
@@ -249,11 +287,8 @@ void LibraryListing::refresh(const entry::Id &id)
     }
     const QByteArray document = id.toByteArray();
     // In the order of the read: by the metadata files' names.
-    const auto place = std::lower_bound(m_documents.begin(), m_documents.end(), document,
-                                        [](const QByteArray &a, const QByteArray &b) {
-                                            return QString::fromUtf8(a + ".metadata")
-                                                < QString::fromUtf8(b + ".metadata");
-                                        });
+    const auto place
+        = std::lower_bound(m_documents.begin(), m_documents.end(), document, metadataNameBefore);
     const bool listed = place != m_documents.end() && *place == document;
     const auto metadata = m_names.constFind(id.toString() + QStringLiteral(".metadata"));
     const bool present = metadata != m_names.cend() && !metadata.value();
@@ -265,7 +300,8 @@ void LibraryListing::refresh(const entry::Id &id)
 
 bool LocalTreeBuilder::isDone() const
 {
-    return m_readyForProcess && m_currentEntryIndex == m_entries.size() && m_currentChildIndex == 0;
+    return m_readyForProcess && m_currentEntryIndex == m_entries->size()
+        && m_currentChildIndex == 0;
 }
 
 void LocalTreeBuilder::process()
@@ -304,7 +340,7 @@ void LocalTreeBuilder::beginEntry()
     // Named by the listing's bytes until the document needs an id of its own: most of a later
     // batch's documents were settled by an earlier one, and a copy of each one's name would
     // be an allocation for every document of the library in every batch.
-    const QByteArrayView name(m_entries[m_currentEntryIndex]);
+    const QByteArrayView name((*m_entries)[m_currentEntryIndex]);
     m_entryNode = &entryNodeFor(name);
     const bool sameUpstream = isSyncedAsBefore(*m_entryNode);
     if (const NodeHash *local = sameUpstream && callback_unchangedInThisSync
@@ -629,19 +665,93 @@ void LocalTreeBuilder::finishEntry()
     nextEntry();
 }
 
-EntryNode &LocalTreeBuilder::entryNodeFor(QByteArrayView key)
+std::size_t LocalTreeBuilder::placeOf(QByteArrayView key) const
 {
     // The library's listing and the tree are in the same order for the ids documents have:
-    // the node is mostly the one after the last, which saves a search over the whole tree
-    // (a miss in memory for each step of it) for every document of the library in every
-    // batch. Any other order only finds the node by the search.
+    // the node is at or a little after the one found last, past the documents of the tree
+    // that the library lacks (in a download, those still to come, between nearly any two
+    // documents of the library). It is looked for in steps that double from there, which
+    // passes over a run of them for a few comparisons where a search over the whole tree
+    // would cost a miss in memory for each of its steps, for every document of the library
+    // in every batch. A key before the last one found is looked for from the start.
+    const RootNode::Entries &entries = m_config.root.entries();
+    const auto before = [key](const std::unique_ptr<EntryNode> &node) {
+        return QByteArrayView(node->path()).compare(key) < 0;
+    };
+    // Every node before `low` is before the key; its place is below `high`.
+    std::size_t low = std::min(m_entryHint, entries.size());
+    std::size_t high = entries.size();
+    if (low > 0 && !before(entries[low - 1])) {
+        high = low;
+        low = 0;
+    } else {
+        for (std::size_t step = 1; low < high; step *= 2) {
+            const std::size_t probe = std::min(low + step - 1, high - 1);
+            if (!before(entries[probe])) {
+                high = probe + 1;
+                break;
+            }
+            low = probe + 1;
+        }
+    }
+    return std::size_t(std::partition_point(entries.begin() + std::ptrdiff_t(low),
+                                            entries.begin() + std::ptrdiff_t(high), before)
+                       - entries.begin());
+}
+
+EntryNode &LocalTreeBuilder::entryNodeFor(QByteArrayView key)
+{
     RootNode::Entries &entries = m_config.root.entries();
-    if (m_entryHint < entries.size() && QByteArrayView(entries[m_entryHint]->path()) == key)
-        return *entries[m_entryHint++];
-    const auto place = detail::findOrInsertByPath(
-        entries, key, [key] { return std::make_unique<EntryNode>(entry::Id(key)); });
-    m_entryHint = std::size_t(place - entries.begin()) + 1;
-    return **place;
+    const auto isAt = [&entries, key](std::size_t place) {
+        return place < entries.size() && QByteArrayView(entries[place]->path()) == key;
+    };
+    std::size_t place = placeOf(key);
+    if (!isAt(place) && !m_entryNodesMade) {
+        // A node made here would move every node after it, and a sync that sends many new
+        // documents makes again, in each batch, the node of every one still to come, between
+        // the ones settled: from the first document the tree lacks on, all the nodes the walk
+        // would make are made in one pass instead. The nodes are the same, only made earlier.
+        m_entryNodesMade = true;
+        makeEntryNodes(m_currentEntryIndex);
+        m_entryHint = 0;
+        place = placeOf(key);
+    }
+    m_entryHint = place + 1;
+    if (isAt(place))
+        return *entries[place];
+    return **entries.insert(entries.begin() + std::ptrdiff_t(place),
+                            std::make_unique<EntryNode>(entry::Id(key)));
+}
+
+void LocalTreeBuilder::makeEntryNodes(std::size_t from)
+{
+    RootNode::Entries &entries = m_config.root.entries();
+    std::vector<QByteArrayView> missing;
+    for (auto it = m_entries->begin() + std::ptrdiff_t(from); it != m_entries->end(); ++it) {
+        const QByteArray &id = *it;
+        const std::size_t place = placeOf(id);
+        const bool found = place < entries.size() && QByteArrayView(entries[place]->path()) == id;
+        m_entryHint = place + (found ? 1 : 0);
+        if (!found)
+            missing.push_back(id);
+    }
+    m_entryHint = 0;
+    if (missing.empty())
+        return;
+    const auto less = [](QByteArrayView a, QByteArrayView b) { return a.compare(b) < 0; };
+    std::sort(missing.begin(), missing.end(), less);
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    RootNode::Entries merged;
+    merged.reserve(entries.size() + missing.size());
+    auto next = missing.cbegin();
+    for (std::unique_ptr<EntryNode> &entry : entries) {
+        for (; next != missing.cend() && less(*next, QByteArrayView(entry->path())); ++next)
+            merged.push_back(std::make_unique<EntryNode>(entry::Id(*next)));
+        merged.push_back(std::move(entry));
+    }
+    for (; next != missing.cend(); ++next)
+        merged.push_back(std::make_unique<EntryNode>(entry::Id(*next)));
+    entries = std::move(merged);
 }
 
 void LocalTreeBuilder::nextEntry()

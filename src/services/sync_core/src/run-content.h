@@ -119,7 +119,8 @@ public:
     const NodeHash *unchangedLocal(const QByteArray &id, const QByteArray &hash) const
     {
         const auto found = m_unchanged.constFind(id);
-        return found != m_unchanged.cend() && !hash.isEmpty() && found->previous == hash
+        return found != m_unchanged.cend() && !hash.isEmpty()
+                && NodeHash::sameBytes(found->previous, hash)
             ? &found->local
             : nullptr;
     }

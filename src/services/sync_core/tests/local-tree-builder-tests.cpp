@@ -169,66 +169,133 @@ TEST_F(LocalTreeBuilderTest, entriesComeFromMetadataNamesInOrder)
     EXPECT_EQ(missing.populateEntries().unwrap_error_as(), LocalTreeBuilder::Error::FileSystem);
 }
 
-// A listing kept from an earlier read and read again for a document that changed gives what a
-// new read of the folder gives: links by what they point to, and the document among the
 // Each document of the listing is built in its own node, whichever nodes the tree holds
 // already and in whatever order the listing and the tree name them.
 TEST_F(LocalTreeBuilderTest, eachDocumentIsBuiltInItsOwnNode)
 {
     const auto id = [](int n) {
-        return entry::Id(QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(n, 12, 10, QChar(u'0')));
+        return entry::Id(QStringLiteral("5e0a9c1d-2b3f-4c5d-8e6f-%1").arg(n, 12, 10, QChar(u'0')))
+            .data();
+    };
+    const auto ids = [&id](std::initializer_list<int> from, std::initializer_list<int> ranges) {
+        std::vector<QByteArray> out;
+        for (const int n : from)
+            out.push_back(id(n));
+        // Pairs of first and last.
+        for (auto it = ranges.begin(); it != ranges.end(); it += 2)
+            for (int n = *it; n <= *(it + 1); ++n)
+                out.push_back(id(n));
+        return out;
     };
     const struct
     {
         const char *name;
-        std::vector<int> listed;
-        std::vector<int> inTree;
+        std::vector<QByteArray> listed;
+        std::vector<QByteArray> inTree;
     } rows[] = {
-        {"the tree holds every document", {1, 2, 3, 4}, {1, 2, 3, 4}},
-        {"the tree holds none", {1, 2, 3, 4}, {}},
-        {"the tree holds every other one", {1, 2, 3, 4, 5}, {2, 4}},
-        {"the tree holds others between and after", {2, 4, 6}, {1, 3, 4, 5, 7, 8}},
+        {"the tree holds every document", ids({1, 2, 3, 4}, {}), ids({1, 2, 3, 4}, {})},
+        {"the tree holds none", ids({1, 2, 3, 4}, {}), {}},
+        {"the tree holds every other one", ids({1, 2, 3, 4, 5}, {}), ids({2, 4}, {})},
+        {"the tree holds others between and after", ids({2, 4, 6}, {}),
+         ids({1, 3, 4, 5, 7, 8}, {})},
+        // Runs of every length around the steps a look ahead takes.
+        {"the tree holds runs of others between", ids({3, 6, 11, 19, 36, 40, 41, 75}, {}),
+         ids({}, {1, 2, 4, 5, 7, 10, 12, 18, 20, 35, 37, 39, 42, 74, 76, 80})},
+        {"the tree holds a long run before the first and after the last", ids({40, 41}, {}),
+         ids({}, {1, 39, 42, 90})},
+        // The listing sorts by the names of the metadata files: '-' comes before the dot.
+        {"the listing's order is not the tree's", {"a-", "a", "b"}, {"a", "a-"}},
+        {"the listing's order is not the tree's, none in the tree", {"a-", "a", "b"}, {}},
     };
     for (const auto &row : rows) {
         root = qzsync::RootNode();
         qztest::TempDir library;
-        for (const int n : row.listed)
-            library.writeFile(id(n).toString() + ".metadata", QByteArray::number(n));
+        for (const QByteArray &n : row.listed)
+            library.writeFile(QString::fromUtf8(n) + ".metadata", n);
         std::map<QByteArray, const qzsync::EntryNode *> before;
-        for (const int n : row.inTree)
-            before[id(n).data()] = &root.getOrCreateEntry(id(n));
+        for (const QByteArray &n : row.inTree) {
+            auto &entry = root.getOrCreateEntry(entry::Id(QByteArrayView(n)));
+            // A document the cloud holds is worked on whatever its id.
+            entry.hash(Location::Server) = NodeHash(synctest::hashOf(n), 1, 1);
+            before[n] = &entry;
+        }
         LocalTreeBuilder::Config rowConfig = config();
         rowConfig.basePath = library.path() + "/";
         LocalTreeBuilder builder(rowConfig);
         builder.callback_lock = [](const entry::Id &) { return true; };
         builder.callback_finalizeLockedEntry = [](qzsync::EntryNode &) {};
-        builder.callback_release = [](const entry::Id &, const entry::file::Path &,
-                                      const QString &) {};
+        builder.callback_release
+            = [](const entry::Id &, const entry::file::Path &, const QString &) {};
         build(builder);
 
         std::set<QByteArray> expected;
         for (const auto &[path, node] : before)
             expected.insert(path);
-        for (const int n : row.listed)
-            expected.insert(id(n).data());
+        for (const QByteArray &n : row.listed)
+            expected.insert(n);
         std::vector<QByteArray> paths;
         for (const auto &entry : root.entries())
             paths.push_back(entry->path());
         EXPECT_EQ(paths, std::vector<QByteArray>(expected.begin(), expected.end())) << row.name;
         for (const auto &[path, node] : before)
             EXPECT_EQ(root.findEntry(entry::Id(QByteArrayView(path))), node) << row.name;
-        for (const int n : row.listed) {
-            const qzsync::EntryNode *entry = root.findEntry(id(n));
+        for (const QByteArray &n : row.listed) {
+            const qzsync::EntryNode *entry = root.findEntry(entry::Id(QByteArrayView(n)));
             ASSERT_NE(entry, nullptr) << row.name;
-            const qzsync::Node *metadata = entry->findChild(id(n).toByteArray() + ".metadata");
-            ASSERT_NE(metadata, nullptr) << row.name << " " << n;
-            EXPECT_EQ(metadata->hash(Location::Local).bytes(),
-                      qzsync::hashData(QByteArray::number(n)).toByteArray())
-                << row.name << " " << n;
+            // A new document whose id is no UUID is left alone.
+            if (!before.count(n) && n.size() != 36)
+                continue;
+            const qzsync::Node *metadata = entry->findChild(n + ".metadata");
+            ASSERT_NE(metadata, nullptr) << row.name << " " << n.constData();
+            EXPECT_EQ(metadata->hash(Location::Local).bytes(), qzsync::hashData(n).toByteArray())
+                << row.name << " " << n.constData();
         }
     }
 }
 
+// A new document is worked on only with an id that reads as a UUID; anything else is left
+// alone before its lock is asked for.
+TEST_F(LocalTreeBuilderTest, aNewDocumentIsWorkedOnOnlyWithAUuidForId)
+{
+    const QByteArray uuid = "0b5c3a1e-9d7f-4e2a-8c6b-1f3e5d7a9c0b";
+    const std::vector<std::pair<const char *, QByteArray>> rows = {
+        {"a UUID", uuid},
+        {"a UUID in capitals", uuid.toUpper()},
+        {"in braces", '{' + uuid + '}'},
+        {"without dashes", QByteArray(uuid).replace("-", "")},
+        {"a dash out of place", "0b5c3a1e9-d7f-4e2a-8c6b-1f3e5d7a9c0b"},
+        {"a letter that is no hex digit", QByteArray(uuid).replace(0, 1, "g")},
+        {"36 bytes of which two make one letter", QByteArray(uuid).replace(34, 2, "\xc3\xa9")},
+        {"one short", uuid.chopped(1)},
+        {"one long", uuid + "0"},
+    };
+    for (const auto &[name, id] : rows) {
+        root = qzsync::RootNode();
+        locked.clear();
+        qztest::TempDir library;
+        library.writeFile(QString::fromUtf8(id) + ".metadata", "{}");
+        LocalTreeBuilder::Config rowConfig = config();
+        rowConfig.basePath = library.path() + "/";
+        auto builder = std::make_unique<LocalTreeBuilder>(rowConfig);
+        builder->callback_lock = [this](const entry::Id &lockedId) {
+            locked.push_back(lockedId);
+            return false;
+        };
+        builder->callback_finalizeLockedEntry = [](qzsync::EntryNode &) {};
+        builder->callback_release
+            = [](const entry::Id &, const entry::file::Path &, const QString &) {};
+        build(*builder);
+        const bool uuidText = entry::file::isUuidString(QString::fromUtf8(id));
+        EXPECT_EQ(uuidText, std::string_view(name).starts_with("a UUID")) << name;
+        EXPECT_EQ(locked.size(), uuidText ? 1u : 0u) << name;
+        const qzsync::EntryNode *entry = root.findEntry(entry::Id(QByteArrayView(id)));
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_TRUE(entry->isMarked(Marker::Rollback)) << name;
+    }
+}
+
+// A listing kept from an earlier read and read again for a document that changed gives what a
+// new read of the folder gives: links by what they point to, and the document among the
 // library's once it has a metadata file, or no longer.
 TEST_F(LocalTreeBuilderTest, aKeptListingReadAgainForADocumentIsANewRead)
 {
@@ -237,6 +304,9 @@ TEST_F(LocalTreeBuilderTest, aKeptListingReadAgainForADocumentIsANewRead)
     {
         const char *name;
         std::function<void()> change;
+        // Other documents of the library, and the one touched when it is not doc.
+        std::vector<QString> others = {};
+        QString touched = doc;
     };
     const auto link = [this](const QString &target, const QString &name) {
         ASSERT_TRUE(QFile::link(target, dir.filePath(name)));
@@ -272,6 +342,21 @@ TEST_F(LocalTreeBuilderTest, aKeptListingReadAgainForADocumentIsANewRead)
              QFile::remove(dir.filePath(doc + ".content"));
              QDir().mkpath(dir.filePath(doc + ".content"));
          }},
+        // The folder's read sorts the metadata files' names as text: "a-b.metadata" comes
+        // before "a.metadata", though "a" comes before "a-b", and in UTF-16 a letter beyond
+        // U+FFFF comes before U+FF5E, though its UTF-8 bytes come after.
+        {"downloaded, its name sorted by its suffix",
+         [&] { writeDocumentFile("a.metadata", "{}"); },
+         {QStringLiteral("a-b"), QStringLiteral("a-"), QStringLiteral("b")},
+         QStringLiteral("a")},
+        {"downloaded, its name sorted as UTF-16",
+         [&] { writeDocumentFile(QStringLiteral("\U0001F600.metadata"), "{}"); },
+         {QStringLiteral("\uFF5E"), QStringLiteral("\u00E9"), QStringLiteral("z")},
+         QStringLiteral("\U0001F600")},
+        {"downloaded, its name sorted as UTF-16 after a letter beyond U+FFFF",
+         [&] { writeDocumentFile(QStringLiteral("\uFF5E.metadata"), "{}"); },
+         {QStringLiteral("\U0001F600"), QStringLiteral("\uFFFD")},
+         QStringLiteral("\uFF5E")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,7 +364,9 @@ TEST_F(LocalTreeBuilderTest, aKeptListingReadAgainForADocumentIsANewRead)
         QDir().mkpath(dir.path());
         writeDocumentFile(other + ".metadata", "{}");
         writeDocumentFile(other + "/page.qz");
-        if (std::string_view(c.name) != "downloaded") {
+        for (const QString &name : c.others)
+            writeDocumentFile(name + ".metadata", "{}");
+        if (!std::string_view(c.name).starts_with("downloaded")) {
             writeDocumentFile(doc + ".metadata", "{}");
             writeDocumentFile(doc + ".content", "{}");
             writeDocumentFile(doc + "/page.qz");
@@ -288,7 +375,7 @@ TEST_F(LocalTreeBuilderTest, aKeptListingReadAgainForADocumentIsANewRead)
         qzsync::LibraryListing kept;
         ASSERT_TRUE(kept.read(base).has_value());
         c.change();
-        kept.touch({entry::Id(doc)});
+        kept.touch({entry::Id(c.touched)});
         kept.refreshTouched();
         qzsync::LibraryListing fresh;
         ASSERT_TRUE(fresh.read(base).has_value());

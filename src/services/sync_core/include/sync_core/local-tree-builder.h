@@ -70,7 +70,7 @@ public:
     const std::vector<QByteArray> &documents() const { return m_documents; }
 
 private:
-    void refresh(const entry::Id &id);
+    void refresh(const entry::Id &id, const FileSystem::OpenFolder &folder);
 
     QString m_basePath;
     bool m_read = false;
@@ -119,7 +119,7 @@ public:
     entry::Id currentEntryId() const;
     const std::vector<QByteArray> &entries() const
     {
-        return m_entries;
+        return *m_entries;
     }
 
     std::function<bool(const entry::Id &)> callback_lock;
@@ -164,8 +164,12 @@ private:
     using Listing = LibraryListing::Names;
 
     void beginEntry();
+    // Where the entry's node is in the tree's entries, or would be.
+    std::size_t placeOf(QByteArrayView key) const;
     // The entry's node, made when the tree has none (RootNode::getOrCreateEntry).
     EntryNode &entryNodeFor(QByteArrayView key);
+    // The node of every document of the listing from that one on that the tree lacks.
+    void makeEntryNodes(std::size_t from);
     // findFilesInEntry for a document checked without its lock: what the library's folder
     // holds is taken from the batch's read of it, and the document's folder read once.
     pestd::expected<entry::file::Paths, std::string> findFilesListed(const entry::Id &id,
@@ -182,7 +186,9 @@ private:
     void takePrevious(EntryNode &entry, const NodeHash &local);
 
     NodeHasher m_hasher {kHashChunkSize};
-    std::vector<QByteArray> m_entries;
+    // The listing's, which outlives the builder, or the builder's own.
+    LibraryListing m_ownListing;
+    const std::vector<QByteArray> *m_entries = &m_ownListing.documents();
     QSet<QByteArray> m_foundFiles;
     // The library's folder, as populateEntries read it.
     Listing m_topLevel;
@@ -193,6 +199,8 @@ private:
     std::size_t m_currentEntryIndex = 0;
     // Where in the tree's entries the next document's node is looked for first.
     std::size_t m_entryHint = 0;
+    // Whether the nodes of the documents still to come in the walk were made in one pass.
+    bool m_entryNodesMade = false;
     std::size_t m_currentChildIndex = 0;
     EntryNode *m_entryNode = nullptr;
     Node *m_child = nullptr;

@@ -111,7 +111,9 @@ BuildLocalTreeAction::createLocalTreeBuilder()
     const std::shared_ptr<RunContent> content = m_context->runContent();
     if (content) {
         builder->callback_takenUnchanged = [content](const EntryNode &entry) {
-            content->noteUnchanged(entry.id().toByteArray(), entry.hash(Location::Previous).bytes(),
+            // Keyed by the node's own path: a later batch's look-up of the same node compares
+            // bytes it holds already.
+            content->noteUnchanged(entry.path(), entry.hash(Location::Previous).bytes(),
                                    entry.hash(Location::Local));
         };
         builder->callback_unchangedInThisSync
