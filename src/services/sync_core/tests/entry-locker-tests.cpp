@@ -119,8 +119,9 @@ TEST_F(EntryLockerTest, ReleasedByItsIdOrItsBytes)
         constexpr int held = 64;
         EntryLocker locker = makeLocker(held, held + 1);
         for (int n = 0; n < held; ++n) {
-            if (n != 2)
+            if (n != 2) {
                 ASSERT_TRUE(locker.tryLockChecked(uuidId(n)));
+            }
         }
         row.release(locker);
         EXPECT_EQ(locker.isLocked(uuidId(0)), !row.released);
