@@ -91,6 +91,8 @@ struct DocumentProgress::DocumentRecord
     // Among the documents of the sync (left to move at some point, or finished).
     bool counted = false;
     bool finished = false;
+    // In m_countedInOrder.
+    bool listed = false;
 };
 
 struct DocumentProgress::Records
@@ -205,8 +207,32 @@ void DocumentProgress::updateDocumentCount(std::span<const QByteArrayView> toMov
     // for requests that came during the sync has documents the first count never saw; a
     // document whose transfers failed is left to move again. Each is one document of the
     // sync, however often it is met.
-    for (const QByteArrayView id : toMove)
-        count(document(id));
+    auto known = m_countedInOrder.cbegin();
+    std::vector<std::string_view> added;
+    auto &documents = m_records->documents;
+    for (const QByteArrayView id : toMove) {
+        const std::string_view key = viewOf(id);
+        // Only ever passes: an id out of order is looked up.
+        while (known != m_countedInOrder.cend() && *known < key)
+            ++known;
+        if (known != m_countedInOrder.cend() && *known == key)
+            continue;
+        auto found = documents.find(key);
+        if (found == documents.end())
+            found = documents
+                        .emplace(std::piecewise_construct, std::forward_as_tuple(key),
+                                 std::forward_as_tuple())
+                        .first;
+        count(found->second);
+        if (!std::exchange(found->second.listed, true))
+            added.emplace_back(found->first);
+    }
+    if (!added.empty()) {
+        std::sort(added.begin(), added.end());
+        const auto middle
+            = m_countedInOrder.insert(m_countedInOrder.end(), added.begin(), added.end());
+        std::inplace_merge(m_countedInOrder.begin(), middle, m_countedInOrder.end());
+    }
     const qint32 total = m_countedDocuments;
     if (total <= m_stats.documentCount)
         return;

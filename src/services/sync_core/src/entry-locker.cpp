@@ -95,10 +95,17 @@ bool EntryLocker::tryLockChecked(const entry::Id &id)
 
 void EntryLocker::unlock(const entry::Id &id)
 {
-    if (m_locks.erase(id) > 0)
-        LOG_DEBUG(lcSynchronizer, " - unlocked: {}", id);
-    else
-        LOG_DEBUG(lcSynchronizer, " - no lock to remove: {}", id);
+    unlock(id.toByteArrayView());
+}
+
+void EntryLocker::unlock(QByteArrayView id)
+{
+    if (const auto found = m_locks.find(id); found != m_locks.end()) {
+        LOG_DEBUG(lcSynchronizer, " - unlocked: {}", found->first);
+        m_locks.erase(found);
+    } else {
+        LOG_DEBUG(lcSynchronizer, " - no lock to remove: {}", entry::Id(id));
+    }
 }
 
 void EntryLocker::logLocks() const

@@ -146,9 +146,8 @@ void RunContent::noteServerHashChecked(const EntryNode &entry)
 bool RunContent::serverHashCheckedBefore(const EntryNode &entry) const
 {
     const NodeHash &server = entry.hash(Location::Server);
-    const auto found = m_checkedServerHashes.constFind(entry.path());
-    if (found == m_checkedServerHashes.cend() || !hashOfHashes(server)
-        || !NodeHash::sameBytes(found->hash, server.bytes()))
+    const CheckedServerHash *found = m_checkedServerHashes.find(entry.path());
+    if (!found || !hashOfHashes(server) || !NodeHash::sameBytes(found->hash, server.bytes()))
         return false;
     auto file = found->files.cbegin();
     for (const auto &child : entry.children()) {
@@ -176,8 +175,7 @@ bool RunContent::noteDocumentContent(const QByteArray &id, const QByteArray &has
 {
     if (hash.isEmpty())
         return true;
-    auto found = m_contentNotedAt.find(id);
-    if (found != m_contentNotedAt.end() && found.value() == hash)
+    if (const QByteArray *noted = m_contentNotedAt.find(id); noted && *noted == hash)
         return false;
     m_contentNotedAt.insert(id, hash);
     return true;

@@ -24,6 +24,7 @@
 //    one, again only for the documents that the batches before it locked.
 // Lives on the sync thread, as the jobs do.
 
+#include "path-ordered-notes.h"
 #include "sync_core/local-tree-builder.h"
 #include "sync_core/node-hash.h"
 
@@ -151,7 +152,7 @@ private:
         // The files' Server hashes that are not empty, in the order of the files.
         std::vector<QByteArray> files;
     };
-    QHash<QByteArray, CheckedServerHash> m_checkedServerHashes;
+    PathOrderedNotes<CheckedServerHash> m_checkedServerHashes;
     // Several files may hold one blob: the first that still does serves. Identical files are
     // common (blank pages, one template in many documents), and every batch notes the whole
     // library again: whether a path is there already is looked up, not searched for.
@@ -173,7 +174,7 @@ private:
         NodeHash local;
     };
     QHash<QByteArray, Unchanged> m_unchanged;
-    QHash<QByteArray, QByteArray> m_contentNotedAt;
+    PathOrderedNotes<QByteArray> m_contentNotedAt;
     LibraryListing m_listing;
 };
 

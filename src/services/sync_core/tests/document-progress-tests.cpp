@@ -30,6 +30,15 @@ std::vector<entry::Id> documents(int first, int last)
     return ids;
 }
 
+// The documents of those numbers, in the order given.
+std::vector<entry::Id> someOf(std::initializer_list<int> numbers)
+{
+    std::vector<entry::Id> ids;
+    for (const int n : numbers)
+        ids.push_back(documents(n, n).front());
+    return ids;
+}
+
 // The ids as the progress is told them: views of their bytes, which the ids outlive.
 std::vector<QByteArrayView> viewsOf(const std::vector<entry::Id> &ids)
 {
@@ -140,6 +149,16 @@ TEST(DocumentProgress, EachDocumentCountsOnceWhateverItTakes)
          2,
          3},
         {"done though never left to move", {{documents(1, 1)}, {{}, 2}}, 1, 2},
+        // Each batch names the documents in order, but nothing says they must be: one named
+        // again after a later one is still the same document.
+        {"named out of order",
+         {{someOf({3, 1})}, {documents(1, 4)}, {someOf({4, 2, 5})}, {someOf({5, 1, 3})}},
+         0,
+         5},
+        {"done first, then left to move in batch after batch",
+         {{{}, 2}, {documents(1, 3)}, {documents(2, 3)}, {{}, 3}, {documents(2, 5)}},
+         2,
+         5},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -79,6 +80,57 @@ TEST_F(EntryLockerTest, LockLimit)
         locker.unlock(uuidId(0));
         EXPECT_TRUE(locker.tryLockChecked(uuidId(1))) << stored;
         EXPECT_TRUE(locker.lockLimitReached()) << stored;
+    }
+}
+
+// A lock goes whether its document is named by its id or by the bytes of its path, and only
+// its own: the file is free for the rest of the program once it does.
+TEST_F(EntryLockerTest, ReleasedByItsIdOrItsBytes)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(EntryLocker &)> release;
+        bool released;
+    } rows[] = {
+        {"by its id", [](EntryLocker &locker) { locker.unlock(uuidId(0)); }, true},
+        {"by its bytes",
+         [](EntryLocker &locker) {
+             const QByteArray path = uuidId(0).toByteArray();
+             locker.unlock(QByteArrayView(path));
+         },
+         true},
+        {"by another document's bytes",
+         [](EntryLocker &locker) {
+             const QByteArray path = uuidId(2).toByteArray();
+             locker.unlock(QByteArrayView(path));
+         },
+         false},
+        {"by a prefix of its bytes",
+         [](EntryLocker &locker) {
+             const QByteArray path = uuidId(0).toByteArray();
+             locker.unlock(QByteArrayView(path).chopped(1));
+         },
+         false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        // As many as a batch holds: a few are found without their hash.
+        constexpr int held = 64;
+        EntryLocker locker = makeLocker(held, held + 1);
+        for (int n = 0; n < held; ++n) {
+            if (n != 2) {
+                ASSERT_TRUE(locker.tryLockChecked(uuidId(n)));
+            }
+        }
+        row.release(locker);
+        EXPECT_EQ(locker.isLocked(uuidId(0)), !row.released);
+        EXPECT_TRUE(locker.isLocked(uuidId(1)));
+        EXPECT_EQ(locker.lockCount(), held - (row.released ? 2 : 1));
+        FileLocker other(entry::Files::lockFilePath(uuidId(0)));
+        EXPECT_EQ(other.try_lock(), row.released);
+        if (row.released)
+            other.unlock();
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <memory_resource>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace qzsync {
@@ -101,6 +102,10 @@ private:
     std::pmr::monotonic_buffer_resource m_arena;
     Records *m_records;
     qint32 m_countedDocuments = 0;
+    // Ids of documents counted by updateDocumentCount, in byte order, naming the records' own
+    // keys: every batch names again the documents still to come, in that order, and a walk in
+    // step passes by the ones counted before instead of looking each up.
+    std::vector<std::string_view> m_countedInOrder;
     TransferProgress m_batch;
     ProgressStats m_stats;
 };

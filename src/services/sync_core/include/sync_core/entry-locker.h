@@ -50,6 +50,10 @@ public:
     // The document's node must be in the tree.
     bool tryLockChecked(const entry::Id &id);
     void unlock(const entry::Id &id);
+    // The same by the id's bytes: every document a batch leaves for later is unlocked, mostly
+    // with no lock to release, and an id made for each would be an allocation for most of the
+    // library in each batch.
+    void unlock(QByteArrayView id);
     // From here on the batch may lock any document, not only those of a minimal sync.
     void coverWholeLibrary() { m_config.minimalSync = false; }
     bool isLocked(const entry::Id &id) const { return m_locks.contains(id); }
@@ -76,7 +80,28 @@ public:
 
 private:
     Config m_config;
-    std::unordered_map<entry::Id, std::unique_ptr<FileLocker>> m_locks;
+    // Looked up by an id's bytes as well as by an id, hashed alike either way.
+    struct IdHash
+    {
+        using is_transparent = void;
+        size_t operator()(QByteArrayView id) const noexcept { return qHash(id); }
+        size_t operator()(const entry::Id &id) const noexcept
+        {
+            return (*this)(id.toByteArrayView());
+        }
+    };
+    struct IdEqual
+    {
+        using is_transparent = void;
+        template<typename A, typename B>
+        bool operator()(const A &a, const B &b) const noexcept
+        {
+            return bytesOf(a) == bytesOf(b);
+        }
+        static QByteArrayView bytesOf(QByteArrayView id) { return id; }
+        static QByteArrayView bytesOf(const entry::Id &id) { return id.toByteArrayView(); }
+    };
+    std::unordered_map<entry::Id, std::unique_ptr<FileLocker>, IdHash, IdEqual> m_locks;
     bool m_lockLimitReached = false;
     ExecuteRequest::IdSet m_heldElsewhere;
     std::vector<entry::Id> m_taken;

@@ -94,7 +94,7 @@ void StateAction::rollbackEntry(RootNode &root, EntryNode &entry)
     entry.hash(Location::Final) = entry.hash(Location::Server);
     root.mark(Marker::Rehash);
     abortEntry(entry);
-    m_lockedEntries.unlock(entry.id());
+    m_lockedEntries.unlock(QByteArrayView(entry.path()));
 }
 
 void StateAction::abortArchivingForEntry(SyncContext &context, const EntryNode &entry)
