@@ -629,16 +629,25 @@ pestd::expected<TreeFileStamp, std::string> save(const QString &path, const Stat
     return TreeFileStamp {bytes.size(), checksumOf(bytes)};
 }
 
+bool rootStoredForJournal(const RootNode &root)
+{
+    return !root.hash(Location::Final).isEmpty() && root.isStored();
+}
+
+bool entryStoredAsSaved(const EntryNode &entry)
+{
+    return storedAsSaved(entry)
+        && std::all_of(entry.children().begin(), entry.children().end(),
+                       [](const auto &child) { return storedAsSaved(*child); });
+}
+
 std::optional<std::vector<const EntryNode *>> entriesChangedSinceStored(const RootNode &root)
 {
-    if (root.hash(Location::Final).isEmpty() || !root.isStored())
+    if (!rootStoredForJournal(root))
         return std::nullopt;
     std::vector<const EntryNode *> changed;
     for (const auto &entry : root.entries()) {
-        const bool same = storedAsSaved(*entry)
-            && std::all_of(entry->children().begin(), entry->children().end(),
-                           [](const auto &child) { return storedAsSaved(*child); });
-        if (!same)
+        if (!entryStoredAsSaved(*entry))
             changed.push_back(entry.get());
     }
     return changed;

@@ -5,6 +5,7 @@
 #include "sync_core/sync-context.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace synctest {
@@ -36,6 +37,10 @@ public:
     void setSettings(const qzsync::Settings &settings) override { m_settings = settings; }
     std::shared_ptr<qzsync::RunContent> runContent() override { return content; }
     qzsync::RootNode::Entries takeSpareEntries() override { return std::exchange(spares, {}); }
+    const qzsync::SavedTreeFile *keptTreeFile() const override
+    {
+        return keptFile ? &*keptFile : nullptr;
+    }
 
     qzsync::ProtocolFlag flag = qzsync::ProtocolFlag::Full;
     bool missingHashes = false;
@@ -46,6 +51,8 @@ public:
     std::shared_ptr<qzsync::RunContent> content;
     // What an earlier batch's tree left out, offered to the step once.
     qzsync::RootNode::Entries spares;
+    // The file a save may append to, when a test gives one.
+    std::optional<qzsync::SavedTreeFile> keptFile;
     qzsync::StateTree m_tree;
     qzsync::TreeMetadata m_loadedMetadata;
     qzsync::ExecuteRequest m_request;

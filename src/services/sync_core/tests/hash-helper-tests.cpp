@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace {
 
 using qzsync::Location;
@@ -141,6 +144,64 @@ TEST(ParentHash, gentreeLanesWrapAndTheRootIsNeverEmptied)
     EXPECT_EQ(
         qzsync::computeParentHash(root, Location::Final, SchemaVersion::hashOfHashesV3).bytes(),
         qzsync::Hash().toByteArray());
+}
+
+// The library's hash over documents whose hashes differ in length, some with none: the same
+// as the digest of each hash in turn, however the hashes fall against the digest's runs.
+TEST(ParentHash, theRootsDigestTakesEveryHashInOrder)
+{
+    struct Row
+    {
+        const char *name;
+        std::vector<int> lengths; // 0: no hash there
+    };
+    const auto repeated = [](std::vector<int> pattern, int times) {
+        std::vector<int> lengths;
+        for (int i = 0; i < times; ++i)
+            lengths.insert(lengths.end(), pattern.begin(), pattern.end());
+        return lengths;
+    };
+    const std::vector<Row> rows = {
+        {"no document", {}},
+        {"a few", {32, 32, 32}},
+        {"exactly one run", repeated({32}, 128)},
+        {"one more than a run", repeated({32}, 129)},
+        {"many runs with documents without a hash", repeated({32, 32, 0, 32, 32, 32, 0}, 300)},
+        {"a hash longer than a run", {32, 5000, 32, 4096, 32}},
+        {"a hash that does not fit what the run has left", {4000, 200, 32, 4095, 1, 4096}},
+    };
+    std::mt19937 random(7);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        qzsync::RootNode root;
+        qzsync::DigestContext expected = qzsync::acquireDigestContext();
+        qint64 size = 0;
+        qint64 stamp = 0;
+        for (std::size_t i = 0; i < row.lengths.size(); ++i) {
+            const entry::Id id(QByteArrayView(
+                QByteArray::fromStdString(fmt::format("00000000-0000-4000-8000-{:012}", i))));
+            qzsync::EntryNode &entry = root.getOrCreateEntry(id);
+            QByteArray bytes(row.lengths[i], Qt::Uninitialized);
+            for (char &byte : bytes)
+                byte = char(random());
+            // In the future, so that a document without a hash does not date the root now.
+            const qint64 at = 4'000'000'000'000 + qint64(random() % 1000);
+            entry.hash(Location::Final) = NodeHash(bytes, qint64(i), at);
+            stamp = std::max(stamp, at);
+            if (bytes.isEmpty())
+                continue;
+            size += qint64(i);
+            qzsync::updateDigest(expected, bytes);
+        }
+        const auto [hash, count] = qzsync::parentNodeHash(root, Location::Final, SyncMode::Sync1_5,
+                                                          SchemaVersion::hashOfHashesV3);
+        EXPECT_EQ(hash.bytes(), qzsync::finalizeDigest(expected).toByteArray());
+        EXPECT_EQ(hash.size(), size);
+        EXPECT_EQ(hash.stamp(), stamp);
+        EXPECT_EQ(count,
+                  std::size_t(std::count_if(row.lengths.begin(), row.lengths.end(),
+                                            [](int length) { return length > 0; })));
+    }
 }
 
 } // namespace

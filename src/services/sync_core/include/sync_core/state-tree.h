@@ -74,6 +74,12 @@ pestd::expected<TreeFileStamp, std::string> save(const QString &path, const Stat
 // The entries whose nodes the tree file (with its journal) does not hold as a save would
 // write them now; none when the root itself is not in the file, which a whole save settles.
 std::optional<std::vector<const EntryNode *>> entriesChangedSinceStored(const RootNode &root);
+// What entriesChangedSinceStored asks of the root and of each entry, for a walk over the
+// library that has its own business with each entry: whether the file holds the root (a
+// journal record can follow it), and whether it holds the entry and its files as a save would
+// write them now.
+bool rootStoredForJournal(const RootNode &root);
+bool entryStoredAsSaved(const EntryNode &entry);
 // Appends the tree's metadata and root and the changed entries to the journal of the tree
 // file at the path, which has journalSize bytes (0: none yet for this tree, and one is made
 // in place of any other) and is flushed to stable storage. Gives the journal's new size.

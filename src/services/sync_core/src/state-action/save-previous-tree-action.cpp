@@ -13,6 +13,8 @@
 #include "filesystem/file-system.h"
 
 #include <QFileInfo>
+
+#include <optional>
 #include <utility>
 
 namespace qzsync {
@@ -141,25 +143,38 @@ void SavePreviousTreeAction::removeSyncedCopiesOfForgotten(const RootNode &root)
 void SavePreviousTreeAction::prepareTreeForSave(RootNode &root)
 {
     const bool keepInactive = m_context->protocolFlag() == ProtocolFlag::Limited;
-    bool rolledBack = false;
-    for (const auto &entry : root.entries()) {
+    // A rolled-back document changes the root's hash, which is then made in this same walk: a
+    // second walk over the library would cost once more what this one costs. The documents
+    // before the first rolled back are given to it when that one is found, each one after its
+    // own turn; without a rollback the root keeps its hash.
+    std::optional<ParentHashFeed> rootHash;
+    const RootNode::Entries &entries = root.entries();
+    for (auto at = entries.begin(); at != entries.end(); ++at) {
+        EntryNode &entry = **at;
         if (!keepInactive) {
-            entry->unmark(Marker::Inactive);
-            for (const auto &child : entry->children())
+            entry.unmark(Marker::Inactive);
+            for (const auto &child : entry.children())
                 child->unmark(Marker::Inactive);
         }
-        if (entry->isMarked(Marker::Rollback)) {
-            entry->hash(Location::Final) = entry->hash(Location::Previous);
-            for (const auto &child : entry->children())
+        if (entry.isMarked(Marker::Rollback)) {
+            entry.hash(Location::Final) = entry.hash(Location::Previous);
+            for (const auto &child : entry.children())
                 child->hash(Location::Final) = child->hash(Location::Previous);
-            rolledBack = true;
+            if (!rootHash) {
+                rootHash.emplace(root, Location::Final, SyncMode::Sync1_5,
+                                 m_context->settings().schemaVersion);
+                for (auto before = entries.begin(); before != at; ++before)
+                    rootHash->add(**before);
+            }
         }
+        if (rootHash)
+            rootHash->add(entry);
+        // Nothing after this turn changes the entry before the save.
+        if (m_changedSinceStored && !entryStoredAsSaved(entry))
+            m_changedSinceStored->push_back(&entry);
     }
-    if (rolledBack) {
-        root.hash(Location::Final) = parentNodeHash(root, Location::Final, SyncMode::Sync1_5,
-                                                    m_context->settings().schemaVersion)
-                                         .first;
-    }
+    if (rootHash)
+        root.hash(Location::Final) = rootHash->finish().first;
 }
 
 void SavePreviousTreeAction::reportSaveFailure(const QString &detail)
@@ -179,10 +194,16 @@ void SavePreviousTreeAction::saveTree()
     if (tree.metadata.generation == m_loadedGeneration && !tree.root.changedSincePrevious()
         && !tree.root.isDirty() && fs.exists(path))
         return;
+    const QString userId = QString::fromStdString(m_userId.userId());
+    // The walk that prepares the tree tells what changed, as the journal's record needs: a
+    // walk of its own over the library would cost once more what that one costs.
+    m_changedSinceStored.reset();
+    if (!userId.isEmpty() && journalBasis() != nullptr)
+        m_changedSinceStored.emplace();
     prepareTreeForSave(tree.root);
     tree.metadata.lastSyncTimestamp = m_batchStartTime;
     tree.metadata.version = kTreeVersion;
-    tree.metadata.userId = QString::fromStdString(m_userId.userId());
+    tree.metadata.userId = userId;
     if (!tree.metadata.userId.isEmpty() && appendToJournal(path))
         return;
 
@@ -218,19 +239,31 @@ void SavePreviousTreeAction::saveTree()
         m_context->treeSaved(path, {saved.unwrap_as(), 0});
 }
 
-bool SavePreviousTreeAction::appendToJournal(const QString &path)
+const SavedTreeFile *SavePreviousTreeAction::journalBasis() const
 {
     // The last batch of a sync writes the tree whole, and so does one that did not start from
     // the tree the file holds.
     const SavedTreeFile *file = m_context->keptTreeFile();
     if (file == nullptr || !m_lockedEntries.lockLimitReached())
-        return false;
+        return nullptr;
     // A journal grown to the tree's own size is folded into it: what a sync writes stays in
     // proportion to what it changed.
     if (file->journalSize > file->tree.size)
+        return nullptr;
+    return file;
+}
+
+bool SavePreviousTreeAction::appendToJournal(const QString &path)
+{
+    const SavedTreeFile *file = journalBasis();
+    if (file == nullptr)
         return false;
     const StateTree &tree = m_context->tree();
-    const auto changed = entriesChangedSinceStored(tree.root);
+    std::optional<std::vector<const EntryNode *>> changed;
+    if (!m_changedSinceStored)
+        changed = entriesChangedSinceStored(tree.root);
+    else if (rootStoredForJournal(tree.root))
+        changed = std::exchange(m_changedSinceStored, std::nullopt);
     if (!changed)
         return false;
     auto appended = qzsync::appendToJournal(path, file->tree, file->journalSize, tree, *changed);

@@ -11,6 +11,9 @@
 
 #include "user/iuserid.h"
 
+#include <optional>
+#include <vector>
+
 namespace qzsync {
 
 class SavePreviousTreeAction : public StateAction
@@ -36,11 +39,16 @@ private:
     // Appends what the batch changed to the journal of the tree instead; false when the tree
     // is to be written whole.
     bool appendToJournal(const QString &path);
+    // The saved file that the journal may follow; none when the tree is to be written whole.
+    const SavedTreeFile *journalBasis() const;
     void reportSaveFailure(const QString &detail);
 
     const pefm::libs::user::IUserId &m_userId;
     qint64 m_loadedGeneration;
     qint64 m_batchStartTime;
+    // The entries that the file does not hold as the save writes them, found by the walk that
+    // prepares the tree when the save may go to the journal.
+    std::optional<std::vector<const EntryNode *>> m_changedSinceStored;
 };
 
 namespace gentree {

@@ -4,6 +4,7 @@
 #include "sync-test-support.h"
 #include "sync_core/common.h"
 #include "sync_core/hash.h"
+#include "tree-compare.h"
 
 #include "entryfile/helper-functions.h"
 
@@ -130,6 +131,171 @@ TEST_F(SaveStepTest, RollbackInactiveAndTombstones)
         EXPECT_FALSE(QFileInfo::exists(goneMarker));
         EXPECT_TRUE(QFileInfo::exists(keptMarker));
     }
+}
+
+// The save's walk over the library makes the root's hash once a document is rolled back, and
+// tells the entries the journal's record holds: the tree and the file it saves are the ones
+// that the rollback of each document followed by a walk over the whole library for the root's
+// hash and another for the entries changed since they were stored give, whatever comes before
+// and after the first rolled-back document. A library without one keeps its root's hash.
+TEST_F(SaveStepTest, WhatTheSaveWalkFindsIsWhatWholeWalksFind)
+{
+    enum Kind {
+        Settled,
+        Changed,
+        Inactive,
+        RolledBack,
+        StillToCome, // rolled back, never stored
+        WithoutHash, // removed since it was stored
+        New, // never stored
+    };
+    struct Row
+    {
+        const char *name;
+        std::vector<Kind> kinds;
+        ProtocolFlag flag = ProtocolFlag::Full;
+        SchemaVersion version = SchemaVersion::hashOfHashesV3;
+        bool rootServerInV4 = false;
+        // A file the journal may follow, and whether the root is in it.
+        bool keptFile = true;
+        bool rootStored = true;
+    };
+    const auto repeated = [](std::vector<Kind> pattern, int times, std::vector<Kind> tail = {},
+                             std::vector<Kind> head = {}) {
+        std::vector<Kind> kinds = head;
+        for (int i = 0; i < times; ++i)
+            kinds.insert(kinds.end(), pattern.begin(), pattern.end());
+        kinds.insert(kinds.end(), tail.begin(), tail.end());
+        return kinds;
+    };
+    const std::vector<Kind> middle
+        = repeated({WithoutHash, Settled, Changed, WithoutHash, New}, 40,
+                   repeated({Settled, StillToCome, Inactive, RolledBack}, 50));
+    const std::vector<Row> rows = {
+        {"nothing rolled back", repeated({Settled, Changed, Inactive, WithoutHash, New}, 100)},
+        {"the first rolled back", repeated({Settled, Changed, Inactive}, 100, {}, {RolledBack})},
+        {"only the last rolled back", repeated({Settled, Changed, Inactive}, 100, {StillToCome})},
+        {"rolled back after documents without a hash", middle},
+        {"inactive kept", middle, ProtocolFlag::Limited},
+        {"a library in version 4", middle, ProtocolFlag::Full, SchemaVersion::hashOfSchemaV4},
+        {"the root's server copy in version 4", middle, ProtocolFlag::Full,
+         SchemaVersion::hashOfHashesV3, true},
+        {"no file to follow", middle, ProtocolFlag::Full, SchemaVersion::hashOfHashesV3, false,
+         false},
+        {"the root not in the file", middle, ProtocolFlag::Full, SchemaVersion::hashOfHashesV3,
+         false, true, false},
+    };
+    // In the future: a document without a hash would date the root now, and the two trees
+    // are hashed at different times.
+    constexpr qint64 kLater = 4'000'000'000'000;
+    const auto idAt = [](std::size_t i) {
+        return entry::Id(QByteArrayView(
+            QByteArray::fromStdString(fmt::format("00000000-0000-4000-8000-{:012}", i))));
+    };
+    const auto build = [&](StateTree &tree, const Row &row) {
+        tree = StateTree();
+        tree.metadata.generation = 4;
+        RootNode &root = tree.root;
+        // Not the hash of its documents: kept only when nothing is rolled back.
+        root.hash(Location::Final) = NodeHash(digest('r'), 1, 1, SchemaVersion::hashOfHashesV3);
+        if (row.rootStored)
+            root.setStored(0);
+        if (row.rootServerInV4)
+            root.hash(Location::Server)
+                = NodeHash(digest('s'), 1, 1, SchemaVersion::hashOfSchemaV4);
+        for (std::size_t i = 0; i < row.kinds.size(); ++i) {
+            const Kind kind = row.kinds[i];
+            const entry::Id id = idAt(i);
+            EntryNode &entry = root.getOrCreateEntry(id);
+            const auto hashOf = [&](char seed) {
+                return NodeHash(synctest::digest(char(seed + int(i % 50))), qint64(i),
+                                kLater + qint64(i), SchemaVersion::hashOfHashesV3);
+            };
+            Node &file = entry.getOrCreateChild(id.data() + "/p.qz");
+            const bool stored = kind != StillToCome && kind != New;
+            if (stored) {
+                entry.hash(Location::Previous) = hashOf('a');
+                file.hash(Location::Previous) = hashOf('b');
+                const Markers kept = kind == Inactive ? markerBits(Marker::Inactive) : 0;
+                entry.setStored(kept);
+                file.setStored(kept);
+            }
+            if (kind != WithoutHash) {
+                const bool same = kind == Settled || kind == Inactive;
+                entry.hash(Location::Final) = same ? entry.hash(Location::Previous) : hashOf('c');
+                file.hash(Location::Final) = same ? file.hash(Location::Previous) : hashOf('d');
+            }
+            if (kind == Inactive) {
+                entry.mark(Marker::Inactive, false);
+                file.mark(Marker::Inactive, false);
+            }
+            if (kind == RolledBack || kind == StillToCome)
+                entry.mark(markerBits(Marker::Rollback) | Marker::Rehash);
+        }
+    };
+    const TreeFileStamp base {100, 7};
+    qztest::TempDir elsewhere;
+    const QString wholePath = treeFilePath(elsewhere.path() + "/");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        m_context.flag = row.flag;
+        Settings settings;
+        settings.schemaVersion = row.version;
+        m_context.setSettings(settings);
+        for (const QString &path :
+             {treePath(), treeJournalPath(treePath()), wholePath, treeJournalPath(wholePath)})
+            QFile::remove(path);
+
+        StateTree whole;
+        build(whole, row);
+        bool rolledBack = false;
+        for (const auto &entry : whole.root.entries()) {
+            if (row.flag != ProtocolFlag::Limited) {
+                entry->unmark(Marker::Inactive);
+                for (const auto &child : entry->children())
+                    child->unmark(Marker::Inactive);
+            }
+            if (entry->isMarked(Marker::Rollback)) {
+                entry->hash(Location::Final) = entry->hash(Location::Previous);
+                for (const auto &child : entry->children())
+                    child->hash(Location::Final) = child->hash(Location::Previous);
+                rolledBack = true;
+            }
+        }
+        if (rolledBack)
+            whole.root.hash(Location::Final)
+                = parentNodeHash(whole.root, Location::Final, SyncMode::Sync1_5, row.version).first;
+        whole.metadata.lastSyncTimestamp = 5000;
+        whole.metadata.version = kTreeVersion;
+        whole.metadata.userId = QStringLiteral("auth0|saver");
+        const auto changed = entriesChangedSinceStored(whole.root);
+        const bool journal = row.keptFile && changed;
+        if (journal)
+            ASSERT_TRUE(appendToJournal(wholePath, base, 0, whole, *changed));
+        else
+            ASSERT_TRUE(save(wholePath, whole));
+
+        build(m_context.m_tree, row);
+        m_context.keptFile = row.keptFile ? std::optional(SavedTreeFile {base, 0}) : std::nullopt;
+        // Over the limit: a batch of a sync that goes on.
+        ExecuteRequest request;
+        m_locker = EntryLocker({.basePath = m_dir.path(),
+                                .maxLockCount = 1,
+                                .tree = &m_context.m_tree,
+                                .request = &request});
+        ASSERT_TRUE(m_locker.tryLockChecked(idAt(1)));
+        ASSERT_FALSE(m_locker.tryLockChecked(idAt(2)));
+        ASSERT_TRUE(m_locker.lockLimitReached());
+        runStep(3);
+        EXPECT_EQ(synctest::treeDifference(m_context.m_tree, whole), "");
+        const QString written = journal ? treeJournalPath(treePath()) : treePath();
+        const QString left = journal ? treePath() : treeJournalPath(treePath());
+        EXPECT_EQ(qztest::readFile(written),
+                  qztest::readFile(journal ? treeJournalPath(wholePath) : wholePath));
+        EXPECT_FALSE(QFileInfo::exists(left));
+        m_locker = EntryLocker();
+    }
+    m_context.keptFile.reset();
 }
 
 TEST_F(SaveStepTest, FailuresAreReportedNotFatal)
