@@ -37,38 +37,6 @@ void Node::resetToNew()
     *this = Node(std::move(m_path));
 }
 
-NodeHash &Node::hash(Location location)
-{
-    switch (location) {
-    case Location::Previous:
-        return m_previousHash;
-    case Location::Local:
-        return m_localHash;
-    case Location::Server:
-        return m_serverHash;
-    case Location::Final:
-        return m_finalHash;
-    }
-    Q_UNREACHABLE();
-}
-
-const NodeHash &Node::hash(Location location) const
-{
-    return const_cast<Node *>(this)->hash(location);
-}
-
-bool Node::isMarked(Marker marker) const
-{
-    const Markers bits = markerBits(marker);
-    // Exactly one bit: for a power of two m, m - 1 holds only the bits below it, so it is
-    // smaller than m ^ (m - 1); 0 wraps to the largest word and fails.
-    // The bits go to the message as they are: a text made of them would be made on every call,
-    // and this runs for every node of the tree many times a batch.
-    PESTD_ASSERT(bits - 1 < (bits ^ (bits - 1)),
-                 "isMarked should be used for single marker only. Called with {:#010x}.", bits);
-    return (m_markers & bits) != 0;
-}
-
 void Node::updateDirtyFor(Markers markers, bool updateDirty, bool &turnedDirty)
 {
     const bool wasDirty = m_dirty;
@@ -77,10 +45,8 @@ void Node::updateDirtyFor(Markers markers, bool updateDirty, bool &turnedDirty)
     turnedDirty = !wasDirty && m_dirty;
 }
 
-void Node::mark(Markers markers, bool updateDirty)
+void Node::addMarkers(Markers markers, bool updateDirty)
 {
-    if ((m_markers & markers) == markers)
-        return;
     bool turnedDirty = false;
     updateDirtyFor(markers, updateDirty, turnedDirty);
     LOG_DEBUG(lcSynchronizer, "Mark {}: {}{}", m_path, readable(markers),
@@ -88,10 +54,8 @@ void Node::mark(Markers markers, bool updateDirty)
     m_markers |= markers;
 }
 
-void Node::unmark(Markers markers, bool updateDirty)
+void Node::removeMarkers(Markers markers, bool updateDirty)
 {
-    if ((m_markers & markers) == 0)
-        return;
     bool turnedDirty = false;
     updateDirtyFor(markers, updateDirty, turnedDirty);
     LOG_DEBUG(lcSynchronizer, "Unmark {}: {}{}", m_path, readable(markers),
