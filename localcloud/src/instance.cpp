@@ -32,8 +32,11 @@
 #include <QSslEllipticCurve>
 #include <QTimer>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -76,6 +79,40 @@ bool descriptorsFor(int connections)
         return false;
     limit.rlim_cur = needed;
     return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+// Threads of this process, from the kernel's list of them.
+int threadCount()
+{
+    DIR *tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    int count = 0;
+    while (const dirent *entry = ::readdir(tasks)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    ::closedir(tasks);
+    return count;
+}
+
+// A QThread is detached: its wait() returns, and its object may be deleted, while the thread
+// is still ending, and the thread lets go of its thread data only as it goes, through a key
+// that Qt deletes as the process exits. A thread that ends after that leaves its data behind,
+// which a sanitizer build's leak check reports at the exit. By now the reading thread, the blob
+// workers and the threads of Qt's pool that drew strokes have been told to end and waited for
+// (the pool's by the application object's end): the process ends once they are gone.
+void waitForEndingThreads()
+{
+    const QDeadlineTimer deadline(5000);
+    int count = threadCount();
+    while (count > 1 && !deadline.hasExpired()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = threadCount();
+    }
+    if (count > 1)
+        LOG_WARNING(lcLocalCloud, "{} threads besides the main one still run at the exit",
+                    count - 1);
 }
 
 } // namespace
@@ -284,12 +321,10 @@ void Instance::stop()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-int run(int argc, char **argv)
+namespace {
+
+int serve(int argc, char **argv)
 {
-    // Everything the service writes is its owner's alone.
-    privatefiles::makeCreatedFilesPrivate();
-    // Before anything can log.
-    installRedactingMessageHandler();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("localcloud"));
     auto options = parseOptions(QCoreApplication::arguments());
@@ -323,6 +358,20 @@ int run(int argc, char **argv)
     const int code = QCoreApplication::exec();
     instance.stop();
     LOG_INFO(lcLocalCloud, "stopped");
+    return code;
+}
+
+} // namespace
+
+int run(int argc, char **argv)
+{
+    // Everything the service writes is its owner's alone.
+    privatefiles::makeCreatedFilesPrivate();
+    // Before anything can log.
+    installRedactingMessageHandler();
+    const int code = serve(argc, argv);
+    // After the application object, whose end stops the threads of Qt's pool.
+    waitForEndingThreads();
     return code;
 }
 

@@ -2,9 +2,9 @@
 // the words they spell, in the reply form clients read (Text elements, spaces and line ends
 // as words, boxes in millimetres); bodies it cannot read are refused before anything is drawn.
 
+#include "handwriting-body.h"
 #include "handwriting-reader.h"
 #include "handwriting-request.h"
-#include "hershey.h"
 #include "pairing.h"
 
 #include <gtest/gtest.h>
@@ -25,30 +25,6 @@
 namespace {
 
 using namespace lctest;
-
-// A request body as clients send it: tenths of a page unit, one stroke group.
-QJsonObject bodyOf(const std::vector<hershey::Stroke> &strokes, const QString &language = "en_US")
-{
-    QJsonArray sent;
-    for (const hershey::Stroke &stroke : strokes) {
-        QJsonArray xs;
-        QJsonArray ys;
-        for (const QPointF &point : stroke) {
-            xs.append(int(point.x() * 10));
-            ys.append(int(point.y() * 10));
-        }
-        sent.append(QJsonObject {{"x", xs}, {"y", ys}});
-    }
-    return QJsonObject {
-        {"xDPI", 2280},
-        {"yDPI", 2280},
-        {"width", 14040},
-        {"height", 18720},
-        {"contentType", "Raw Content"},
-        {"configuration", QJsonObject {{"lang", language}}},
-        {"strokeGroups", QJsonArray {QJsonObject {{"strokes", sent}}}},
-    };
-}
 
 class HandwritingService : public ::testing::Test
 {
@@ -81,17 +57,6 @@ protected:
                                      : HttpsClient::Headers {});
     }
 
-    // Lines of writing down a page, which take the reader a while.
-    std::vector<hershey::Stroke> writtenPage(int lines) const
-    {
-        std::vector<hershey::Stroke> page;
-        for (int line = 0; line < lines; ++line) {
-            const std::vector<hershey::Stroke> written = font.write(
-                "the quick brown fox jumps over the lazy dog", {60.0, 120.0 + line * 72}, 2.5);
-            page.insert(page.end(), written.begin(), written.end());
-        }
-        return page;
-    }
     // A conversion sent without waiting for its answer, once the service has the whole page
     // and begins to read it; null when it was answered before.
     std::unique_ptr<QNetworkReply> readingOf(const std::vector<hershey::Stroke> &page)
@@ -100,8 +65,8 @@ protected:
         request.setSslConfiguration(server.sslConfiguration());
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         request.setRawHeader("authorization", "Bearer " + device.userToken);
-        std::unique_ptr<QNetworkReply> reading(
-            manager.post(request, QJsonDocument(bodyOf(page)).toJson(QJsonDocument::Compact)));
+        std::unique_ptr<QNetworkReply> reading(manager.post(
+            request, QJsonDocument(handwritingBody(page)).toJson(QJsonDocument::Compact)));
         const bool begun = QTest::qWaitFor(
             [&] { return server.log().contains("handwriting: reading") || reading->isFinished(); },
             20000);
@@ -124,7 +89,8 @@ TEST_F(HandwritingService, TwoWrittenLinesComeBackAsTheirWordsWithBoxesInMillime
     std::vector<hershey::Stroke> strokes = font.write("hello world", {200, 400}, 3.0);
     const std::vector<hershey::Stroke> second = font.write("quiet river", {200, 560}, 3.0);
     strokes.insert(strokes.end(), second.begin(), second.end());
-    const Response reply = convert(QJsonDocument(bodyOf(strokes)).toJson(QJsonDocument::Compact));
+    const Response reply
+        = convert(QJsonDocument(handwritingBody(strokes)).toJson(QJsonDocument::Compact));
     ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
 
     // Lines as clients split them: at a "\n" word and at the end of each Text element.
@@ -158,14 +124,14 @@ TEST_F(HandwritingService, TwoWrittenLinesComeBackAsTheirWordsWithBoxesInMillime
 
 TEST_F(HandwritingService, NoStrokesGiveNoElements)
 {
-    const Response reply = convert(QJsonDocument(bodyOf({})).toJson());
+    const Response reply = convert(QJsonDocument(handwritingBody({})).toJson());
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(QJsonDocument::fromJson(reply.body).object()["elements"].toArray().size(), 0);
 }
 
 TEST_F(HandwritingService, UnreadableBodiesAndMissingTokensAreRefused)
 {
-    const QJsonObject good = bodyOf(font.write("ab", {100, 100}, 3.0));
+    const QJsonObject good = handwritingBody(font.write("ab", {100, 100}, 3.0));
     const auto with = [&good](const char *key, const QJsonValue &value) {
         QJsonObject body = good;
         body[key] = value;
@@ -227,7 +193,7 @@ TEST_F(HandwritingService, UnreadableBodiesAndMissingTokensAreRefused)
 // answered before the page, and the page's answer still comes.
 TEST_F(HandwritingService, OtherRequestsAreAnsweredWhileAPageIsRead)
 {
-    const std::unique_ptr<QNetworkReply> reading = readingOf(writtenPage(24));
+    const std::unique_ptr<QNetworkReply> reading = readingOf(writtenPage(font, 24));
     ASSERT_TRUE(reading);
 
     const Response token
@@ -246,13 +212,13 @@ TEST_F(HandwritingService, OtherRequestsAreAnsweredWhileAPageIsRead)
 // one as before.
 TEST_F(HandwritingService, APageWhoseClientLeftIsDroppedAndTheNextIsRead)
 {
-    std::unique_ptr<QNetworkReply> left = readingOf(writtenPage(12));
+    std::unique_ptr<QNetworkReply> left = readingOf(writtenPage(font, 12));
     ASSERT_TRUE(left);
     left->abort();
     left.reset();
 
-    const Response reply
-        = convert(QJsonDocument(bodyOf(font.write("hello world", {200, 400}, 3.0))).toJson());
+    const Response reply = convert(
+        QJsonDocument(handwritingBody(font.write("hello world", {200, 400}, 3.0))).toJson());
     ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
     EXPECT_FALSE(QJsonDocument::fromJson(reply.body).object()["elements"].toArray().isEmpty());
 }

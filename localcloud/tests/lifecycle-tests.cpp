@@ -1,6 +1,8 @@
 // Starting and stopping the program: its command line, its data folder, SIGTERM.
 
+#include "checksums.h"
 #include "file-mode.h"
+#include "handwriting-body.h"
 #include "pairing.h"
 
 #include "testsupport/environment.h"
@@ -11,9 +13,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +26,7 @@
 namespace {
 
 using namespace lctest;
+using localcloud::testing::ServerOptions;
 
 struct ProgramRun
 {
@@ -77,6 +83,59 @@ TEST(LocalCloudLifecycle, endsCleanlyOnSigtermAtEveryLogLevel)
         // crash the exit or, in an optimised build, deadlock it.
         EXPECT_FALSE(server.log().contains("invalid QRegularExpression"))
             << server.log().right(2000).toStdString();
+    }
+}
+
+// Each thread of the service takes a while to end once its work is done, as on a busy machine
+// where one is left unscheduled just after its QThread's wait() returned. Qt lets go of a
+// thread's data as the thread itself ends, and not at all once the process's exit has begun:
+// the reading thread, the threads of Qt's pool that drew a page and the blob workers have to
+// end before the process does. The stop fails on the leak check's report, and on any thread
+// still ending when the exit began.
+TEST(LocalCloudLifecycle, itsThreadsHaveEndedBeforeTheProcessEndsWhenEachEndsSlowly)
+{
+    const std::optional<hershey::Font> font = hershey::Font::load();
+    ASSERT_TRUE(font) << "hershey-fonts-data is missing";
+    using Work = std::function<int(HttpsClient &, const PairedDevice &)>;
+    const struct
+    {
+        const char *name;
+        Work work;
+    } rows[] = {
+        {"started and stopped", [](HttpsClient &, const PairedDevice &) { return 200; }},
+        {"a page read",
+         [&font](HttpsClient &client, const PairedDevice &device) {
+             const QJsonObject body = lctest::handwritingBody(lctest::writtenPage(*font, 4));
+             return client
+                 .post("/convert/v1/handwriting", QJsonDocument(body).toJson(),
+                       HttpsClient::bearer(device.userToken))
+                 .status;
+         }},
+        {"a blob stored",
+         [](HttpsClient &client, const PairedDevice &device) {
+             const QByteArray blob(256 * 1024, 'b');
+             HttpsClient::Headers headers = HttpsClient::bearer(device.userToken);
+             headers.emplace_back("x-goog-hash", localcloud::googHashOf(blob));
+             return client
+                 .send("PUT", "/sync/v3/files/" + QString::fromLatin1(localcloud::sha256Hex(blob)),
+                       blob, headers)
+                 .status;
+         }},
+    };
+    for (const auto &row : rows) {
+        Server server;
+        ServerOptions options;
+        options.launcher
+            = {QStringLiteral("env"), QStringLiteral("LD_PRELOAD=" LOCALCLOUD_SLOW_THREAD_END)};
+        ASSERT_TRUE(server.start(options))
+            << row.name << ": " << server.errorString().toStdString();
+        HttpsClient client(server.url(), server.sslConfiguration());
+        // Tesseract reads a page in seconds, and beside a full sanitizer run in many times that.
+        client.timeout = std::chrono::minutes(3);
+        const PairedDevice device = pairDevice(server, client, "desktop-1");
+        ASSERT_FALSE(device.userToken.isEmpty()) << row.name;
+        EXPECT_EQ(row.work(client, device), 200) << row.name;
+        EXPECT_TRUE(server.stop()) << row.name << ": " << server.log().toStdString();
     }
 }
 
