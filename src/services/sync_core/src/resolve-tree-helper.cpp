@@ -5,6 +5,7 @@
 #include "sync_core/entry-node.h"
 #include "sync_core/hash.h"
 #include "sync_core/root-node.h"
+#include "walk-ahead.h"
 
 #include "entryfile/helper-functions.h"
 #include "entryfile/path.h"
@@ -178,7 +179,11 @@ DownloadEstimates ResolveTreeHelper::resolveTreeForCheck(RootNode &root)
 void ResolveTreeHelper::resolveEntries(RootNode &root, DownloadEstimates *estimates)
 {
     Markers markers = root.markers();
-    for (const auto &entry : root.entries()) {
+    const RootNode::Entries &entries = root.entries();
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        // Paths for the shape of a document, Local hashes for the copies to Final.
+        fetchAhead(entries, at, {true, Location::Local});
+        const auto &entry = entries[at];
         if (estimates) {
             // The candidates in the order of the entries, as the check would find them.
             if (const std::optional<qint64> bytes = newDownloadBytes(*entry)) {

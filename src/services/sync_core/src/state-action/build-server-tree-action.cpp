@@ -8,6 +8,7 @@
 #include "schema-helpers.h"
 #include "sync-log.h"
 #include "sync_core/hash.h"
+#include "walk-ahead.h"
 
 #include "pestd/assert.h"
 
@@ -173,6 +174,7 @@ void BuildServerTreeAction::applyRootSide(RootNode &root, const RunContent::Serv
             ++spare;
         if (spare == spares.end() || QByteArrayView((*spare)->path()) != path)
             return std::make_unique<EntryNode>(entry::Id(path));
+        fetchAhead(spares, std::size_t(spare - spares.begin()));
         std::unique_ptr<EntryNode> entry = std::move(*spare++);
         if (sidesStillKept && builtAsBefore(*entry, kept.hash)) {
             entry->clearMarkers();
@@ -404,7 +406,11 @@ void BuildServerTreeAction::onServerSchemaDownloaded(
         if (isRoot) {
             // The entries built as before come in the same order: each is passed by.
             auto builtAgain = m_builtAgain.begin();
-            for (const auto &entry : root.entries()) {
+            const RootNode::Entries &entries = root.entries();
+            for (std::size_t at = 0; at < entries.size(); ++at) {
+                // A settled document takes its Previous hashes as the cloud's.
+                fetchAhead(entries, at, {false, Location::Previous});
+                const auto &entry = entries[at];
                 if (builtAgain != m_builtAgain.end() && *builtAgain == entry.get()) {
                     ++builtAgain;
                     continue;
@@ -595,7 +601,10 @@ void BuildServerTreeAction::buildFinished()
     // Previous hash to be downgraded from, and the side it holds was checked when it was
     // built: it is passed by (should one turn up out of order, it takes the check).
     auto builtAgain = m_builtAgain.cbegin();
-    for (const auto &entry : root.entries()) {
+    const RootNode::Entries &entries = root.entries();
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        fetchAhead(entries, at, {false, Location::Server});
+        const auto &entry = entries[at];
         if (builtAgain != m_builtAgain.cend() && *builtAgain == entry.get()) {
             ++builtAgain;
             continue;

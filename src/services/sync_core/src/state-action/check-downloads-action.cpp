@@ -2,10 +2,23 @@
 
 #include "resolve-tree-helper.h"
 #include "sync-log.h"
+#include "walk-ahead.h"
 
 #include "pestd/assert.h"
 
 namespace qzsync {
+
+namespace {
+
+// The candidates' documents, as a walk ahead over a list of them reads them.
+struct CandidateEntries
+{
+    const DownloadEstimates &list;
+    std::size_t size() const { return list.size(); }
+    const EntryNode *operator[](std::size_t at) const { return list[at].entry; }
+};
+
+} // namespace
 
 void CheckDownloadsAction::execute()
 {
@@ -46,7 +59,12 @@ void CheckDownloadsAction::execute()
         failSync(Status::DiskFull, {});
         return;
     }
-    for (const DownloadEstimate &candidate : list) {
+    // In the order of the room they take, not of the library: the nodes of each candidate
+    // are asked for a few turns ahead of it. A rollback copies its files' Server hashes.
+    const CandidateEntries candidates {list};
+    for (std::size_t at = 0; at < list.size(); ++at) {
+        fetchAhead(candidates, at, {false, Location::Server});
+        const DownloadEstimate &candidate = list[at];
         EntryNode &entry = *candidate.entry;
         LOG_DEBUG(lcSynchronizer, "Check entry:{} new download:{} disk:{} cache:{}", entry.path(),
                   candidate.hasLocal, candidate.diskBytes, candidate.cacheBytes);

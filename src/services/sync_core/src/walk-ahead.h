@@ -1,0 +1,79 @@
+#pragma once
+
+// A walk over the library's documents reads each document's node, then its files' nodes,
+// then their paths: a chain of loads of which, in a large library, hardly any is in the
+// cache, each waiting for the one before. Asking for the later links of the documents a few
+// steps ahead lets the memory serve them side by side with the document at hand. Only a
+// hint to the processor: what the walk reads and does stays the same.
+
+#include "sync_core/entry-node.h"
+
+#include <cstddef>
+#include <optional>
+
+namespace qzsync {
+
+namespace walkahead {
+
+inline void fetchBytes(const void *address, std::size_t bytes)
+{
+    const char *at = static_cast<const char *>(address);
+    for (std::size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(at + offset);
+}
+
+// The document's own node, whose list of files the next stage reads.
+inline void fetchEntry(const EntryNode &entry)
+{
+    fetchBytes(&entry, sizeof(EntryNode));
+}
+
+// The files' nodes of a document whose node was fetched a stage earlier.
+inline void fetchFiles(const EntryNode &entry)
+{
+    for (const auto &child : entry.children())
+        fetchBytes(child.get(), sizeof(Node));
+}
+
+// The files' paths, and the bytes of the hash of one slot of each that the walk copies or
+// reads (the count of a copy of the bytes is kept beside them), once their nodes are near.
+inline void fetchFileLinks(const EntryNode &entry, bool paths, std::optional<Location> slot)
+{
+    for (const auto &child : entry.children()) {
+        if (paths)
+            __builtin_prefetch(child->path().constData());
+        if (slot)
+            __builtin_prefetch(child->hash(*slot).bytes().constData());
+    }
+}
+
+} // namespace walkahead
+
+// What a walk reads of each document beyond its node and its files' nodes: the files' paths,
+// and the bytes of the hash in one slot of each file.
+struct FetchedLinks
+{
+    bool paths = false;
+    std::optional<Location> slot;
+};
+
+// Fetches, for the document at index `at` of the list, the later links of the ones ahead
+// of it, each stage a few documents beyond the next so that each finds the one before done.
+// The document's own path is fetched with its files' nodes.
+template<typename Entries>
+void fetchAhead(const Entries &entries, std::size_t at, FetchedLinks links = {})
+{
+    constexpr std::size_t kStage = 4;
+    const std::size_t count = entries.size();
+    if (at + 3 * kStage < count)
+        walkahead::fetchEntry(*entries[at + 3 * kStage]);
+    if (at + 2 * kStage < count) {
+        const EntryNode &entry = *entries[at + 2 * kStage];
+        __builtin_prefetch(entry.path().constData());
+        walkahead::fetchFiles(entry);
+    }
+    if ((links.paths || links.slot) && at + kStage < count)
+        walkahead::fetchFileLinks(*entries[at + kStage], links.paths, links.slot);
+}
+
+} // namespace qzsync
