@@ -705,6 +705,11 @@ EntryNode &LocalTreeBuilder::entryNodeFor(QByteArrayView key)
     const auto isAt = [&entries, key](std::size_t place) {
         return place < entries.size() && QByteArrayView(entries[place]->path()) == key;
     };
+    // Mostly the node right after the one found last: the tree's paths are sorted and each is
+    // there once, so a node of the key's path there is the key's place, without the search
+    // that would compare the same two paths again.
+    if (isAt(m_entryHint))
+        return *entries[m_entryHint++];
     std::size_t place = placeOf(key);
     if (!isAt(place) && !m_entryNodesMade) {
         // A node made here would move every node after it, and a sync that sends many new

@@ -175,7 +175,8 @@ bool RunContent::noteDocumentContent(const QByteArray &id, const QByteArray &has
 {
     if (hash.isEmpty())
         return true;
-    if (const QByteArray *noted = m_contentNotedAt.find(id); noted && *noted == hash)
+    if (const QByteArray *noted = m_contentNotedAt.find(id);
+        noted && NodeHash::sameBytes(*noted, hash))
         return false;
     m_contentNotedAt.insert(id, hash);
     return true;

@@ -119,13 +119,17 @@ public:
     // The Local hash noted of the document at that hash; null when none is.
     const NodeHash *unchangedLocal(const QByteArray &id, const QByteArray &hash) const
     {
-        const auto found = m_unchanged.constFind(id);
-        return found != m_unchanged.cend() && !hash.isEmpty()
-                && NodeHash::sameBytes(found->previous, hash)
+        const Unchanged *found = m_unchanged.find(id);
+        return found && !hash.isEmpty() && NodeHash::sameBytes(found->previous, hash)
             ? &found->local
             : nullptr;
     }
-    void forgetUnchanged(const QByteArray &id) { m_unchanged.remove(id); }
+    // A note at no hash matches none: the same as no note.
+    void forgetUnchanged(const QByteArray &id)
+    {
+        if (m_unchanged.find(id))
+            m_unchanged.insert(id, {});
+    }
 
     LibraryListing &listing() { return m_listing; }
 
@@ -173,7 +177,8 @@ private:
         QByteArray previous;
         NodeHash local;
     };
-    QHash<QByteArray, Unchanged> m_unchanged;
+    // Asked of every document of the library in every batch, in the library's order.
+    PathOrderedNotes<Unchanged> m_unchanged;
     PathOrderedNotes<QByteArray> m_contentNotedAt;
     LibraryListing m_listing;
 };

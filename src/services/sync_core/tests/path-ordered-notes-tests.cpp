@@ -1,4 +1,5 @@
 #include "path-ordered-notes.h"
+#include "sync-test-support.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,12 +38,8 @@ TEST(PathOrderedNotes, FindsWhatWasNotedWhateverTheOrderOfTheWalks)
             steps.push_back({path, std::nullopt});
         return steps;
     };
-    const auto join = [](std::vector<std::vector<Step>> parts) {
-        std::vector<Step> steps;
-        for (const auto &part : parts)
-            steps.insert(steps.end(), part.begin(), part.end());
-        return steps;
-    };
+    const auto join
+        = [](std::vector<std::vector<Step>> parts) { return synctest::joined(std::move(parts)); };
     std::vector<std::string> many;
     for (int n = 0; n < 40; ++n)
         many.push_back("doc-" + std::to_string(100 + n));

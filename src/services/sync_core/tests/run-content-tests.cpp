@@ -4,6 +4,7 @@
 #include "sync_core/hash.h"
 
 #include "failing-file-system.h"
+#include "sync-test-support.h"
 #include "testsupport/fixtures.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -262,6 +265,106 @@ TEST_F(RunContentTest, aCheckedCloudHashServesOnlyOverTheSameFilesHashes)
     schema->hash(Location::Server) = hash("entry", SchemaVersion::hashOfSchemaV4);
     run.noteServerHashChecked(*schema);
     EXPECT_FALSE(run.serverHashCheckedBefore(*schema));
+}
+
+// A document's unchanged note answers only at the hash it was noted at, until its lock is
+// released to another holder: then no more, whichever walk the release comes in, before or
+// after the document in the library's order, until a batch notes it again.
+TEST_F(RunContentTest, anUnchangedNoteServesAtItsHashUntilItIsForgotten)
+{
+    using qzsync::NodeHash;
+    enum class Op { Note, Ask, Forget };
+    struct Step
+    {
+        Op op;
+        const char *path;
+        const char *hash = "first";
+    };
+    const auto walk = [](Op op, std::vector<const char *> paths, const char *hash = "first") {
+        std::vector<Step> steps;
+        for (const char *path : paths)
+            steps.push_back({op, path, hash});
+        return steps;
+    };
+    const auto join
+        = [](std::vector<std::vector<Step>> parts) { return synctest::joined(std::move(parts)); };
+    const std::vector<const char *> library = {"a", "b", "c", "d", "e"};
+    struct Row
+    {
+        const char *name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Row> rows = {
+        {"noted, then asked at its hash and at another",
+         join({walk(Op::Note, library), walk(Op::Ask, library), walk(Op::Ask, library, "other"),
+               walk(Op::Ask, library, "")})},
+        {"forgotten behind the walk",
+         join({walk(Op::Note, library),
+               walk(Op::Ask, {"a", "b", "c"}),
+               {{Op::Forget, "b"}},
+               walk(Op::Ask, {"d", "e"}),
+               walk(Op::Ask, library)})},
+        {"forgotten ahead of the walk",
+         join({walk(Op::Note, library),
+               walk(Op::Ask, {"a", "b"}),
+               {{Op::Forget, "d"}},
+               walk(Op::Ask, {"c", "d", "e"}),
+               walk(Op::Ask, library)})},
+        {"forgotten in the walk that notes it",
+         join({walk(Op::Note, {"a", "b", "c"}),
+               {{Op::Forget, "b"}},
+               walk(Op::Note, {"d", "e"}),
+               walk(Op::Ask, library)})},
+        {"forgotten, then noted again at another hash",
+         join({walk(Op::Note, library),
+               {{Op::Forget, "c"}},
+               walk(Op::Ask, library),
+               {{Op::Note, "c", "second"}},
+               walk(Op::Ask, library),
+               walk(Op::Ask, library, "second")})},
+        {"forgotten without a note, then noted",
+         join({{{Op::Forget, "c"}},
+               walk(Op::Ask, library),
+               walk(Op::Note, {"b", "c"}),
+               walk(Op::Ask, library)})},
+        {"noted out of order",
+         join({walk(Op::Note, {"d", "a", "e", "b"}), walk(Op::Ask, library)})},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        RunContent run;
+        std::map<std::string, std::pair<QByteArray, NodeHash>> expected;
+        int local = 0;
+        for (const Step &step : row.steps) {
+            const QByteArray path(step.path);
+            const QByteArray hash = *step.hash ? nameOf(step.hash) : QByteArray();
+            switch (step.op) {
+            case Op::Note: {
+                ++local;
+                const NodeHash made(nameOf(QByteArray::number(local)), local, local);
+                run.noteUnchanged(path, hash, made);
+                expected[step.path] = {hash, made};
+                break;
+            }
+            case Op::Forget:
+                run.forgetUnchanged(path);
+                expected.erase(step.path);
+                break;
+            case Op::Ask: {
+                const auto found = expected.find(step.path);
+                const bool known
+                    = found != expected.end() && !hash.isEmpty() && found->second.first == hash;
+                const NodeHash *answer = run.unchangedLocal(path, hash);
+                ASSERT_EQ(answer != nullptr, known) << step.path << " at " << step.hash;
+                if (answer) {
+                    EXPECT_EQ(answer->bytes(), found->second.second.bytes()) << step.path;
+                    EXPECT_EQ(answer->stamp(), found->second.second.stamp()) << step.path;
+                }
+                break;
+            }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -996,6 +996,37 @@ TEST_P(SyncCloudModeTest, whatABatchDownloadedIsInTheLibraryOfTheBatchesAfterIt)
     EXPECT_EQ(libraryFiles(other.library.path()), written);
 }
 
+// What a batch downloaded is known by its files' sizes and times in the batches after it: none
+// of its files is read again to be hashed, in that sync or the next.
+TEST_P(SyncCloudModeTest, whatABatchDownloadedIsNotHashedAgainByTheBatchesAfterIt)
+{
+    constexpr int kDocuments = 6;
+    for (int n = 1; n <= kDocuments; ++n)
+        writeDocument(first->library, n, 2);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+
+    Device &other = addSecondDevice(GetParam());
+    Settings settings = other.engine->settings();
+    settings.maxLockCountValue = 2;
+    other.engine->setSettings(settings);
+    std::vector<std::string> hashed;
+    {
+        qztest::CategoryLogCapture log("qz.synchronizer.hasher", true);
+        ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+        EXPECT_EQ(
+            other.count(step(sync1_5::State::LoadPreviousTree, gentree::State::LoadPreviousTree)),
+            kDocuments / 2);
+        ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+        for (const QString &message : log.messages()) {
+            if (message.startsWith(QStringLiteral("Started hashing of "))
+                && message.contains(other.library.path()))
+                hashed.push_back(message.toStdString());
+        }
+    }
+    EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
+    EXPECT_EQ(hashed, std::vector<std::string>());
+}
+
 // A document stored while the first batch runs asks for a sync of its own; the batches that
 // follow still take the rest of the library.
 TEST_P(SyncCloudModeTest, anEntryAskedForDuringABatchedSyncLeavesNoDocumentBehind)

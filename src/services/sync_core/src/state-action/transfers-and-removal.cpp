@@ -207,7 +207,20 @@ void TransfersAndRemovalAction::noteLocalContent()
                     entry->children().begin(), entry->children().end(),
                     [](const auto &child) { return child->isMarked(Marker::ForDownload); }));
     };
-    if (!content || std::none_of(root().entries().begin(), root().entries().end(), downloads))
+    if (!content)
+        return;
+    // Whether any document downloads, asked first of the ones this batch locked, which are
+    // the ones that mostly do: a look from the start of the library passes, late in a large
+    // one, over most of the documents and their files before it reaches one.
+    const auto lockedDownloads = [&] {
+        return std::any_of(m_lockedEntries.taken().begin(), m_lockedEntries.taken().end(),
+                           [&](const entry::Id &id) {
+                               const EntryNode *entry = root().findEntry(id);
+                               return entry && downloads(entry);
+                           });
+    };
+    if (!lockedDownloads()
+        && std::none_of(root().entries().begin(), root().entries().end(), downloads))
         return;
     // Files are named by their SHA-256: a file of the library that holds a blob to download
     // serves as its source, whichever document it belongs to.

@@ -1,6 +1,10 @@
 #include "fake-sync-context.h"
+#include "hash-helper.h"
+#include "node-tree-dump.h"
+#include "run-content.h"
 #include "state-action/build-local-tree-action.h"
 #include "sync-test-support.h"
+#include "tree-support.h"
 
 #include "failing-file-system.h"
 
@@ -8,9 +12,18 @@
 #include "testsupport/fixtures.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -153,6 +166,168 @@ TEST_F(BuildLocalTreeTest, SchemaMigrationAtCloudRequest)
             ? std::vector<SyncReport::Type> {*row.reported}
             : std::vector<SyncReport::Type> {};
         EXPECT_EQ(types, expected) << row.name;
+    }
+}
+
+// A later batch of a sync takes the documents an earlier batch found unchanged from what that
+// batch noted, and ends with the tree, the locks and the notes that a batch knowing nothing
+// would make: for each way a document can have changed since, that document is built anew.
+TEST_F(BuildLocalTreeTest, ALaterBatchBuildsTheTreeThatABatchKnowingNothingBuilds)
+{
+    const qint64 lastSync = QDateTime::currentMSecsSinceEpoch() - 10'000;
+    const qint64 modified = lastSync - 60'000;
+    // Settled documents, documents still to come (in the tree, not in the library) between
+    // them, and one the library has and the tree does not.
+    const std::vector<int> settled = {0, 2, 4, 6, 8};
+    const std::vector<int> toCome = {1, 3, 5};
+    const int added = 9;
+    const auto writeFile = [&](const QString &name, const QByteArray &bytes, qint64 time) {
+        m_dir.writeFile(name, bytes);
+        ASSERT_TRUE(m_fs.setFileTime(m_dir.filePath(name), QDateTime::fromMSecsSinceEpoch(time),
+                                     QFileDevice::FileModificationTime));
+    };
+    const auto writeLibrary = [&] {
+        for (const int n : settled) {
+            for (const char *suffix : {".metadata", ".content"})
+                writeFile(localDoc(n).toString() + suffix, "0123456789", modified);
+        }
+        for (const char *suffix : {".metadata", ".content"})
+            writeFile(localDoc(added).toString() + suffix, "new", modified);
+    };
+    // The tree as a later batch loads it: what the last batch saved, the cloud's side built.
+    const auto loadTree = [&] {
+        m_context.m_tree = StateTree();
+        m_context.m_tree.metadata.version = 8;
+        m_context.m_tree.metadata.lastSyncTimestamp = lastSync;
+        RootNode &root = m_context.m_tree.root;
+        for (const int n : settled) {
+            EntryNode &entry = root.getOrCreateEntry(localDoc(n));
+            for (const char *suffix : {".metadata", ".content"})
+                entry.getOrCreateChild(localDoc(n).toByteArray() + suffix).hash(Location::Previous)
+                    = NodeHash(synctest::hashOf(suffix), 10, modified);
+            entry.hash(Location::Previous) = computeParentHash(
+                entry, Location::Previous, SyncMode::Sync1_5, SchemaVersion::hashOfHashesV3);
+            entry.hash(Location::Server) = entry.hash(Location::Previous);
+        }
+        for (const int n : toCome) {
+            EntryNode &entry = root.getOrCreateEntry(localDoc(n));
+            entry.getOrCreateChild(localDoc(n).toByteArray() + ".content").hash(Location::Server)
+                = NodeHash(digest('c'), 2, 0);
+            entry.hash(Location::Server) = NodeHash(digest('e'), 0, 0);
+        }
+    };
+    struct Outcome
+    {
+        std::vector<std::string> nodes;
+        std::vector<entry::Id> locked;
+        std::optional<bool> succeeded;
+        std::vector<std::string> reports;
+    };
+    const auto build = [&](const std::function<void(RunContent *)> &change,
+                           const std::shared_ptr<RunContent> &content) {
+        loadTree();
+        m_context.m_request = ExecuteRequest();
+        change(content.get());
+        m_context.content = content;
+        m_locker
+            = EntryLocker({m_dir.path() + "/", 64, &m_context.m_tree, false, &m_context.m_request});
+        const std::size_t reportedBefore = m_report.messages().size();
+        Outcome outcome;
+        outcome.succeeded = run();
+        const RootNode &root = m_context.m_tree.root;
+        const auto line = [](const Node &node) {
+            const NodeHash &local = node.hash(Location::Local);
+            return fmt::format("{} local={} {} @{} markers={}", dumpNode(node, 0, 0),
+                               local.toHex().toStdString(), local.size(), local.stamp(),
+                               node.markers());
+        };
+        // The root's hash is stamped with the time it is made.
+        outcome.nodes.push_back(
+            fmt::format("{}", root.hash(Location::Local).toHex().toStdString()));
+        for (const auto &entry : root.entries()) {
+            outcome.nodes.push_back(line(*entry));
+            for (const auto &child : entry->children())
+                outcome.nodes.push_back(line(*child));
+        }
+        outcome.locked = m_locker.taken();
+        for (std::size_t i = reportedBefore; i < m_report.messages().size(); ++i)
+            outcome.reports.push_back(fmt::format("{} {}", m_report.messages()[i].path,
+                                                  m_report.messages()[i].detail.toStdString()));
+        // As a batch's end tells the listing.
+        if (content)
+            content->listing().touch(m_locker.taken());
+        m_locker.unlockAll();
+        return outcome;
+    };
+    const auto edit
+        = [&](int n) { writeFile(localDoc(n).toString() + ".content", "edited", modified + 1000); };
+    struct Row
+    {
+        const char *name;
+        std::function<void(RunContent *)> change;
+    };
+    const std::vector<Row> rows = {
+        {"nothing changed", [](RunContent *) {}},
+        {"marked since",
+         [&](RunContent *) {
+             m_context.m_tree.root.getOrCreateEntry(localDoc(2)).mark(Marker::ForceSchemaUpload);
+         }},
+        {"the cloud holds another state",
+         [&](RunContent *) {
+             m_context.m_tree.root.getOrCreateEntry(localDoc(4)).hash(Location::Server)
+                 = NodeHash(digest('s'), 0, 0);
+         }},
+        {"synced at another state since",
+         [&](RunContent *) {
+             EntryNode &entry = m_context.m_tree.root.getOrCreateEntry(localDoc(0));
+             entry.getOrCreateChild(localDoc(0).toByteArray() + ".content").hash(Location::Previous)
+                 = NodeHash(synctest::hashOf("edited"), 6, modified + 1000);
+             entry.hash(Location::Previous) = computeParentHash(
+                 entry, Location::Previous, SyncMode::Sync1_5, SchemaVersion::hashOfHashesV3);
+             entry.hash(Location::Server) = entry.hash(Location::Previous);
+         }},
+        {"edited, with a request for it",
+         [&](RunContent *) { m_context.m_request.toSync.insert(localDoc(6)); }},
+        {"asked to be archived",
+         [&](RunContent *) { m_context.m_request.toArchive.insert(localDoc(8)); }},
+        {"edited by the holder its lock was released to",
+         [&](RunContent *content) {
+             if (content)
+                 content->forgetUnchanged(localDoc(2).toByteArray());
+         }},
+    };
+    const std::map<std::string, int> edited
+        = {{"synced at another state since", 0},
+           {"edited, with a request for it", 6},
+           {"edited by the holder its lock was released to", 2}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        writeLibrary();
+        // The earlier batch, which found the settled documents unchanged.
+        const auto carried = std::make_shared<RunContent>();
+        const Outcome earlier = build([](RunContent *) {}, carried);
+        ASSERT_EQ(earlier.succeeded, true);
+        if (const auto found = edited.find(row.name); found != edited.end())
+            edit(found->second);
+        const Outcome later = build(row.change, carried);
+        const Outcome whole = build(row.change, std::make_shared<RunContent>());
+        const auto expectSame = [](const Outcome &a, const Outcome &b) {
+            EXPECT_EQ(a.succeeded, b.succeeded);
+            ASSERT_EQ(a.nodes.size(), b.nodes.size());
+            for (std::size_t i = 0; i < a.nodes.size(); ++i)
+                EXPECT_EQ(a.nodes[i], b.nodes[i]);
+            EXPECT_EQ(a.locked, b.locked);
+            EXPECT_EQ(a.reports, b.reports);
+        };
+        expectSame(later, whole);
+        // And what the later batch noted serves a batch after it, of the same state, as well.
+        {
+            SCOPED_TRACE("the batch after");
+            expectSame(build(row.change, carried),
+                       build(row.change, std::make_shared<RunContent>()));
+        }
     }
 }
 

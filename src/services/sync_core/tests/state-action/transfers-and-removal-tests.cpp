@@ -170,6 +170,77 @@ TEST_F(TransfersTest, aConflictingFileIsStoredBesideTheLocalOne)
                                    entry::file::Path(kDoc.toByteArray() + ".content")}));
 }
 
+// The library's files are noted as sources of the batch's downloads whenever any document of
+// the tree downloads, locked or not, marked itself or on a file only; never when none does.
+TEST_F(TransfersTest, theLibrarysFilesServeAsSourcesOnlyInABatchThatDownloads)
+{
+    const entry::Id settled("5e0a9c1d-2b3f-4c5d-8e6f-000000000001");
+    const QByteArray settledBytes = "settled content";
+    const QByteArray remote = "downloaded pdf";
+    struct Row
+    {
+        const char *name;
+        bool lockSettled;
+        bool lockDownload;
+        Markers documentMarkers;
+        Markers fileMarkers;
+        bool noted;
+    };
+    const Markers download = markerBits(Marker::ForDownload) | markerBits(Marker::Rehash);
+    const std::vector<Row> rows = {
+        {"a locked document downloads", false, true, download, markerBits(Marker::ForDownload),
+         true},
+        {"only a file of a locked document downloads", false, true, markerBits(Marker::Rehash),
+         markerBits(Marker::ForDownload), true},
+        {"a document not locked downloads", true, false, download, markerBits(Marker::ForDownload),
+         true},
+        {"a document rolled back", true, true, download | markerBits(Marker::Rollback),
+         markerBits(Marker::ForDownload), false},
+        {"nothing downloads", true, true, 0, 0, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        syncContext.m_tree = StateTree();
+        locker = std::make_unique<EntryLocker>(
+            EntryLocker::Config {root(), 8, &syncContext.m_tree, false, &syncContext.m_request});
+        const auto content = std::make_shared<RunContent>();
+        syncContext.content = content;
+        QFile::remove(dir.filePath(kDocText + ".pdf"));
+        upload(remote, "staging.pdf");
+
+        dir.writeFile(settled.toString() + ".content", settledBytes);
+        auto &kept = syncContext.m_tree.root.getOrCreateEntry(settled);
+        auto &file = kept.getOrCreateChild(settled.toByteArray() + ".content");
+        file.hash(Location::Local)
+            = NodeHash(hashData(settledBytes).toByteArray(), settledBytes.size(), 1);
+        for (const Location location : {Location::Previous, Location::Server, Location::Final})
+            file.hash(location) = file.hash(Location::Local);
+        kept.hash(Location::Local) = NodeHash(hashData("settled").toByteArray(), 0, 0);
+        for (const Location location : {Location::Previous, Location::Server, Location::Final})
+            kept.hash(location) = kept.hash(Location::Local);
+
+        auto &entry = syncContext.m_tree.root.getOrCreateEntry(kDoc);
+        auto &pdf = entry.getOrCreateChild(kDoc.toByteArray() + ".pdf");
+        pdf.hash(Location::Server) = NodeHash(hashData(remote).toByteArray(), remote.size(), 1);
+        pdf.hash(Location::Final) = pdf.hash(Location::Server);
+        pdf.setMarkers(row.fileMarkers);
+        entry.setMarkers(row.documentMarkers);
+        if (row.lockSettled) {
+            ASSERT_TRUE(locker->tryLock(settled));
+        }
+        if (row.lockDownload) {
+            ASSERT_TRUE(locker->tryLock(kDoc));
+        }
+
+        run();
+        ASSERT_TRUE(succeeded->count() == 1 || failed->count() == 1);
+        // What the step noted stands: noting the document at the same hash again is not asked.
+        EXPECT_EQ(!content->noteDocumentContent(kept.path(), kept.hash(Location::Local).bytes()),
+                  row.noted);
+        locker->unlockAll();
+    }
+}
+
 // A document's downloads land in its own folder and in the library's; until both folders are
 // flushed the document is not taken as stored.
 TEST_F(TransfersTest, aDocumentIsStoredOnlyOnceEveryFolderItChangedIsFlushed)
