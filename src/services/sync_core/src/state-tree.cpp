@@ -2,6 +2,7 @@
 
 #include "crc32c.h"
 #include "sync-log.h"
+#include "walk-ahead.h"
 
 #include "filesystem/file-system.h"
 
@@ -340,7 +341,11 @@ void turnIntoReadBackForm(StateTree &tree, RootNode::Entries *unsaved)
     // One walk that turns the entries the file holds and moves the others out (or drops them),
     // both in their order: every batch of a sync passes over the whole library here.
     auto kept = entries.begin();
-    for (auto &entry : entries) {
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        // The documents ahead are not moved yet: their Final hashes become their Previous
+        // ones.
+        fetchAhead(entries, at, {false, Location::Final});
+        auto &entry = entries[at];
         if (entry->hash(Location::Final).isEmpty()) {
             if (unsaved)
                 unsaved->push_back(std::move(entry));

@@ -7,6 +7,7 @@
 #include "sync_core/common.h"
 #include "sync_core/hash.h"
 #include "sync_core/root-node.h"
+#include "walk-ahead.h"
 
 #include "entryfile/entry-files.h"
 #include "entryfile/helper-functions.h"
@@ -150,6 +151,8 @@ void SavePreviousTreeAction::prepareTreeForSave(RootNode &root)
     std::optional<ParentHashFeed> rootHash;
     const RootNode::Entries &entries = root.entries();
     for (auto at = entries.begin(); at != entries.end(); ++at) {
+        // The Final hashes' bytes, whose count a rollback's copy and the journal's look at.
+        fetchAhead(entries, std::size_t(at - entries.begin()), {false, Location::Final});
         EntryNode &entry = **at;
         if (!keepInactive) {
             entry.unmark(Marker::Inactive);
