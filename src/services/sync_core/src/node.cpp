@@ -7,11 +7,31 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace qzsync {
 
-Node::Node(QByteArray path) : m_path(std::move(path))
+namespace {
+
+// A search for each slash is quicker than a count over the whole path.
+bool exactlyTwoSlashes(const QByteArray &path)
+{
+    const char *const end = path.constData() + path.size();
+    const char *at = path.constData();
+    for (int slashes = 0; slashes < 3; ++slashes) {
+        at = static_cast<const char *>(std::memchr(at, '/', std::size_t(end - at)));
+        if (!at)
+            return slashes == 2;
+        ++at;
+    }
+    return false;
+}
+
+} // namespace
+
+Node::Node(QByteArray path)
+    : m_resource(exactlyTwoSlashes(path)), m_page(path.endsWith(".qz")), m_path(std::move(path))
 {
     // Fatal in every build: nodes are keyed by their path.
     PESTD_ASSERT(!m_path.isEmpty(), "!m_path.isEmpty()");

@@ -32,21 +32,6 @@ bool isEmptyContent(const NodeHash &slot)
     return slot.bytes() == emptyContentDigest();
 }
 
-// Exactly two slashes. Asked of every file of every document in every batch: a search for
-// each slash is quicker than a count over the whole path.
-bool isResourcePath(const QByteArray &path)
-{
-    const char *const end = path.constData() + path.size();
-    const char *at = path.constData();
-    for (int slashes = 0; slashes < 3; ++slashes) {
-        at = static_cast<const char *>(std::memchr(at, '/', std::size_t(end - at)));
-        if (!at)
-            return slashes == 2;
-        ++at;
-    }
-    return false;
-}
-
 // Local and Server agree on the bytes and the size, and nothing is asked of the node: the
 // comparison can only say Either, and the Final hash is the Local one.
 bool settledFile(const Node &node)
@@ -73,10 +58,9 @@ bool settledEntry(const EntryNode &entry)
     for (const auto &child : entry.children()) {
         if (!settledFile(*child))
             return false;
-        const QByteArray &path = child->path();
-        if (isResourcePath(path) && !(page && path.startsWith(page->path().chopped(3))))
+        if (child->isResource() && !(page && child->path().startsWith(page->path().chopped(3))))
             return false;
-        if (path.endsWith(".qz"))
+        if (child->isPage())
             page = child.get();
     }
     return true;
@@ -101,10 +85,9 @@ std::optional<qint64> newDownloadBytes(const EntryNode &entry)
     for (const auto &child : entry.children()) {
         if (!onlyOnServer(*child))
             return std::nullopt;
-        const QByteArray &path = child->path();
-        if (isResourcePath(path) && !(page && path.startsWith(page->path().chopped(3))))
+        if (child->isResource() && !(page && child->path().startsWith(page->path().chopped(3))))
             return std::nullopt;
-        if (path.endsWith(".qz"))
+        if (child->isPage())
             page = child.get();
         bytes += child->hash(Location::Server).size();
     }
@@ -232,7 +215,7 @@ void ResolveTreeHelper::resolveEntry(EntryNode &entry)
     for (const auto &child : entry.children()) {
         resolveNode(*child, page);
         markers |= child->markers() & kPropagationMask;
-        if (child->path().endsWith(".qz"))
+        if (child->isPage())
             page = child.get();
     }
     applyCombinedMarkers(entry, markers);
@@ -244,7 +227,7 @@ void ResolveTreeHelper::resolveEntry(EntryNode &entry)
 void ResolveTreeHelper::resolveNode(Node &node, const Node *page)
 {
     Resolution resolution = compare(node);
-    if (isResourcePath(node.path()))
+    if (node.isResource())
         resolution = adjustResourceResolution(node, page, resolution);
     handleResolution(node, resolution);
 }

@@ -75,7 +75,8 @@ TEST(SyncNodeHash, CopyGivesEverythingOfTheSource)
         NodeHash target;
         NodeHash source;
     } rows[] = {
-        {"the same bytes, made otherwise", shared, NodeHash(bytes, 11, 21, SchemaVersion::hashOfSchemaV4)},
+        {"the same bytes, made otherwise", shared,
+         NodeHash(bytes, 11, 21, SchemaVersion::hashOfSchemaV4)},
         {"the same bytes, no version", shared, NodeHash(bytes, 10, 20)},
         {"other bytes", shared, NodeHash(QByteArray(32, 'i'), 10, 20)},
         {"an empty slot given bytes", NodeHash(), shared},
@@ -112,6 +113,40 @@ TEST(SyncNode, NewNodes)
     EXPECT_EQ(RootNode::id(), entry::Id("."));
 }
 
+// The resolution takes a file for a page or a resource by what its node says, not by its path:
+// the node must say what the path does, and keep saying it once moved or reset.
+TEST(SyncNode, KindOfFileItsPathNames)
+{
+    struct Row
+    {
+        const char *path;
+        bool resource;
+        bool page;
+    };
+    const Row rows[] = {
+        {"doc.metadata", false, false},
+        {"doc/page.qz", false, true},
+        {"doc/page/image.png", true, false},
+        {"doc/page/inner.qz", true, true},
+        {"doc/a/b/c", false, false},
+        {"doc/page.qz/", true, false},
+        {"a//", true, false},
+        {"doc.qz.content", false, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path);
+        Node node {QByteArray(row.path)};
+        EXPECT_EQ(node.isResource(), row.resource);
+        EXPECT_EQ(node.isPage(), row.page);
+        node.mark(Marker::ForDownload);
+        node.resetToNew();
+        EXPECT_EQ(node.isResource(), row.resource);
+        EXPECT_EQ(node.isPage(), row.page);
+        const Node moved(std::move(node));
+        EXPECT_EQ(moved.isResource(), row.resource);
+        EXPECT_EQ(moved.isPage(), row.page);
+    }
+}
 // Each row starts from a clean node with `initial` markers and applies one operation.
 TEST(SyncNode, MarkAndUnmark)
 {

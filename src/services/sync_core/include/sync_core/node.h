@@ -42,6 +42,13 @@ public:
     }
 
     const QByteArray &path() const { return m_path; }
+    // What the path names, read once when the node is made: the walks ask it of every file of
+    // every document in every batch, and reading each path's bytes again would cost a miss in
+    // memory for each.
+    // A resource: exactly two slashes ("document/page/resource").
+    bool isResource() const { return m_resource; }
+    // A page: the path ends with ".qz".
+    bool isPage() const { return m_page; }
     qint32 hints() const { return m_hints; }
     void setHints(qint32 hints) { m_hints = hints; }
 
@@ -117,6 +124,8 @@ private:
     qint32 m_hints = 0;
     bool m_dirty = false;
     bool m_stored = false;
+    bool m_resource = false;
+    bool m_page = false;
     NodeHash m_finalHash;
     NodeHash m_previousHash;
     NodeHash m_serverHash;
