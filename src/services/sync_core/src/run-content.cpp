@@ -108,7 +108,13 @@ void RunContent::forgetSchema(const QByteArray &hexName)
 const RunContent::ServerSide *RunContent::serverSide(const QByteArray &hexName) const
 {
     const auto found = m_serverSides.constFind(hexName);
-    return found == m_serverSides.cend() ? nullptr : &found.value();
+    return found == m_serverSides.cend() ? nullptr : found.value().get();
+}
+
+std::shared_ptr<const RunContent::ServerSide>
+RunContent::sharedServerSide(const QByteArray &hexName) const
+{
+    return m_serverSides.value(hexName);
 }
 
 void RunContent::keepServerSide(const QByteArray &hexName, ServerSide side)
@@ -117,7 +123,7 @@ void RunContent::keepServerSide(const QByteArray &hexName, ServerSide side)
     m_schemas.remove(hexName);
     if (m_serverSides.contains(hexName))
         ++m_sidesKept;
-    m_serverSides.insert(hexName, std::move(side));
+    m_serverSides.insert(hexName, std::make_shared<const ServerSide>(std::move(side)));
 }
 
 namespace {

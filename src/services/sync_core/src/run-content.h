@@ -36,6 +36,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -72,6 +73,10 @@ public:
         std::vector<Child> children;
     };
     const ServerSide *serverSide(const QByteArray &hexName) const;
+    // The same, held for a step that applies it later: the root's side lists every document
+    // of the library, and a copy of it for each batch would cost a count on each one's path
+    // and hash.
+    std::shared_ptr<const ServerSide> sharedServerSide(const QByteArray &hexName) const;
     void keepServerSide(const QByteArray &hexName, ServerSide side);
     // The build step of a batch ended with its nodes made of the sides as they are now.
     void noteSidesApplied() { m_sidesApplied = m_sidesKept; }
@@ -145,7 +150,7 @@ private:
 
     std::optional<qint64> m_generation;
     QHash<QByteArray, QByteArray> m_schemas;
-    QHash<QByteArray, ServerSide> m_serverSides;
+    QHash<QByteArray, std::shared_ptr<const ServerSide>> m_serverSides;
     // Grows whenever a side kept goes or is replaced: a node built from the sides while it has
     // one value holds what a side of the same name gives.
     quint64 m_sidesKept = 0;

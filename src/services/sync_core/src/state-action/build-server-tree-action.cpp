@@ -295,11 +295,13 @@ void BuildServerTreeAction::setupJob(Node &node, bool isRoot)
     }
     const QByteArray name = node.hash(Location::Server).toHex();
     if (const std::shared_ptr<RunContent> content = m_context->runContent()) {
-        if (const RunContent::ServerSide *side = content->serverSide(name); side && isRoot) {
+        if (std::shared_ptr<const RunContent::ServerSide> side
+            = isRoot ? content->sharedServerSide(name) : nullptr) {
             QMetaObject::invokeMethod(
                 this,
-                [this, &node, side = *side, stillKept = content->sidesAppliedStillKept()] {
-                    applyRootSide(static_cast<RootNode &>(node), side,
+                [this, &node, side = std::move(side),
+                 stillKept = content->sidesAppliedStillKept()] {
+                    applyRootSide(static_cast<RootNode &>(node), *side,
                                   m_context->takeSpareEntries(), stillKept);
                     onServerSchemaDownloaded(node, true, {});
                 },
