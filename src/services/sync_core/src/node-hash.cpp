@@ -10,9 +10,15 @@ SchemaVersion NodeHash::schemaVersion() const
                                                       : SchemaVersion::hashOfHashesV3;
 }
 
+QByteArray NodeHash::toHex() const
+{
+    const QByteArrayView view = bytes();
+    return QByteArray::fromRawData(view.data(), view.size()).toHex();
+}
+
 void NodeHash::clear()
 {
-    m_bytes.clear();
+    dropHeldBytes();
     m_size = 0;
     m_stamp = 0;
 }
