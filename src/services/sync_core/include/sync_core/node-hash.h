@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -49,48 +50,44 @@ public:
     {
         static_assert(Hash::size == kDigestBytes);
         setVersionSlot(version);
-        std::memcpy(m_data, hash.bytes().data(), kDigestBytes);
+        std::memcpy(m_data.data(), hash.bytes().data(), kDigestBytes);
     }
 
+    // Only a hash of a length no digest has takes the way out of line: every walk over the
+    // library copies hashes, and the copy of a digest is a handful of moves.
     NodeHash(const NodeHash &other)
-        : m_kind(other.m_kind),
-          m_hasVersion(other.m_hasVersion),
-          m_version(other.m_version),
-          m_size(other.m_size),
-          m_stamp(other.m_stamp)
     {
-        if (other.m_kind == Kind::Other)
-            new (m_data) QByteArray(*other.heldBytes());
+        if (other.m_kind == Kind::Other) [[unlikely]]
+            assignHeld(other);
         else
-            std::memcpy(m_data, other.m_data, kDigestBytes);
+            copyPlain(other);
     }
-    NodeHash(NodeHash &&other) noexcept : NodeHash() { *this = std::move(other); }
+    NodeHash(NodeHash &&other) noexcept
+    {
+        if (other.m_kind == Kind::Other) [[unlikely]]
+            moveHeld(other);
+        else
+            copyPlain(other);
+    }
     NodeHash &operator=(const NodeHash &other)
     {
-        if (this == &other)
-            return *this;
-        if (m_kind == Kind::Other || other.m_kind == Kind::Other)
-            assignBytes(other.bytes());
-        else
-            std::memcpy(m_data, other.m_data, kDigestBytes);
-        m_kind = other.m_kind;
-        takeDescription(other);
+        if (m_kind == Kind::Other || other.m_kind == Kind::Other) [[unlikely]]
+            return assignHeld(other);
+        copyPlain(other);
         return *this;
     }
     NodeHash &operator=(NodeHash &&other) noexcept
     {
-        if (this == &other)
-            return *this;
-        if (other.m_kind != Kind::Other)
-            return *this = other;
-        dropHeldBytes();
-        new (m_data) QByteArray(std::move(*other.heldBytes()));
-        m_kind = Kind::Other;
-        other.dropHeldBytes();
-        takeDescription(other);
+        if (m_kind == Kind::Other || other.m_kind == Kind::Other) [[unlikely]]
+            return moveHeld(other);
+        copyPlain(other);
         return *this;
     }
-    ~NodeHash() { dropHeldBytes(); }
+    ~NodeHash()
+    {
+        if (m_kind == Kind::Other) [[unlikely]]
+            dropHeldBytes();
+    }
 
     // A view of the slot's own bytes: it lasts as long as the slot holds them. A null view for
     // a slot never given bytes or cleared, as a null QByteArray.
@@ -100,9 +97,9 @@ public:
         case Kind::Null:
             return {};
         case Kind::Empty:
-            return QByteArrayView(m_data, 0);
+            return QByteArrayView(m_data.data(), 0);
         case Kind::Digest:
-            return QByteArrayView(m_data, kDigestBytes);
+            return QByteArrayView(m_data.data(), kDigestBytes);
         case Kind::Other:
             break;
         }
@@ -135,7 +132,7 @@ public:
     friend bool operator==(const NodeHash &a, const NodeHash &b)
     {
         if (a.m_kind == Kind::Digest && b.m_kind == Kind::Digest)
-            return std::memcmp(a.m_data, b.m_data, kDigestBytes) == 0;
+            return a.m_data == b.m_data;
         return a.bytes() == b.bytes();
     }
     static bool sameBytes(QByteArrayView a, QByteArrayView b)
@@ -156,11 +153,19 @@ private:
     enum class Kind : std::uint8_t { Null, Empty, Digest, Other };
     static_assert(sizeof(QByteArray) <= kDigestBytes && alignof(QByteArray) <= 8);
 
-    QByteArray *heldBytes() { return std::launder(reinterpret_cast<QByteArray *>(m_data)); }
+    QByteArray *heldBytes() { return std::launder(reinterpret_cast<QByteArray *>(m_data.data())); }
     const QByteArray *heldBytes() const
     {
-        return std::launder(reinterpret_cast<const QByteArray *>(m_data));
+        return std::launder(reinterpret_cast<const QByteArray *>(m_data.data()));
     }
+    void copyPlain(const NodeHash &other)
+    {
+        m_data = other.m_data;
+        m_kind = other.m_kind;
+        takeDescription(other);
+    }
+    NodeHash &assignHeld(const NodeHash &other);
+    NodeHash &moveHeld(NodeHash &other);
     void dropHeldBytes()
     {
         if (m_kind == Kind::Other)
@@ -175,10 +180,10 @@ private:
         } else if (bytes.isEmpty()) {
             m_kind = Kind::Empty;
         } else if (bytes.size() == kDigestBytes) {
-            std::memcpy(m_data, bytes.data(), kDigestBytes);
+            std::memcpy(m_data.data(), bytes.data(), kDigestBytes);
             m_kind = Kind::Digest;
         } else {
-            new (m_data) QByteArray(bytes.toByteArray());
+            new (m_data.data()) QByteArray(bytes.toByteArray());
             m_kind = Kind::Other;
         }
     }
@@ -206,7 +211,7 @@ private:
         m_version = version.value_or(SchemaVersion {});
     }
 
-    alignas(QByteArray) char m_data[kDigestBytes] = {};
+    alignas(QByteArray) std::array<char, kDigestBytes> m_data {};
     Kind m_kind = Kind::Null;
     bool m_hasVersion = false;
     SchemaVersion m_version {};
