@@ -274,8 +274,9 @@ void takeSettledInALaterBatch(benchmark::State &state)
         entry->hash(Location::Final) = entry->hash(Location::Previous);
         for (const auto &child : entry->children())
             child->hash(Location::Final) = child->hash(Location::Previous);
-        noted.insert(entry->path(),
-                     {entry->hash(Location::Previous).bytes(), entry->hash(Location::Previous)});
+        noted.insert(
+            entry->path(),
+            {entry->hash(Location::Previous).toByteArray(), entry->hash(Location::Previous)});
     }
     root.hash(Location::Final) = root.hash(Location::Previous);
     int taken = 0;

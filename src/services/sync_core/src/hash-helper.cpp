@@ -80,9 +80,9 @@ void ParentHashFeed::add(const Node &child)
     m_size += slot.size();
     if (m_ofSchema)
         return;
-    const QByteArray &bytes = slot.bytes();
+    const QByteArrayView bytes = slot.bytes();
     if (m_mode == SyncMode::GenTree) {
-        m_sum += std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+        m_sum += std::span(reinterpret_cast<const std::uint8_t *>(bytes.data()),
                            static_cast<std::size_t>(bytes.size()));
         return;
     }
@@ -93,7 +93,7 @@ void ParentHashFeed::add(const Node &child)
         updateDigest(m_context, bytes);
         return;
     }
-    std::copy(bytes.constData(), bytes.constData() + bytes.size(), m_run.data() + m_runSize);
+    std::copy(bytes.data(), bytes.data() + bytes.size(), m_run.data() + m_runSize);
     m_runSize += bytes.size();
 }
 
@@ -123,7 +123,7 @@ std::pair<NodeHash, quint32> ParentHashFeed::finish()
     }
     LOG_DEBUG(lcSynchronizer, "Hash ({}) ver {} requested for node {}, schema hash={}; location={}",
               m_mode, m_version, m_node.path(), hash, m_location);
-    return {NodeHash(hash.toByteArray(), m_size, m_stamp, m_version), m_count};
+    return {NodeHash(hash, m_size, m_stamp, m_version), m_count};
 }
 
 std::pair<NodeHash, quint32> parentNodeHash(const EntryNode &node, Location location, SyncMode mode,

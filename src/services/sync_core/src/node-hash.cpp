@@ -10,9 +10,38 @@ SchemaVersion NodeHash::schemaVersion() const
                                                       : SchemaVersion::hashOfHashesV3;
 }
 
+NodeHash &NodeHash::assignHeld(const NodeHash &other)
+{
+    if (this == &other)
+        return *this;
+    assignBytes(other.bytes());
+    takeDescription(other);
+    return *this;
+}
+
+NodeHash &NodeHash::moveHeld(NodeHash &other)
+{
+    if (this == &other)
+        return *this;
+    if (other.m_kind != Kind::Other)
+        return assignHeld(other);
+    dropHeldBytes();
+    new (m_data.data()) QByteArray(std::move(*other.heldBytes()));
+    m_kind = Kind::Other;
+    other.dropHeldBytes();
+    takeDescription(other);
+    return *this;
+}
+
+QByteArray NodeHash::toHex() const
+{
+    const QByteArrayView view = bytes();
+    return QByteArray::fromRawData(view.data(), view.size()).toHex();
+}
+
 void NodeHash::clear()
 {
-    m_bytes.clear();
+    dropHeldBytes();
     m_size = 0;
     m_stamp = 0;
 }

@@ -73,7 +73,7 @@ NodeHash NodeHasher::result() const
 {
     if (!m_result)
         return {};
-    return NodeHash(m_result->toByteArray(), m_bytesRead, m_stamp, SchemaVersion::hashOfHashesV3);
+    return NodeHash(*m_result, m_bytesRead, m_stamp, SchemaVersion::hashOfHashesV3);
 }
 
 } // namespace qzsync

@@ -112,9 +112,9 @@ SchemaVersion Node::effectiveSchemaVersion(SchemaVersion requested) const
 
 bool Node::changedSincePrevious() const
 {
-    // Without a look at the bytes when both slots hold one copy of them, as a settled node's
-    // do: the save asks it of every node of the library in every batch.
-    return !NodeHash::sameBytes(m_finalHash.bytes(), m_previousHash.bytes());
+    // The save asks it of every node of the library in every batch: the two slots hold their
+    // bytes themselves, in the lines of the node the walk reads anyway.
+    return m_finalHash != m_previousHash;
 }
 
 } // namespace qzsync

@@ -140,11 +140,11 @@ void RunContent::noteServerHashChecked(const EntryNode &entry)
     const NodeHash &server = entry.hash(Location::Server);
     if (!hashOfHashes(server))
         return;
-    CheckedServerHash checked {server.bytes(), {}};
+    CheckedServerHash checked {server, {}};
     checked.files.reserve(entry.children().size());
     for (const auto &child : entry.children()) {
-        if (const QByteArray &bytes = child->hash(Location::Server).bytes(); !bytes.isEmpty())
-            checked.files.push_back(bytes);
+        if (const NodeHash &file = child->hash(Location::Server); !file.isEmpty())
+            checked.files.push_back(file);
     }
     m_checkedServerHashes.insert(entry.path(), std::move(checked));
 }
@@ -153,14 +153,14 @@ bool RunContent::serverHashCheckedBefore(const EntryNode &entry) const
 {
     const NodeHash &server = entry.hash(Location::Server);
     const CheckedServerHash *found = m_checkedServerHashes.find(entry.path());
-    if (!found || !hashOfHashes(server) || !NodeHash::sameBytes(found->hash, server.bytes()))
+    if (!found || !hashOfHashes(server) || found->hash != server)
         return false;
     auto file = found->files.cbegin();
     for (const auto &child : entry.children()) {
-        const QByteArray &bytes = child->hash(Location::Server).bytes();
-        if (bytes.isEmpty())
+        const NodeHash &slot = child->hash(Location::Server);
+        if (slot.isEmpty())
             continue;
-        if (file == found->files.cend() || !NodeHash::sameBytes(*file, bytes))
+        if (file == found->files.cend() || *file != slot)
             return false;
         ++file;
     }
@@ -177,14 +177,14 @@ void RunContent::noteFile(const QByteArray &hexName, const QString &path)
     m_nameOfFile.insert(path, hexName);
 }
 
-bool RunContent::noteDocumentContent(const QByteArray &id, const QByteArray &hash)
+bool RunContent::noteDocumentContent(const QByteArray &id, QByteArrayView hash)
 {
     if (hash.isEmpty())
         return true;
-    if (const QByteArray *noted = m_contentNotedAt.find(id);
-        noted && NodeHash::sameBytes(*noted, hash))
+    if (const NodeHash *noted = m_contentNotedAt.find(id);
+        noted && NodeHash::sameBytes(noted->bytes(), hash))
         return false;
-    m_contentNotedAt.insert(id, hash);
+    m_contentNotedAt.insert(id, NodeHash(hash, 0, 0));
     return true;
 }
 

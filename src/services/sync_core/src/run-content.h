@@ -94,7 +94,7 @@ public:
     void noteFile(const QByteArray &hexName, const QString &path);
     // Whether the files of a document at that hash are to be noted: false when they were,
     // at the same hash, earlier in this sync. An empty hash is always noted again.
-    bool noteDocumentContent(const QByteArray &id, const QByteArray &hash);
+    bool noteDocumentContent(const QByteArray &id, QByteArrayView hash);
     // A file noted before is being moved on another thread: until noteMoved it is under one
     // name or the other, and a copy looks under both.
     void noteMoving(const QString &from, const QString &to);
@@ -117,15 +117,15 @@ public:
                       std::function<void()> resume);
 
     // With the Local hash computed for it from its files' hashes.
-    void noteUnchanged(const QByteArray &id, const QByteArray &hash, const NodeHash &local)
+    void noteUnchanged(const QByteArray &id, QByteArrayView hash, const NodeHash &local)
     {
-        m_unchanged.insert(id, {hash, local});
+        m_unchanged.insert(id, {NodeHash(hash, 0, 0), local});
     }
     // The Local hash noted of the document at that hash; null when none is.
-    const NodeHash *unchangedLocal(const QByteArray &id, const QByteArray &hash) const
+    const NodeHash *unchangedLocal(const QByteArray &id, QByteArrayView hash) const
     {
         const Unchanged *found = m_unchanged.find(id);
-        return found && !hash.isEmpty() && NodeHash::sameBytes(found->previous, hash)
+        return found && !hash.isEmpty() && NodeHash::sameBytes(found->previous.bytes(), hash)
             ? &found->local
             : nullptr;
     }
@@ -157,9 +157,9 @@ private:
     std::optional<quint64> m_sidesApplied;
     struct CheckedServerHash
     {
-        QByteArray hash;
+        NodeHash hash;
         // The files' Server hashes that are not empty, in the order of the files.
-        std::vector<QByteArray> files;
+        std::vector<NodeHash> files;
     };
     PathOrderedNotes<CheckedServerHash> m_checkedServerHashes;
     // Several files may hold one blob: the first that still does serves. Identical files are
@@ -179,12 +179,13 @@ private:
     QSet<QByteArray> m_uploaded;
     struct Unchanged
     {
-        QByteArray previous;
+        // Only its bytes: held as a slot holds them, beside the note.
+        NodeHash previous;
         NodeHash local;
     };
     // Asked of every document of the library in every batch, in the library's order.
     PathOrderedNotes<Unchanged> m_unchanged;
-    PathOrderedNotes<QByteArray> m_contentNotedAt;
+    PathOrderedNotes<NodeHash> m_contentNotedAt;
     LibraryListing m_listing;
 };
 

@@ -136,7 +136,8 @@ QByteArray writeSchema(const Parent &node, Location location, SchemaVersion requ
 void replaceServerSlot(Node &node, qint64 size, SchemaVersion version)
 {
     NodeHash &server = node.hash(Location::Server);
-    server = NodeHash(server.bytes(), size, server.stamp(), version);
+    server.setSize(size);
+    server.setVersion(version);
 }
 
 template<typename Parent>

@@ -368,7 +368,10 @@ pestd::expected<void, std::string> streamNodeData(const Node &node, qint32 child
                                                   QDataStream &stream)
 {
     const NodeHash &final = node.hash(Location::Final);
-    stream << qint32(getNodeVersion(node)) << node.path() << final.bytes()
+    // Written as the array it was read as: null, empty or not, the same bytes on the file.
+    const QByteArrayView bytes = final.bytes();
+    stream << qint32(getNodeVersion(node)) << node.path()
+           << QByteArray::fromRawData(bytes.data(), bytes.size())
            << (childCount > 0 ? kDirFlag : qint32(0)) << childCount
            << static_cast<qint32>(node.markers()) << final.size() << final.stamp();
     if (stream.status() != QDataStream::Ok) {
@@ -450,13 +453,11 @@ bool storedAsSaved(const Node &node)
     const NodeHash &final = node.hash(Location::Final);
     if (final.isEmpty())
         return !node.isStored();
-    // Compared field by field: a read-back copy of each node's hash would cost a count on its
-    // bytes, for every node of the library in every batch. A settled node's two slots hold
-    // one copy of the bytes, which tells them equal without a look at them.
+    // Compared field by field: a read-back copy of each node's hash would be made for every
+    // node of the library in every batch.
     const NodeHash &previous = node.hash(Location::Previous);
     return node.isStored() && node.storedMarkers() == keptMarkers(node.markers())
-        && NodeHash::sameBytes(previous.bytes(), final.bytes()) && previous.size() == final.size()
-        && previous.stamp() == final.stamp()
+        && previous == final && previous.size() == final.size() && previous.stamp() == final.stamp()
         && previous.version() == readBackVersion(final.version());
 }
 

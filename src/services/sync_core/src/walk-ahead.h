@@ -43,7 +43,7 @@ inline void fetchFileLinks(const EntryNode &entry, bool paths, std::optional<Loc
         if (paths)
             __builtin_prefetch(child->path().constData());
         if (slot)
-            __builtin_prefetch(child->hash(*slot).bytes().constData());
+            __builtin_prefetch(child->hash(*slot).bytes().data());
     }
 }
 

@@ -744,13 +744,13 @@ TEST_F(LocalTreeBuilderTest, aDocumentFoundUnchangedInThisSyncIsTakenWithoutItsF
         root = qzsync::RootNode();
         locked.clear();
         auto &entry = syncedDocument(id, modified);
-        const QByteArray foundAt = entry.hash(Location::Previous).bytes();
+        const QByteArray foundAt = entry.hash(Location::Previous).toByteArray();
         row.change(entry);
         std::vector<QByteArray> told;
         auto builder = makeBuilder();
         builder->callback_mayCheckUnlocked = [](const qzsync::EntryNode &) { return true; };
         builder->callback_takenUnchanged = [&told](const qzsync::EntryNode &node) {
-            told.push_back(node.hash(Location::Previous).bytes());
+            told.push_back(node.hash(Location::Previous).toByteArray());
         };
         builder->callback_unchangedInThisSync
             = [&row, &foundAt](const qzsync::EntryNode &node) -> const qzsync::NodeHash * {

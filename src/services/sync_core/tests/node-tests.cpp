@@ -62,13 +62,14 @@ TEST(SyncNodeHash, TextAndEquality)
     EXPECT_EQ(v4.schemaVersion(), SchemaVersion::hashOfSchemaV4);
 }
 
-// A copy that keeps the bytes the slot shares already still gives the slot all of the source:
+// A copy gives the slot all of the source, whatever the slot held: its bytes of any length,
 // its size, stamp and version, and whether its bytes are null or empty, which a stream tells
 // apart.
 TEST(SyncNodeHash, CopyGivesEverythingOfTheSource)
 {
     const QByteArray bytes(32, 'h');
     const NodeHash shared(bytes, 10, 20, SchemaVersion::hashOfHashesV3);
+    const NodeHash odd(QByteArray(33, 'o'), 12, 22, SchemaVersion::hashOfSchemaV4);
     const struct
     {
         const char *name;
@@ -83,16 +84,70 @@ TEST(SyncNodeHash, CopyGivesEverythingOfTheSource)
         {"bytes given an empty slot", shared, NodeHash()},
         {"a null array given an empty one", NodeHash(), NodeHash(QByteArray(""), 0, 0)},
         {"an empty array given a null one", NodeHash(QByteArray(""), 0, 0), NodeHash()},
+        {"a digest given bytes of another length", shared, odd},
+        {"bytes of another length given a digest", odd, shared},
+        {"bytes of another length given others", odd, NodeHash(QByteArray(5, 'p'), 1, 2)},
+        {"bytes of another length given none", odd, NodeHash()},
+        {"an empty slot given bytes of another length", NodeHash(), odd},
     };
     for (const auto &row : rows) {
+        const auto same = [&row](const NodeHash &target, const char *how) {
+            EXPECT_EQ(target.bytes(), row.source.bytes()) << row.name << how;
+            EXPECT_EQ(target.bytes().isNull(), row.source.bytes().isNull()) << row.name << how;
+            EXPECT_EQ(target.size(), row.source.size()) << row.name << how;
+            EXPECT_EQ(target.stamp(), row.source.stamp()) << row.name << how;
+            EXPECT_EQ(target.version(), row.source.version()) << row.name << how;
+        };
         NodeHash target = row.target;
         target = row.source;
-        EXPECT_EQ(target.bytes(), row.source.bytes()) << row.name;
-        EXPECT_EQ(target.bytes().isNull(), row.source.bytes().isNull()) << row.name;
-        EXPECT_EQ(target.size(), row.source.size()) << row.name;
-        EXPECT_EQ(target.stamp(), row.source.stamp()) << row.name;
-        EXPECT_EQ(target.version(), row.source.version()) << row.name;
+        same(target, "");
+        NodeHash moved = row.target;
+        moved = NodeHash(row.source);
+        same(moved, ", moved");
+        same(NodeHash(std::move(moved)), ", moved on");
+        same(NodeHash(row.source.bytes(), row.source.size(), row.source.stamp(),
+                      row.source.version()),
+             ", made of its view");
     }
+}
+
+// Two hashes of the same bytes made apart are equal, whatever their length, and however they
+// were made; a byte other, more or fewer anywhere makes them differ.
+TEST(SyncNodeHash, EqualityIsByTheBytesAlone)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } rows[] = {
+        {"a digest", QByteArray("0123456789abcdefghijklmnopqrstuv")},
+        {"one byte", QByteArray("a")},
+        {"a byte short of a digest", QByteArray(31, 's')},
+        {"a byte over a digest", QByteArray(33, 'v')},
+        {"two digests", QByteArray(64, 't')},
+    };
+    for (const auto &row : rows) {
+        const NodeHash a(row.bytes, 1, 2, SchemaVersion::hashOfHashesV3);
+        const NodeHash apart(QByteArray(row.bytes.constData(), row.bytes.size()), 3, 4);
+        EXPECT_EQ(a, apart) << row.name;
+        EXPECT_TRUE(NodeHash::sameBytes(a.bytes(), apart.bytes())) << row.name;
+        if (row.bytes.size() == qsizetype(qzsync::Hash::size)) {
+            const auto hash = qzsync::Hash::fromBytes(row.bytes);
+            ASSERT_TRUE(hash) << row.name;
+            EXPECT_EQ(a, NodeHash(hash.unwrap_as(), 5, 6)) << row.name;
+        }
+        for (const qsizetype at : {qsizetype(0), row.bytes.size() / 2, row.bytes.size() - 1}) {
+            QByteArray other = row.bytes;
+            other[at] = char(other[at] ^ 1);
+            EXPECT_NE(a, NodeHash(other, 1, 2)) << row.name << " at " << at;
+            EXPECT_FALSE(NodeHash::sameBytes(a.bytes(), other)) << row.name << " at " << at;
+        }
+        EXPECT_NE(a, NodeHash(row.bytes.chopped(1), 1, 2)) << row.name;
+        EXPECT_NE(a, NodeHash(row.bytes + row.bytes.back(), 1, 2)) << row.name;
+        EXPECT_NE(a, NodeHash()) << row.name;
+    }
+    // No bytes at all, null or not, are the same.
+    EXPECT_EQ(NodeHash(), NodeHash(QByteArray(""), 0, 0));
 }
 
 TEST(SyncNode, NewNodes)

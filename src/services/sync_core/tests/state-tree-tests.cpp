@@ -190,6 +190,66 @@ TEST_F(StateTreeFile, OddCasesThatLoad)
     EXPECT_EQ(e.children().size(), 2u);
 }
 
+// A hash of a length no digest has comes only from a damaged file: it is kept as it was read,
+// goes from slot to slot whole, compares by its bytes and is written back as it came.
+TEST_F(StateTreeFile, HashesOfAnyLengthKeptAsRead)
+{
+    const struct
+    {
+        const char *name;
+        qsizetype length;
+    } rows[] = {
+        {"one byte", 1},      {"half a digest", 16}, {"a byte short of a digest", 31},
+        {"a digest", 32},     {"a byte over", 33},   {"two digests", 64},
+        {"a long run", 1000},
+    };
+    for (const auto &row : rows) {
+        // Each differs from the others in its last byte only.
+        const auto hashOf = [&row](char last) {
+            QByteArray bytes(row.length, 'h');
+            bytes[row.length - 1] = last;
+            return bytes;
+        };
+        const QByteArray written = TreeBytes()
+                                       .header(8, kLastSync, 5, kUser)
+                                       .node(8, 3, ".", hashOf('r'), 1, 0, 7, 11, true)
+                                       .node(8, 3, "e", hashOf('e'), 1, 0, 8, 12, true)
+                                       .node(8, 3, "e/f", hashOf('f'), 0, 0, 9, 13, false)
+                                       .data();
+        auto loaded = load(write(written), kUser);
+        ASSERT_TRUE(loaded) << row.name << ": " << loaded.unwrap_error_as();
+        StateTree &tree = loaded.unwrap_as();
+        ASSERT_EQ(tree.root.entries().size(), 1u) << row.name;
+        EntryNode &entry = *tree.root.entries()[0];
+        ASSERT_EQ(entry.children().size(), 1u) << row.name;
+        const std::pair<Node *, char> nodes[]
+            = {{&tree.root, 'r'}, {&entry, 'e'}, {entry.children()[0].get(), 'f'}};
+        for (const auto &[node, last] : nodes) {
+            const std::string at = std::string(row.name) + ", " + node->path().toStdString();
+            const QByteArray bytes = hashOf(last);
+            const NodeHash &previous = node->hash(Location::Previous);
+            EXPECT_EQ(previous.bytes(), bytes) << at;
+            EXPECT_EQ(previous.toHex(), bytes.toHex()) << at;
+            // From slot to slot as a sync takes it: over a digest, then on into an empty slot.
+            node->hash(Location::Server) = NodeHash(digest('s'), 1, 1);
+            node->hash(Location::Server) = previous;
+            NodeHash carried(node->hash(Location::Server));
+            node->hash(Location::Final) = std::move(carried);
+            EXPECT_EQ(node->hash(Location::Final).bytes(), bytes) << at;
+            EXPECT_EQ(node->hash(Location::Final), previous) << at;
+            EXPECT_EQ(previous, NodeHash(hashOf(last), 0, 0)) << at;
+            EXPECT_NE(previous, NodeHash(hashOf(char(last + 1)), 0, 0)) << at;
+            EXPECT_NE(previous, NodeHash(bytes.chopped(1), 0, 0)) << at;
+            EXPECT_FALSE(node->changedSincePrevious()) << at;
+        }
+        const QString savedPath = m_dir.filePath("saved.tree");
+        ASSERT_TRUE(save(savedPath, tree)) << row.name;
+        QFile saved(savedPath);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << row.name;
+        EXPECT_EQ(saved.readAll(), written) << row.name;
+    }
+}
+
 StateTree sampleTree()
 {
     StateTree tree;

@@ -145,8 +145,7 @@ bool BuildServerTreeAction::builtAsBefore(const EntryNode &entry, const NodeHash
 {
     if (entry.markers() != (Marker::Rollback | Marker::Rehash) || !untouchedBeyondServer(entry)
         || entry.schemaChildCount() || entry.serverGeneration() != 0
-        || entry.syncedGeneration() != 0
-        || !NodeHash::sameBytes(entry.hash(Location::Server).bytes(), listed.bytes()))
+        || entry.syncedGeneration() != 0 || entry.hash(Location::Server) != listed)
         return false;
     return std::all_of(entry.children().begin(), entry.children().end(), [](const auto &child) {
         return child->markers() == 0 && untouchedBeyondServer(*child)
@@ -348,10 +347,10 @@ void BuildServerTreeAction::setupJob(Node &node, bool isRoot)
 bool BuildServerTreeAction::takeSideReadEarlier(EntryNode &entry)
 {
     const std::shared_ptr<RunContent> content = m_context->runContent();
-    const QByteArray &bytes = entry.hash(Location::Server).bytes();
-    if (!content || bytes == emptyContentHash())
+    const NodeHash &server = entry.hash(Location::Server);
+    if (!content || server.bytes() == emptyContentHash())
         return false;
-    const RunContent::ServerSide *side = content->serverSide(bytes.toHex());
+    const RunContent::ServerSide *side = content->serverSide(server.toHex());
     if (!side)
         return false;
     // At once, as a text read earlier is: it was checked against its name when it was read.

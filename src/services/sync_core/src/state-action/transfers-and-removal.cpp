@@ -317,12 +317,12 @@ void TransfersAndRemovalAction::addUploadOrServerRemoveToTransfer(EntryNode &ent
                         child->path());
             continue;
         }
-        if (inFlight.contains(final.bytes())) {
+        if (inFlight.contains(final.toByteArray())) {
             LOG_DEBUG(lcSynchronizer, "upload of hash {} for file {} already in flight",
                       final.toHex(), child->path());
             continue;
         }
-        inFlight.insert(final.bytes());
+        inFlight.insert(final.toByteArray());
         PESTD_ASSERT(!child->path().isEmpty(), "!file.path().isEmpty()");
         const entry::file::Path path(child->path());
         const QString localPath = entry::file::absolutePath(m_basePath, path);
@@ -645,7 +645,7 @@ void TransfersAndRemovalAction::maybeTransfersFinished(const Transfers &transfer
         && metadata->hash(Location::Final).bytes() == metadata->hash(Location::Server).bytes()) {
         document.metadataPath = entry::Files(m_basePath, entry->id()).metadataPath();
         document.syncedPath = entry::file::syncedMetadataPath(m_basePath, entry->id());
-        document.metadataHash = metadata->hash(Location::Final).bytes();
+        document.metadataHash = metadata->hash(Location::Final).toByteArray();
     }
     if (document.downloads.empty() && document.metadataPath.isEmpty()) {
         m_transferJobs.remove(transfers->entryId());
