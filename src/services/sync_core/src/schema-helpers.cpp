@@ -5,7 +5,6 @@
 #include "sync_core/entry-node.h"
 #include "sync_core/hash.h"
 #include "sync_core/root-node.h"
-#include "walk-ahead.h"
 
 #include <QUuid>
 
@@ -103,10 +102,29 @@ QByteArray writeSchema(const Parent &node, Location location, SchemaVersion requ
 {
     fmt::memory_buffer out;
     const auto &children = childrenOf(node);
+    // A line is the hash's 64 digits, the path and some twenty more characters: grown by
+    // halves from a small buffer, a large library's text would be copied some twenty times.
+    out.reserve(children.size() * 128 + 64);
     constexpr bool ofRoot = std::is_same_v<Parent, RootNode>;
-    const auto ahead = [&children](std::size_t at) {
-        if constexpr (ofRoot)
-            fetchAhead(children, at);
+    // Only what the line reads of them: the document's slot and list of files, each file's
+    // slot. A fetch of the nodes whole costs more than it saves once the tree is out of the
+    // cache.
+    const auto ahead = [&children, location](std::size_t at) {
+        if constexpr (ofRoot) {
+            constexpr std::size_t kStage = 4;
+            const std::size_t count = children.size();
+            if (at + 3 * kStage < count) {
+                const EntryNode &entry = *children[at + 3 * kStage];
+                __builtin_prefetch(&entry.hash(location));
+                __builtin_prefetch(&entry.children());
+            }
+            if (at + 2 * kStage < count)
+                __builtin_prefetch(children[at + 2 * kStage]->children().data());
+            if (at + kStage < count) {
+                for (const auto &child : children[at + kStage]->children())
+                    __builtin_prefetch(&child->hash(location));
+            }
+        }
     };
     const bool ofSchemaV4 = node.effectiveSchemaVersion(requested) == SchemaVersion::hashOfSchemaV4;
     if (ofSchemaV4) {
