@@ -8,6 +8,8 @@
 
 #include <QUuid>
 
+#include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace qzsync {
@@ -86,51 +88,76 @@ quint32 countOf(const Node &child, Location location)
     return static_cast<quint32>(static_cast<const EntryNode &>(child).childCount(location));
 }
 
-void appendLine(std::string &out, const std::string &line)
+void appendBytes(fmt::memory_buffer &out, QByteArrayView bytes)
 {
-    out += line;
-    out += '\n';
+    out.append(bytes.data(), bytes.data() + bytes.size());
 }
 
+// The root's schema has a line for every document of the library, written again for each
+// batch that sends any: each line is made where it ends up, without a text of its own, and
+// the documents' files (whose count the line gives) are asked for a few documents ahead.
 template<typename Parent>
 QByteArray writeSchema(const Parent &node, Location location, SchemaVersion requested,
                        bool childrenAreDocuments)
 {
-    std::string out;
+    fmt::memory_buffer out;
     const auto &children = childrenOf(node);
-    if (node.effectiveSchemaVersion(requested) == SchemaVersion::hashOfSchemaV4) {
-        appendLine(out, "4");
+    // A line is the hash's 64 digits, the path and some twenty more characters: grown by
+    // halves from a small buffer, a large library's text would be copied some twenty times.
+    out.reserve(children.size() * 128 + 64);
+    constexpr bool ofRoot = std::is_same_v<Parent, RootNode>;
+    // Only what the line reads of them: the document's slot and list of files, each file's
+    // slot. A fetch of the nodes whole costs more than it saves once the tree is out of the
+    // cache.
+    const auto ahead = [&children, location](std::size_t at) {
+        if constexpr (ofRoot) {
+            constexpr std::size_t kStage = 4;
+            const std::size_t count = children.size();
+            if (at + 3 * kStage < count) {
+                const EntryNode &entry = *children[at + 3 * kStage];
+                __builtin_prefetch(&entry.hash(location));
+                __builtin_prefetch(&entry.children());
+            }
+            if (at + 2 * kStage < count)
+                __builtin_prefetch(children[at + 2 * kStage]->children().data());
+            if (at + kStage < count) {
+                for (const auto &child : children[at + kStage]->children())
+                    __builtin_prefetch(&child->hash(location));
+            }
+        }
+    };
+    const bool ofSchemaV4 = node.effectiveSchemaVersion(requested) == SchemaVersion::hashOfSchemaV4;
+    if (ofSchemaV4) {
         qint64 size = 0;
         for (const auto &child : children)
             size += child->hash(location).size();
-        appendLine(out,
-                   fmt::format("{:x}:{}:{}:{}", static_cast<std::uint32_t>(node.hints()),
-                               plain(node.path()),
-                               static_cast<std::int32_t>(node.childCount(location)), size));
-        for (const auto &child : children) {
-            const NodeHash &slot = child->hash(location);
-            if (slot.isEmpty())
-                continue;
-            appendLine(out,
-                       fmt::format("{}:{:x}:{}:{}:{}", plain(slot.toHex()),
-                                   static_cast<std::uint32_t>(child->hints()), plain(child->path()),
-                                   childrenAreDocuments ? countOf(*child, location) : 0,
-                                   slot.size()));
-        }
+        fmt::format_to(std::back_inserter(out),
+                       "4\n{:x}:", static_cast<std::uint32_t>(node.hints()));
+        appendBytes(out, node.path());
+        fmt::format_to(std::back_inserter(out), ":{}:{}\n",
+                       static_cast<std::int32_t>(node.childCount(location)), size);
     } else {
-        appendLine(out, "3");
-        for (const auto &child : children) {
-            const NodeHash &slot = child->hash(location);
-            if (slot.isEmpty())
-                continue;
-            appendLine(out,
-                       fmt::format("{}:{}:{}:{}:{}", plain(slot.toHex()),
-                                   childrenAreDocuments ? "80000000" : "0", plain(child->path()),
-                                   childrenAreDocuments ? countOf(*child, location) : 0,
-                                   slot.size()));
-        }
+        appendBytes(out, "3\n");
     }
-    return QByteArray::fromStdString(out);
+    // Version 3 gives every line the same hints.
+    const QByteArrayView flags = childrenAreDocuments ? ":80000000:" : ":0:";
+    for (std::size_t at = 0; at < children.size(); ++at) {
+        ahead(at);
+        const auto &child = children[at];
+        const NodeHash &slot = child->hash(location);
+        if (slot.isEmpty())
+            continue;
+        appendBytes(out, slot.toHex());
+        if (ofSchemaV4)
+            fmt::format_to(std::back_inserter(out),
+                           ":{:x}:", static_cast<std::uint32_t>(child->hints()));
+        else
+            appendBytes(out, flags);
+        appendBytes(out, child->path());
+        fmt::format_to(std::back_inserter(out), ":{}:{}\n",
+                       childrenAreDocuments ? countOf(*child, location) : 0, slot.size());
+    }
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 void replaceServerSlot(Node &node, qint64 size, SchemaVersion version)

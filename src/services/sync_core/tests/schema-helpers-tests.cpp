@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using qzsync::Location;
@@ -62,6 +65,76 @@ TEST(SchemaWriting, writesTheWorkedExampleInBothVersions)
     EXPECT_EQ(qzsync::createSchema(root, Location::Final, SchemaVersion::hashOfHashesV3),
               "3\n" + hexOf("HA") + ":80000000:" + docId + ":3:21597\n" + hexOf("HB")
                   + ":80000000:" + otherId + ":5:100000\n");
+}
+
+// The root's lines for documents of every kind the count of files and the skip of a document
+// depend on, over a library longer than the reach ahead of the walk, in both versions.
+TEST(SchemaWriting, theRootsLineForEachKindOfDocument)
+{
+    struct Kind
+    {
+        const char *name;
+        bool hasFinal;
+        int filesWithFinal;
+        int filesWithout;
+        bool finalIsServer;
+        int schemaCount;
+        qint32 hints;
+        int written; // the count the line gives; -1: no line
+    };
+    const std::vector<Kind> kinds = {
+        {"settled", true, 3, 0, true, 0, 0, 3},
+        {"without Final", false, 2, 0, false, 0, 0, -1},
+        {"counted by its schema", true, 0, 2, true, 7, 0, 7},
+        {"schema count of another hash", true, 0, 2, false, 7, 0, 0},
+        {"some files without Final", true, 2, 2, false, 9, 0, 2},
+        {"with hints", true, 1, 0, false, 0, -1, 1},
+        {"without files", true, 0, 0, false, 0, 0x10, 0},
+    };
+    qzsync::RootNode root;
+    std::vector<std::pair<const Kind *, QByteArray>> documents;
+    for (int i = 0; i < 40; ++i) {
+        const Kind &kind = kinds[std::size_t(i) % kinds.size()];
+        const QByteArray id
+            = QByteArray("00000000-0000-4000-8000-0000000000") + QByteArray::number(10 + i);
+        auto &entry = root.getOrCreateEntry(entry::Id(QByteArrayView(id)));
+        const QByteArray seed = id + kind.name;
+        if (kind.hasFinal)
+            entry.hash(Location::Final) = qzsync::NodeHash(hashOf(seed.constData()), 1000 + i, 0);
+        entry.hash(Location::Server) = kind.finalIsServer
+            ? entry.hash(Location::Final)
+            : qzsync::NodeHash(hashOf("server"), 5, 0);
+        if (kind.schemaCount != 0)
+            entry.setSchemaChildCount(quint64(kind.schemaCount));
+        entry.setHints(kind.hints);
+        for (int f = 0; f < kind.filesWithFinal + kind.filesWithout; ++f) {
+            auto &file = entry.getOrCreateChild(id + "/" + QByteArray::number(f));
+            if (f < kind.filesWithFinal)
+                file.hash(Location::Final) = qzsync::NodeHash(hashOf("file"), 10, 0);
+        }
+        documents.emplace_back(&kind, id);
+    }
+    QByteArray v3 = "3\n";
+    QByteArray v4Lines;
+    int withFinal = 0;
+    qint64 size = 0;
+    for (const auto &[kind, id] : documents) {
+        SCOPED_TRACE(kind->name);
+        const auto &entry = *root.findEntry(entry::Id(QByteArrayView(id)));
+        size += entry.hash(Location::Final).size();
+        if (kind->written < 0)
+            continue;
+        ++withFinal;
+        const QByteArray tail = ":" + id + ":" + QByteArray::number(kind->written) + ":"
+            + QByteArray::number(entry.hash(Location::Final).size()) + "\n";
+        const QByteArray hex = entry.hash(Location::Final).toHex();
+        v3 += hex + ":80000000" + tail;
+        v4Lines += hex + ":" + QByteArray::number(quint32(kind->hints), 16) + tail;
+    }
+    EXPECT_EQ(qzsync::createSchema(root, Location::Final, SchemaVersion::hashOfHashesV3), v3);
+    EXPECT_EQ(qzsync::createSchema(root, Location::Final, SchemaVersion::hashOfSchemaV4),
+              "4\n0:.:" + QByteArray::number(withFinal) + ":" + QByteArray::number(size) + "\n"
+                  + v4Lines);
 }
 
 TEST(SchemaWriting, aNodeWithoutHashesAndTheServerVersionRule)
