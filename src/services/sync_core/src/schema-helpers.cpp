@@ -124,6 +124,11 @@ QByteArray writeSchema(const Parent &node, Location location, SchemaVersion requ
                 for (const auto &child : children[at + kStage]->children())
                     __builtin_prefetch(&child->hash(location));
             }
+        } else {
+            // A document's own schema lists a few files: nothing to ask ahead for.
+            (void)children;
+            (void)location;
+            (void)at;
         }
     };
     const bool ofSchemaV4 = node.effectiveSchemaVersion(requested) == SchemaVersion::hashOfSchemaV4;
