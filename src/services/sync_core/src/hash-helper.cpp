@@ -7,6 +7,8 @@
 #include "sync_core/hash.h"
 #include "sync_core/root-node.h"
 
+#include "pestd/assert.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -36,12 +38,47 @@ std::pair<NodeHash, quint32> computeParent(const Parent &node, Location location
                                            std::optional<SchemaVersion> explicitVersion)
 {
     ParentHashFeed feed(node, location, mode, requested, explicitVersion);
+    if constexpr (std::same_as<Parent, RootNode>) {
+        if (!node.waiting().empty()) {
+            feedWithWaiting(feed, node, location);
+            return feed.finish();
+        }
+    }
     for (const auto &child : childList(node))
         feed.add(*child);
     return feed.finish();
 }
 
 } // namespace
+
+void feedWithWaiting(ParentHashFeed &feed, const RootNode &root, Location location)
+{
+    const WaitingEntries &waiting = root.waiting();
+    // The schema of a version 4 hash is written of the tree alone: the documents that wait are
+    // put back into it before such a hash is made.
+    PESTD_ASSERT(!feed.ofSchema() || waiting.empty(), "a schema's hash beside waiting documents");
+    // What the whole way holds in their slot there: their Server hash once the check rolled
+    // them back, nothing in any other slot but Server.
+    const bool asServer = location == Location::Server
+        || (location == Location::Final && waiting.phase() == WaitingEntries::Phase::Deferred);
+    if (!asServer) {
+        for (const auto &entry : root.entries())
+            feed.add(*entry);
+        if (!waiting.empty())
+            feed.addEmpty();
+        return;
+    }
+    auto next = waiting.items().begin();
+    const auto end = waiting.items().end();
+    for (const auto &entry : root.entries()) {
+        const QByteArrayView path(entry->path());
+        for (; next != end && QByteArrayView(next->entry->path()).compare(path) < 0; ++next)
+            feed.addSlot(*next->entry, next->entry->hash(Location::Server));
+        feed.add(*entry);
+    }
+    for (; next != end; ++next)
+        feed.addSlot(*next->entry, next->entry->hash(Location::Server));
+}
 
 ParentHashFeed::ParentHashFeed(const Node &node, Location location, SyncMode mode,
                                SchemaVersion requested,
@@ -65,10 +102,14 @@ ParentHashFeed::ParentHashFeed(const Node &node, Location location, SyncMode mod
 
 void ParentHashFeed::add(const Node &child)
 {
+    addSlot(child, child.hash(m_location));
+}
+
+void ParentHashFeed::addSlot(const Node &child, const NodeHash &slot)
+{
     // One look at each child gathers the size, the stamp, the count and (but for a version 4
     // hash) the digest: for the library's root this runs several times a batch over every
     // document, whose nodes are mostly not in the cache.
-    const NodeHash &slot = child.hash(m_location);
     m_stamp = std::max(m_stamp, slot.stamp());
     if (slot.isEmpty()) {
         LOG_DEBUG(lcSynchronizer, "Node {}: hash type={:s} is empty. Skipping", child.path(),

@@ -42,6 +42,11 @@ public:
     }
 
     void add(const Node &child);
+    // The child, with the slot given standing for its slot at the location.
+    void addSlot(const Node &child, const NodeHash &slot);
+    // A child without a hash at the location, which adds nothing but dates the parent now.
+    void addEmpty() { m_anyEmpty = true; }
+    bool ofSchema() const { return m_ofSchema; }
     // The hash and the number of children with a hash at the location.
     std::pair<NodeHash, quint32> finish();
 
@@ -68,6 +73,10 @@ private:
     qsizetype m_runSize = 0;
     std::array<char, 4096> m_run;
 };
+
+// Gives the feed the root's entries and, in path order among them, the documents that wait
+// beside the tree, each with what the whole way holds in its slot at the location.
+void feedWithWaiting(ParentHashFeed &feed, const RootNode &root, Location location);
 
 std::pair<NodeHash, quint32>
 parentNodeHash(const EntryNode &node, Location location, SyncMode mode, SchemaVersion requested,

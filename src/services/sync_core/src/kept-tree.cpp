@@ -25,11 +25,13 @@ void KeptTree::keep(const QString &path, StateTree tree, const SavedTreeFile &sa
     m_tree.reset();
     m_basis.reset();
     m_spares.clear();
+    m_waiting = WaitingEntries();
     FileSystem &fs = FileSystem::instance();
     const FileSystem::FileInfo file = fs.fileInfo(path);
     if (!file.exists)
         return;
     turnIntoReadBackForm(tree, &m_spares);
+    m_waiting = std::exchange(tree.root.waiting(), {});
     m_path = path;
     m_file = file;
     m_journal = fs.fileInfo(treeJournalPath(path));
@@ -41,6 +43,8 @@ std::optional<StateTree> KeptTree::take(const QString &path, const QString &user
 {
     m_basis.reset();
     std::optional<StateTree> tree = std::exchange(m_tree, std::nullopt);
+    // What waited did so beside this tree alone.
+    WaitingEntries waiting = std::exchange(m_waiting, {});
     if (!tree || path != m_path || tree->metadata.userId != userId)
         return std::nullopt;
     FileSystem &fs = FileSystem::instance();
@@ -50,6 +54,7 @@ std::optional<StateTree> KeptTree::take(const QString &path, const QString &user
         return std::nullopt;
     }
     m_basis = m_saved;
+    m_waiting = std::move(waiting);
     return tree;
 }
 

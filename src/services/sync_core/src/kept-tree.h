@@ -36,6 +36,10 @@ public:
     // the cloud's root lists them), reset there before use. Any file may take them.
     RootNode::Entries takeSpares() { return std::exchange(m_spares, {}); }
     void dropSpares() { m_spares.clear(); }
+    // The documents still to come that the batch held out of its tree, as the save left them
+    // (RootNode::waiting): only for the batch that takes the tree, and only while the tree is
+    // the one of the file.
+    WaitingEntries takeWaiting() { return std::exchange(m_waiting, {}); }
 
 private:
     QString m_path;
@@ -45,6 +49,7 @@ private:
     std::optional<StateTree> m_tree;
     std::optional<SavedTreeFile> m_basis;
     RootNode::Entries m_spares;
+    WaitingEntries m_waiting;
 };
 
 } // namespace qzsync

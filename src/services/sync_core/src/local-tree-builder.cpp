@@ -725,7 +725,7 @@ EntryNode &LocalTreeBuilder::entryNodeFor(QByteArrayView key)
     if (isAt(place))
         return *entries[place];
     return **entries.insert(entries.begin() + std::ptrdiff_t(place),
-                            std::make_unique<EntryNode>(entry::Id(key)));
+                            m_config.root.waitingOrNewEntry(key));
 }
 
 void LocalTreeBuilder::makeEntryNodes(std::size_t from)
@@ -751,11 +751,11 @@ void LocalTreeBuilder::makeEntryNodes(std::size_t from)
     auto next = missing.cbegin();
     for (std::unique_ptr<EntryNode> &entry : entries) {
         for (; next != missing.cend() && less(*next, QByteArrayView(entry->path())); ++next)
-            merged.push_back(std::make_unique<EntryNode>(entry::Id(*next)));
+            merged.push_back(m_config.root.waitingOrNewEntry(*next));
         merged.push_back(std::move(entry));
     }
     for (; next != missing.cend(); ++next)
-        merged.push_back(std::make_unique<EntryNode>(entry::Id(*next)));
+        merged.push_back(m_config.root.waitingOrNewEntry(*next));
     entries = std::move(merged);
 }
 

@@ -66,34 +66,6 @@ bool settledEntry(const EntryNode &entry)
     return true;
 }
 
-// A document that only the cloud has and that this device never had, with nothing asked of
-// it: the comparison of each of its files can only say Server, so each file is a download and
-// the document needs its Server size of the disk and of the cache. Such are the documents
-// still to come in every batch of a download: taking them as they are leaves the resolution
-// of a batch to the documents it may change. None when a file may decide otherwise (a
-// resource without its page is removed).
-std::optional<qint64> newDownloadBytes(const EntryNode &entry)
-{
-    const auto onlyOnServer = [](const Node &node) {
-        return node.markers() == 0 && node.hash(Location::Previous).isEmpty()
-            && node.hash(Location::Local).isEmpty() && !node.hash(Location::Server).isEmpty();
-    };
-    if (!onlyOnServer(entry) || entry.children().empty())
-        return std::nullopt;
-    qint64 bytes = 0;
-    const Node *page = nullptr;
-    for (const auto &child : entry.children()) {
-        if (!onlyOnServer(*child))
-            return std::nullopt;
-        if (child->isResource() && !(page && child->path().startsWith(page->path().chopped(3))))
-            return std::nullopt;
-        if (child->isPage())
-            page = child.get();
-        bytes += child->hash(Location::Server).size();
-    }
-    return bytes;
-}
-
 constexpr Markers kPending = Marker::ForUpload | Marker::ForDownload | Marker::ForLocalRemove
     | Marker::ForServerRemove | Marker::ForceSchemaUpload;
 
@@ -117,21 +89,51 @@ std::optional<DownloadEstimate> estimateOf(EntryNode &entry)
     return estimate;
 }
 
-// Documents with local content first, then by the room they take. The sort is not stable:
-// the same candidates in the same order give the same order whichever way they were found.
 void sortEstimates(DownloadEstimates &estimates)
 {
-    std::sort(estimates.begin(), estimates.end(),
-              [](const DownloadEstimate &a, const DownloadEstimate &b) {
-                  if (a.hasLocal != b.hasLocal)
-                      return a.hasLocal;
-                  if (a.diskBytes != b.diskBytes)
-                      return a.diskBytes < b.diskBytes;
-                  return a.cacheBytes < b.cacheBytes;
-              });
+    std::sort(estimates.begin(), estimates.end(), inCheckOrder);
 }
 
 } // namespace
+
+// A document that only the cloud has and that this device never had, with nothing asked of
+// it: the comparison of each of its files can only say Server, so each file is a download and
+// the document needs its Server size of the disk and of the cache. Such are the documents
+// still to come in every batch of a download: taking them as they are leaves the resolution
+// of a batch to the documents it may change. None when a file may decide otherwise (a
+// resource without its page is removed).
+bool inCheckOrder(const DownloadEstimate &a, const DownloadEstimate &b)
+{
+    if (a.hasLocal != b.hasLocal)
+        return a.hasLocal;
+    if (a.diskBytes != b.diskBytes)
+        return a.diskBytes < b.diskBytes;
+    if (a.cacheBytes != b.cacheBytes)
+        return a.cacheBytes < b.cacheBytes;
+    return QByteArrayView(a.entry->path()).compare(QByteArrayView(b.entry->path())) < 0;
+}
+
+std::optional<qint64> newDownloadBytes(const EntryNode &entry)
+{
+    const auto onlyOnServer = [](const Node &node) {
+        return node.markers() == 0 && node.hash(Location::Previous).isEmpty()
+            && node.hash(Location::Local).isEmpty() && !node.hash(Location::Server).isEmpty();
+    };
+    if (!onlyOnServer(entry) || entry.children().empty())
+        return std::nullopt;
+    qint64 bytes = 0;
+    const Node *page = nullptr;
+    for (const auto &child : entry.children()) {
+        if (!onlyOnServer(*child))
+            return std::nullopt;
+        if (child->isResource() && !(page && child->path().startsWith(page->path().chopped(3))))
+            return std::nullopt;
+        if (child->isPage())
+            page = child.get();
+        bytes += child->hash(Location::Server).size();
+    }
+    return bytes;
+}
 
 ResolveTreeHelper::ResolveTreeHelper(QString rootPath, SyncMode mode, Report report)
     : m_rootPath(std::move(rootPath)), m_mode(mode), m_report(std::move(report))
@@ -148,6 +150,8 @@ void ResolveTreeHelper::reportMessage(SyncReport::Type type, const QByteArray &p
 
 void ResolveTreeHelper::resolveTree(RootNode &root)
 {
+    // Every document is resolved here, the ones that wait too.
+    root.restoreWaiting();
     resolveEntries(root, nullptr);
 }
 
@@ -183,6 +187,10 @@ void ResolveTreeHelper::resolveEntries(RootNode &root, DownloadEstimates *estima
                 estimates->push_back(*estimate);
         }
     }
+    // The documents that wait are candidates of the check as they are (its own list of them),
+    // each a download left unresolved.
+    if (estimates && !root.waiting().empty())
+        markers |= markerBits(Marker::ForDownload);
     applyCombinedMarkers(root, markers);
 }
 

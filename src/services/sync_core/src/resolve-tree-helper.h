@@ -69,6 +69,13 @@ private:
 void applyCombinedMarkers(Node &node, Markers markers);
 void undeleteEntry(EntryNode &entry, Resolution resolution);
 DownloadEstimates collectDownloadEstimates(RootNode &root);
+// Documents with local content first, then by the room they take, then by path: a total
+// order, so that the documents held out of the tree take their turns among the others as
+// they would in one list.
+bool inCheckOrder(const DownloadEstimate &a, const DownloadEstimate &b);
+// The room a document that only the cloud has, and that this device never had, needs for its
+// downloads; none when the resolution may decide other than a download of each file.
+std::optional<qint64> newDownloadBytes(const EntryNode &entry);
 // What the resolution gives a document that resolveTreeForCheck left unresolved.
 void resolveNewDownload(EntryNode &entry);
 

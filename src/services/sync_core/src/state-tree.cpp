@@ -330,6 +330,12 @@ void dropUnsaved(Pointers &nodes)
 void turnIntoReadBackForm(StateTree &tree, RootNode::Entries *unsaved)
 {
     RootNode &root = tree.root;
+    // Documents still to come that the batch held out of its tree stay out, as the save left
+    // them; in any other case they take the form the whole way gives them.
+    if (!root.waiting().empty()
+        && (root.waiting().phase() != WaitingEntries::Phase::Saved
+            || root.hash(Location::Final).isEmpty()))
+        root.restoreWaiting();
     RootNode::Entries &entries = root.entries();
     if (root.hash(Location::Final).isEmpty()) {
         // The file holds no node at all.

@@ -72,6 +72,7 @@ public:
         return m_engine->m_keptTree->take(path, userId);
     }
     RootNode::Entries takeSpareEntries() override { return m_engine->m_keptTree->takeSpares(); }
+    WaitingEntries takeWaitingEntries() override { return m_engine->m_keptTree->takeWaiting(); }
 
 private:
     Synchronizer *m_engine;

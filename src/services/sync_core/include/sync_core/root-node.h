@@ -5,6 +5,7 @@
 
 #include "sync_core/entry-node.h"
 #include "sync_core/node.h"
+#include "sync_core/waiting-entries.h"
 
 #include "entryfile/entry-id.h"
 #include "pestd/assert.h"
@@ -29,8 +30,22 @@ public:
     Entries &entries() { return m_entries; }
     const Entries &entries() const { return m_entries; }
     EntryNode *findEntry(const entry::Id &id) const;
-    // Inserts a new entry node at its sorted place when there is none; never null.
+    // Inserts a new entry node at its sorted place when there is none (the waiting one of the
+    // id, if it waits); never null.
     EntryNode &getOrCreateEntry(const entry::Id &id);
+
+    // The documents still to come held out of the tree in this batch.
+    WaitingEntries &waiting() { return m_waiting; }
+    const WaitingEntries &waiting() const { return m_waiting; }
+    // Puts every waiting document into the tree, in its place, as the whole way would hold it
+    // at the waiting list's phase.
+    void restoreWaiting();
+    // Puts the waiting document into the tree at its place, as the server build left it; the
+    // node in the tree.
+    EntryNode &takeWaiting(const EntryNode &waiting);
+    // For an id the tree lacks: the waiting node of the id, taken out of the waiting list, or
+    // a new one; the caller puts it into the tree at its place.
+    std::unique_ptr<EntryNode> waitingOrNewEntry(QByteArrayView id);
     // For callers that know the entry is there: a missing one is a programming error that
     // names the caller.
     EntryNode &getEntry(const entry::Id &id, const pestd::source_location &caller) const;
@@ -50,6 +65,7 @@ public:
 
 private:
     Entries m_entries;
+    WaitingEntries m_waiting;
 };
 
 } // namespace qzsync

@@ -89,6 +89,9 @@ public:
     // cloud's side of this batch's tree to reuse (each reset as new) where it names the same
     // entry; none when there are none.
     virtual RootNode::Entries takeSpareEntries() { return {}; }
+    // The documents still to come that the kept tree's batch held out of its tree, as that
+    // batch left them.
+    virtual WaitingEntries takeWaitingEntries() { return {}; }
 
     // The candidates of the check of downloads as the batch's resolution left them, in the
     // order of the check; none when the resolution gave every node its decision and the check

@@ -33,6 +33,9 @@ void BuildLocalTreeAction::bumpSchemaVersionOnRequest()
         return;
     const SchemaVersion old = settings.schemaVersion;
     const SchemaVersion requested = *settings.cloudRequestedVersion;
+    // Every document of the library takes part in the answer, and in the hashes of the new
+    // version after it.
+    m_context->tree().root.restoreWaiting();
     const RootNode &root = m_context->tree().root;
     if (!canMigrateSchema(root)) {
         LOG_INFO(lcSynchronizer, "Cannot migrate schema (non-uuid entries encountered");

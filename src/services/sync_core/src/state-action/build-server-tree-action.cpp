@@ -4,6 +4,7 @@
 #include "job/download-schema-job.h"
 #include "node-tree-dump.h"
 #include "optional-format.h"
+#include "resolve-tree-helper.h"
 #include "run-content.h"
 #include "schema-helpers.h"
 #include "sync-log.h"
@@ -159,41 +160,75 @@ bool BuildServerTreeAction::builtAsBefore(const EntryNode &entry, const NodeHash
 // documents still to come, left out of the tree that the previous batch saved): as it is when
 // it was built from the side it would be given again (noted in builtAgain, in the order of the
 // entries), otherwise reset as new, its file nodes waiting in m_spareChildren for its own side.
+//
+// Where the batch may hold documents still to come out of its tree (`hold`), such a document
+// built as before waits instead (RootNode::waiting), and so do the ones that waited in the
+// batch before when the side is the one they were built from: they are passed by without a
+// look at their nodes.
 void BuildServerTreeAction::applyRootSide(RootNode &root, const RunContent::ServerSide &side,
-                                          RootNode::Entries spares, bool sidesStillKept)
+                                          RootNode::Entries spares, WaitingEntries before,
+                                          bool sidesStillKept)
 {
+    const bool hold = sidesStillKept && holdsWaitingEntries(side.hash);
+    const bool carry = hold && !before.empty() && before.phase() == WaitingEntries::Phase::Saved
+        && before.side() == side.hash;
+    if (!carry && !before.empty())
+        spares = withWaitingAsSpares(std::move(spares), before.takeAll());
+    WaitingEntries &waiting = root.waiting();
+    waiting = carry ? std::move(before) : WaitingEntries();
+    std::vector<WaitingEntries::Item> carried = waiting.rebuild();
+    auto nextCarried = carried.begin();
+
     RootNode::Entries &entries = root.entries();
     RootNode::Entries merged;
     merged.reserve(entries.size() + side.children.size());
     auto next = entries.begin();
     auto spare = spares.begin();
-    const auto newEntry = [&](const RunContent::ServerSide::Child &kept) {
-        const QByteArrayView path(kept.path);
+    // The spare node of the path, taken; null for none.
+    const auto spareOf = [&](QByteArrayView path) -> std::unique_ptr<EntryNode> {
         while (spare != spares.end() && QByteArrayView((*spare)->path()).compare(path) < 0)
             ++spare;
         if (spare == spares.end() || QByteArrayView((*spare)->path()) != path)
-            return std::make_unique<EntryNode>(entry::Id(path));
+            return nullptr;
         fetchAhead(spares, std::size_t(spare - spares.begin()));
-        std::unique_ptr<EntryNode> entry = std::move(*spare++);
-        if (sidesStillKept && builtAsBefore(*entry, kept.hash)) {
-            entry->clearMarkers();
-            m_builtAgain.push_back(entry.get());
-            return entry;
-        }
-        if (EntryNode::Children children = entry->resetToNew(); !children.empty())
-            m_spareChildren.emplace(entry.get(), std::move(children));
-        return entry;
+        return std::move(*spare++);
     };
-    for (const RunContent::ServerSide::Child &kept : side.children) {
+    for (std::size_t at = 0; at < side.children.size(); ++at) {
+        const RunContent::ServerSide::Child &kept = side.children[at];
         const QByteArrayView path(kept.path);
         while (next != entries.end() && QByteArrayView((*next)->path()).compare(path) < 0)
             merged.push_back(std::move(*next++));
-        if (next != entries.end() && QByteArrayView((*next)->path()) == path) {
-            merged.push_back(std::move(*next++));
-        } else {
-            merged.push_back(newEntry(kept));
-            if (!m_builtAgain.empty() && m_builtAgain.back() == merged.back().get())
+        const bool inTree = next != entries.end() && QByteArrayView((*next)->path()) == path;
+        // One that waited before and that the tree holds now (it cannot, but for a tree read
+        // again) goes: the tree's node serves.
+        while (nextCarried != carried.end() && nextCarried->sideIndex < at)
+            (void)waiting.take((nextCarried++)->entry.get());
+        if (nextCarried != carried.end() && nextCarried->sideIndex == at) {
+            if (!inTree) {
+                waiting.carry(std::move(*nextCarried++));
                 continue;
+            }
+            (void)waiting.take((nextCarried++)->entry.get());
+        }
+        if (inTree) {
+            merged.push_back(std::move(*next++));
+        } else if (std::unique_ptr<EntryNode> entry = spareOf(path); !entry) {
+            merged.push_back(std::make_unique<EntryNode>(entry::Id(path)));
+        } else if (sidesStillKept && builtAsBefore(*entry, kept.hash)) {
+            entry->clearMarkers();
+            if (hold) {
+                if (const std::optional<qint64> bytes = newDownloadBytes(*entry)) {
+                    waiting.append({std::move(entry), *bytes, std::uint32_t(at)});
+                    continue;
+                }
+            }
+            m_builtAgain.push_back(entry.get());
+            merged.push_back(std::move(entry));
+            continue;
+        } else {
+            if (EntryNode::Children children = entry->resetToNew(); !children.empty())
+                m_spareChildren.emplace(entry.get(), std::move(children));
+            merged.push_back(std::move(entry));
         }
         EntryNode &entry = *merged.back();
         entry.hash(Location::Server) = kept.hash;
@@ -201,10 +236,48 @@ void BuildServerTreeAction::applyRootSide(RootNode &root, const RunContent::Serv
         if (kept.schemaChildCount)
             entry.setSchemaChildCount(*kept.schemaChildCount);
     }
+    while (nextCarried != carried.end())
+        (void)waiting.take((nextCarried++)->entry.get());
     std::move(next, entries.end(), std::back_inserter(merged));
     entries = std::move(merged);
     root.hash(Location::Server) = side.hash;
     root.setHints(side.hints);
+    waiting.setSide(side.hash);
+    waiting.setPhase(WaitingEntries::Phase::Built);
+    waiting.sortForCheck();
+}
+
+// Documents still to come may wait out of the tree: not where every document of the library
+// must be walked (a minimal sync asks each whether it changed; a logout, an archive or the
+// dump of the tree reads every one), and only in the hash-of-hashes scheme: under a root
+// below it the tree is built anew, and a hash of the schema is made of the tree's text.
+bool BuildServerTreeAction::holdsWaitingEntries(const NodeHash &rootSide) const
+{
+    const ExecuteRequest &request = m_context->request();
+    return WaitingEntries::enabled() && !m_minimalSync
+        && rootSide.version() == SchemaVersion::hashOfHashesV3
+        && m_context->settings().schemaVersion == SchemaVersion::hashOfHashesV3 && !request.isLogout
+        && request.toArchive.empty() && !nodeTreeDumped();
+}
+
+// The documents that waited, as spare nodes: as the batch that left them would have left
+// them out of its tree, in path order among the others.
+RootNode::Entries
+BuildServerTreeAction::withWaitingAsSpares(RootNode::Entries spares,
+                                           std::vector<WaitingEntries::Item> items)
+{
+    RootNode::Entries merged;
+    merged.reserve(spares.size() + items.size());
+    auto next = spares.begin();
+    for (WaitingEntries::Item &item : items) {
+        item.entry->setMarkers(Marker::Rollback | Marker::Rehash);
+        const QByteArrayView path(item.entry->path());
+        while (next != spares.end() && QByteArrayView((*next)->path()).compare(path) < 0)
+            merged.push_back(std::move(*next++));
+        merged.push_back(std::move(item.entry));
+    }
+    std::move(next, spares.end(), std::back_inserter(merged));
+    return merged;
 }
 
 bool forceUploadRequested()
@@ -301,7 +374,8 @@ void BuildServerTreeAction::setupJob(Node &node, bool isRoot)
                 [this, &node, side = std::move(side),
                  stillKept = content->sidesAppliedStillKept()] {
                     applyRootSide(static_cast<RootNode &>(node), *side,
-                                  m_context->takeSpareEntries(), stillKept);
+                                  m_context->takeSpareEntries(), m_context->takeWaitingEntries(),
+                                  stillKept);
                     onServerSchemaDownloaded(node, true, {});
                 },
                 Qt::QueuedConnection);

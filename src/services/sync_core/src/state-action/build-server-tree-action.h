@@ -39,8 +39,11 @@ private:
     void onServerSchemaDownloaded(Node &node, bool isRoot,
                                   const pestd::expected<void, SchemaError> &result);
     static bool builtAsBefore(const EntryNode &entry, const NodeHash &listed);
-    void applyRootSide(RootNode &root, const RunContent::ServerSide &side,
-                       RootNode::Entries spares, bool sidesStillKept);
+    void applyRootSide(RootNode &root, const RunContent::ServerSide &side, RootNode::Entries spares,
+                       WaitingEntries before, bool sidesStillKept);
+    bool holdsWaitingEntries(const NodeHash &rootSide) const;
+    static RootNode::Entries withWaitingAsSpares(RootNode::Entries spares,
+                                                 std::vector<WaitingEntries::Item> items);
     void buildEntry(EntryNode &entry);
     // The Server side an earlier batch of the sync read and checked for the entry's hash,
     // applied at once; false when there is none.

@@ -26,12 +26,19 @@ void CheckDownloadsAction::execute()
         m_documentProgress->setPhase(4);
     RootNode &root = m_context->tree().root;
     std::optional<DownloadEstimates> resolved = m_context->takeResolvedEstimates();
+    WaitingEntries &waiting = root.waiting();
+    // Documents wait only beside the resolution's own list of candidates.
+    PESTD_ASSERT(resolved || waiting.empty(), "waiting documents without resolved candidates");
     const DownloadEstimates list = resolved ? std::move(*resolved) : collectDownloadEstimates(root);
-    if (list.empty()) {
+    const std::vector<WaitingEntries::Candidate> &order = waiting.checkOrder();
+    if (list.empty() && order.empty()) {
         LOG_DEBUG(lcSynchronizer, "No modified entries in {}", state());
         finishAndContinue();
         return;
     }
+    const auto estimateOfWaiting = [](const WaitingEntries::Candidate &candidate) {
+        return DownloadEstimate {candidate.entry, candidate.bytes, candidate.bytes, false, true};
+    };
     const std::optional<qint64> space = m_context->availableDiskSpace();
     const bool hasBudget = space.has_value();
     const qint64 available = space.value_or(0);
@@ -42,7 +49,14 @@ void CheckDownloadsAction::execute()
               "Check disk space, budget available:{} disk budget:{} cache budget:{}", hasBudget,
               diskBudget, cacheBudget);
 
-    const DownloadEstimate &first = list.front();
+    // The candidates of the list and the documents that wait, in one order.
+    const auto waitingFirst = [&](std::size_t at, std::size_t nextWaiting) {
+        if (nextWaiting == order.size())
+            return false;
+        return at == list.size() || inCheckOrder(estimateOfWaiting(order[nextWaiting]), list[at]);
+    };
+    const DownloadEstimate first
+        = waitingFirst(0, 0) ? estimateOfWaiting(order.front()) : list.front();
     // Whether the tree is dirty is a walk over every node of the library: asked only of a
     // batch whose first candidate does not fit.
     if (hasBudget
@@ -52,22 +66,29 @@ void CheckDownloadsAction::execute()
         LOG_INFO(lcSynchronizer, "First entry exceeds budget {}|{}, entry:{}|{}", diskBudget,
                  cacheBudget, first.cacheBytes, first.diskBytes);
         // The batch ends with the tree as the whole resolution leaves it.
+        std::vector<EntryNode *> unresolved;
+        for (const WaitingEntries::Candidate &candidate : order)
+            unresolved.push_back(candidate.entry);
+        root.restoreWaiting();
         for (const DownloadEstimate &candidate : list) {
             if (candidate.unresolved)
-                resolveNewDownload(*candidate.entry);
+                unresolved.push_back(candidate.entry);
         }
+        for (EntryNode *entry : unresolved)
+            resolveNewDownload(*entry);
         failSync(Status::DiskFull, {});
         return;
     }
     // In the order of the room they take, not of the library: the nodes of each candidate
     // are asked for a few turns ahead of it. A rollback copies its files' Server hashes.
     const CandidateEntries candidates {list};
-    for (std::size_t at = 0; at < list.size(); ++at) {
-        fetchAhead(candidates, at, {false, Location::Server});
-        const DownloadEstimate &candidate = list[at];
-        EntryNode &entry = *candidate.entry;
-        LOG_DEBUG(lcSynchronizer, "Check entry:{} new download:{} disk:{} cache:{}", entry.path(),
-                  candidate.hasLocal, candidate.diskBytes, candidate.cacheBytes);
+    std::size_t nextWaiting = 0;
+    for (std::size_t at = 0; at < list.size() || nextWaiting < order.size();) {
+        const bool fromWaiting = waitingFirst(at, nextWaiting);
+        if (!fromWaiting)
+            fetchAhead(candidates, at, {false, Location::Server});
+        const DownloadEstimate candidate
+            = fromWaiting ? estimateOfWaiting(order[nextWaiting++]) : list[at++];
         if (!exceeded && hasBudget) {
             if (candidate.cacheBytes > 0 && candidate.cacheBytes > cacheBudget) {
                 LOG_INFO(lcSynchronizer, "Not enough cache budget available: {} < {}",
@@ -79,6 +100,24 @@ void CheckDownloadsAction::execute()
                 exceeded = true;
             }
         }
+        if (fromWaiting) {
+            // One that the whole way would roll back before asking the locker stays out of the
+            // tree, as the rollback would leave it; any other comes in and takes its turn.
+            if (staysWaiting(exceeded, *candidate.entry))
+                continue;
+            std::unique_ptr<EntryNode> node = waiting.release(nextWaiting - 1);
+            PESTD_ASSERT(node != nullptr, "a waiting candidate not in the list");
+            RootNode::Entries &entries = root.entries();
+            const QByteArrayView path(node->path());
+            const auto place
+                = std::partition_point(entries.begin(), entries.end(), [path](const auto &e) {
+                      return QByteArrayView(e->path()).compare(path) < 0;
+                  });
+            entries.insert(place, std::move(node));
+        }
+        EntryNode &entry = *candidate.entry;
+        LOG_DEBUG(lcSynchronizer, "Check entry:{} new download:{} disk:{} cache:{}", entry.path(),
+                  candidate.hasLocal, candidate.diskBytes, candidate.cacheBytes);
         // Its rollback gives every node the state it gives a resolved one.
         if (shouldRollback(exceeded, entry, candidate.hasLocal,
                            candidate.unresolved || entry.isMarked(Marker::ForDownload))) {
@@ -92,7 +131,31 @@ void CheckDownloadsAction::execute()
         diskBudget -= candidate.diskBytes;
         cacheBudget -= candidate.cacheBytes;
     }
+    waiting.dropReleased();
+    if (!waiting.empty()) {
+        // What their rollbacks would have done.
+        LOG_DEBUG(lcSynchronizer, " - deferring download of {} documents still to come",
+                  waiting.size());
+        waiting.setPhase(WaitingEntries::Phase::Deferred);
+        root.mark(Marker::Rehash);
+        if (!m_context->archivedEntries().empty()) {
+            for (const WaitingEntries::Item &item : waiting.items())
+                abortArchivingForEntry(*m_context, *item.entry);
+        }
+    }
     finishAndContinue();
+}
+
+// Whether shouldRollback would say so of a document still to come without asking the locker
+// for it.
+bool CheckDownloadsAction::staysWaiting(bool exceeded, const EntryNode &entry) const
+{
+    if (exceeded || m_context->request().isLogout || m_lockedEntries.refusesEveryDocument())
+        return true;
+    if (!m_context->isDiskFull())
+        return false;
+    const auto &serverVersion = entry.hash(Location::Server).version();
+    return serverVersion && *serverVersion < SchemaVersion::hashOfHashesV3;
 }
 
 bool CheckDownloadsAction::shouldRollback(bool exceeded, EntryNode &entry, bool hasLocal)

@@ -23,6 +23,7 @@ public:
     bool shouldRollback(bool exceeded, EntryNode &entry, bool hasLocal);
 
 private:
+    bool staysWaiting(bool exceeded, const EntryNode &entry) const;
     // download: whether the document's resolution marks it ForDownload.
     bool shouldRollback(bool exceeded, EntryNode &entry, bool hasLocal, bool download);
 };

@@ -22,9 +22,11 @@ void finalizeUnchangedTree(RootNode &root)
 
 bool childrenHashesMatch(const RootNode &root)
 {
-    return std::all_of(root.entries().begin(), root.entries().end(), [](const auto &entry) {
-        return entry->hash(Location::Local) == entry->hash(Location::Server);
-    });
+    // A document that waits has a Server hash and no Local one.
+    return root.waiting().empty()
+        && std::all_of(root.entries().begin(), root.entries().end(), [](const auto &entry) {
+               return entry->hash(Location::Local) == entry->hash(Location::Server);
+           });
 }
 
 void resolveForCheck(ResolveTreeHelper &helper, SyncContext &context)

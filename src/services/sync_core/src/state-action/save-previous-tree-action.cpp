@@ -149,6 +149,17 @@ void SavePreviousTreeAction::prepareTreeForSave(RootNode &root)
     // before the first rolled back are given to it when that one is found, each one after its
     // own turn; without a rollback the root keeps its hash.
     std::optional<ParentHashFeed> rootHash;
+    // The documents still to come that wait beside the tree are rolled back: each would take
+    // its Previous hash, which is none, and leave the root without its hash there.
+    WaitingEntries &waiting = root.waiting();
+    if (!waiting.empty() && waiting.phase() != WaitingEntries::Phase::Deferred)
+        root.restoreWaiting();
+    if (!waiting.empty()) {
+        rootHash.emplace(root, Location::Final, SyncMode::Sync1_5,
+                         m_context->settings().schemaVersion);
+        rootHash->addEmpty();
+        waiting.setPhase(WaitingEntries::Phase::Saved);
+    }
     const RootNode::Entries &entries = root.entries();
     for (auto at = entries.begin(); at != entries.end(); ++at) {
         // The Final hashes' bytes, whose count a rollback's copy and the journal's look at.

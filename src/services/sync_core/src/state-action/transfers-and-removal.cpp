@@ -244,14 +244,25 @@ void TransfersAndRemovalAction::updateDocumentCount()
     if (!m_documentProgress)
         return;
     std::vector<QByteArrayView> toMove;
+    // The documents still to come that wait beside the tree are rolled back, each with a
+    // Server hash and no Previous one: every one is still to move, in its path's place.
+    const std::vector<WaitingEntries::Item> &waiting = root().waiting().items();
+    auto nextWaiting = waiting.begin();
     for (const auto &entry : root().entries()) {
+        const QByteArrayView path(entry->path());
+        for (; nextWaiting != waiting.end()
+             && QByteArrayView(nextWaiting->entry->path()).compare(path) < 0;
+             ++nextWaiting)
+            toMove.push_back(nextWaiting->entry->path());
         if (entry->isMarked(Marker::Rollback) && entry->isInactive(m_context->protocolFlag()))
             continue;
         const NodeHash &server = entry->hash(Location::Server);
         if (entry->isMarkedAny(Marker::ForUpload | Marker::ForDownload)
             || server != entry->hash(Location::Previous) || server.isEmpty())
-            toMove.push_back(entry->path());
+            toMove.push_back(path);
     }
+    for (; nextWaiting != waiting.end(); ++nextWaiting)
+        toMove.push_back(nextWaiting->entry->path());
     m_documentProgress->updateDocumentCount(toMove, m_context->settings().maxLockCount());
 }
 

@@ -32,6 +32,8 @@ void UpdateServerRootSchemaAction::execute()
         finishEarly();
         return;
     }
+    // The schema published lists every document of the library, the ones still to come too.
+    root.restoreWaiting();
     if (root.childCount(Location::Final) == 0) {
         PESTD_ASSERT(!root.hash(Location::Final).isEmpty(), "!root.finalHash.isEmpty()");
         const NodeHash &final = root.hash(Location::Final);

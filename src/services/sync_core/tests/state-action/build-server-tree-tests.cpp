@@ -215,9 +215,7 @@ TEST_F(BuildServerTreeTest, EmptyContentRootIsNeverAskedFor)
 TEST_F(BuildServerTreeTest, SpareNodesBuildTheTreeThatNewOnesBuild)
 {
     const SchemaVersion v3 = SchemaVersion::hashOfHashesV3;
-    const auto file = [](int doc, const char *name) {
-        return serverDoc(doc).data() + '/' + name;
-    };
+    const auto file = [](int doc, const char *name) { return serverDoc(doc).data() + '/' + name; };
     // The cloud's side: documents 1, 3 and 5 (the first synced before), with two files each.
     RunContent::ServerSide rootSide {NodeHash(digest('r'), 0, 0, v3), 7, {}};
     std::vector<std::pair<QByteArray, RunContent::ServerSide>> entrySides;
@@ -322,9 +320,7 @@ TEST_F(BuildServerTreeTest, SpareNodesBuildTheTreeThatNewOnesBuild)
 TEST_F(BuildServerTreeTest, DocumentsStillToComeTakenAsBuiltEndAsBuiltAnew)
 {
     const SchemaVersion v3 = SchemaVersion::hashOfHashesV3;
-    const auto file = [](int doc, const char *name) {
-        return serverDoc(doc).data() + '/' + name;
-    };
+    const auto file = [](int doc, const char *name) { return serverDoc(doc).data() + '/' + name; };
     // A document's side as the cloud gives it, its files' hashes made of the fill given.
     const auto documentSide = [&](int doc, char fill) {
         RunContent::ServerSide side {{}, doc + 1, {}};
@@ -412,7 +408,8 @@ TEST_F(BuildServerTreeTest, DocumentsStillToComeTakenAsBuiltEndAsBuiltAnew)
          [](RootNode::Entries &) {}, false},
         {"one removed in the cloud", [&] { return rootSide('s', 'a', 0); },
          [](RootNode::Entries &) {}, true},
-        {"a side forgotten since", [&] {
+        {"a side forgotten since",
+         [&] {
              // Read again since: the root gives it back.
              m_context.content->forgetSchema(documentSide(5, 'b').hash.toHex());
              return rootSide('s', 'a', 'b');
@@ -425,7 +422,12 @@ TEST_F(BuildServerTreeTest, DocumentsStillToComeTakenAsBuiltEndAsBuiltAnew)
         row.change(spares);
         const RunContent::ServerSide second = row.second();
         const auto *filesOf3 = of(spares, 3).children().data();
-        const StateTree kept = build(second, std::move(spares));
+        StateTree kept = build(second, std::move(spares));
+        // One taken as built waits beside the tree; put back, the tree is the one built anew.
+        EXPECT_EQ(kept.root.waiting().find(serverDoc(3).toByteArrayView()) != nullptr,
+                  row.takenAsBuilt)
+            << row.name;
+        kept.root.restoreWaiting();
         const StateTree fresh = build(second, {});
         EXPECT_EQ(synctest::treeDifference(kept, fresh), "") << row.name;
         // Its file nodes in the list they were in, not moved to a new one.
