@@ -168,8 +168,8 @@ void ResolveTreeHelper::resolveEntries(RootNode &root, DownloadEstimates *estima
     Markers markers = root.markers();
     const RootNode::Entries &entries = root.entries();
     for (std::size_t at = 0; at < entries.size(); ++at) {
-        // Paths for the shape of a document, Local hashes for the copies to Final.
-        fetchAhead(entries, at, {true, Location::Local});
+        // The files' paths too, for the shape of a document.
+        fetchAhead(entries, at, {true});
         const auto &entry = entries[at];
         if (estimates) {
             // The candidates in the order of the entries, as the check would find them.

@@ -23,8 +23,12 @@ EntryNode *RootNode::findEntry(const entry::Id &id) const
 EntryNode &RootNode::getOrCreateEntry(const entry::Id &id)
 {
     if (!m_waiting.empty() && findEntry(id) == nullptr) {
-        if (const EntryNode *waiting = m_waiting.find(id.toByteArrayView()))
-            return takeWaiting(*waiting);
+        if (const EntryNode *waiting = m_waiting.find(id.toByteArrayView())) {
+            if (m_waiting.phase() == WaitingEntries::Phase::Built)
+                return takeWaiting(*waiting);
+            // Past the check, a document asked for takes its place with all the others.
+            restoreWaiting();
+        }
     }
     return detail::getOrCreateByPath(m_entries, id.toByteArrayView(),
                                      [&id] { return std::make_unique<EntryNode>(id); });
@@ -85,6 +89,7 @@ std::unique_ptr<EntryNode> RootNode::waitingOrNewEntry(QByteArrayView id)
 {
     if (!m_waiting.empty()) {
         if (const EntryNode *waiting = m_waiting.find(id)) {
+            // The callers build the tree before the check, while what waits is as built.
             PESTD_ASSERT(m_waiting.phase() == WaitingEntries::Phase::Built,
                          "a waiting entry taken after the check");
             return m_waiting.take(waiting);

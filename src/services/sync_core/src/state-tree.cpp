@@ -348,9 +348,8 @@ void turnIntoReadBackForm(StateTree &tree, RootNode::Entries *unsaved)
     // both in their order: every batch of a sync passes over the whole library here.
     auto kept = entries.begin();
     for (std::size_t at = 0; at < entries.size(); ++at) {
-        // The documents ahead are not moved yet: their Final hashes become their Previous
-        // ones.
-        fetchAhead(entries, at, {false, Location::Final});
+        // The documents ahead are not moved yet: their nodes are read and turned next.
+        fetchAhead(entries, at);
         auto &entry = entries[at];
         if (entry->hash(Location::Final).isEmpty()) {
             if (unsaved)

@@ -9,7 +9,6 @@
 #include "sync_core/entry-node.h"
 
 #include <cstddef>
-#include <optional>
 
 namespace qzsync {
 
@@ -35,26 +34,21 @@ inline void fetchFiles(const EntryNode &entry)
         fetchBytes(child.get(), sizeof(Node));
 }
 
-// The files' paths, and the bytes of the hash of one slot of each that the walk copies or
-// reads (the count of a copy of the bytes is kept beside them), once their nodes are near.
-inline void fetchFileLinks(const EntryNode &entry, bool paths, std::optional<Location> slot)
+// The files' paths, once their nodes are near. A node holds its hashes' bytes itself: they
+// come with the node.
+inline void fetchFilePaths(const EntryNode &entry)
 {
-    for (const auto &child : entry.children()) {
-        if (paths)
-            __builtin_prefetch(child->path().constData());
-        if (slot)
-            __builtin_prefetch(child->hash(*slot).bytes().data());
-    }
+    for (const auto &child : entry.children())
+        __builtin_prefetch(child->path().constData());
 }
 
 } // namespace walkahead
 
-// What a walk reads of each document beyond its node and its files' nodes: the files' paths,
-// and the bytes of the hash in one slot of each file.
+// What a walk reads of each document beyond its node and its files' nodes.
 struct FetchedLinks
 {
+    // The files' paths.
     bool paths = false;
-    std::optional<Location> slot;
 };
 
 // Fetches, for the document at index `at` of the list, the later links of the ones ahead
@@ -72,8 +66,8 @@ void fetchAhead(const Entries &entries, std::size_t at, FetchedLinks links = {})
         __builtin_prefetch(entry.path().constData());
         walkahead::fetchFiles(entry);
     }
-    if ((links.paths || links.slot) && at + kStage < count)
-        walkahead::fetchFileLinks(*entries[at + kStage], links.paths, links.slot);
+    if (links.paths && at + kStage < count)
+        walkahead::fetchFilePaths(*entries[at + kStage]);
 }
 
 } // namespace qzsync

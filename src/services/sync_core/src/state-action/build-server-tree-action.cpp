@@ -483,8 +483,8 @@ void BuildServerTreeAction::onServerSchemaDownloaded(
             auto builtAgain = m_builtAgain.begin();
             const RootNode::Entries &entries = root.entries();
             for (std::size_t at = 0; at < entries.size(); ++at) {
-                // A settled document takes its Previous hashes as the cloud's.
-                fetchAhead(entries, at, {false, Location::Previous});
+                // A settled document takes its Previous hashes as the cloud's: its nodes ahead.
+                fetchAhead(entries, at);
                 const auto &entry = entries[at];
                 if (builtAgain != m_builtAgain.end() && *builtAgain == entry.get()) {
                     ++builtAgain;
@@ -678,7 +678,7 @@ void BuildServerTreeAction::buildFinished()
     auto builtAgain = m_builtAgain.cbegin();
     const RootNode::Entries &entries = root.entries();
     for (std::size_t at = 0; at < entries.size(); ++at) {
-        fetchAhead(entries, at, {false, Location::Server});
+        fetchAhead(entries, at);
         const auto &entry = entries[at];
         if (builtAgain != m_builtAgain.cend() && *builtAgain == entry.get()) {
             ++builtAgain;

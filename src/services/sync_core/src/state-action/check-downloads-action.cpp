@@ -27,8 +27,10 @@ void CheckDownloadsAction::execute()
     RootNode &root = m_context->tree().root;
     std::optional<DownloadEstimates> resolved = m_context->takeResolvedEstimates();
     WaitingEntries &waiting = root.waiting();
-    // Documents wait only beside the resolution's own list of candidates.
-    PESTD_ASSERT(resolved || waiting.empty(), "waiting documents without resolved candidates");
+    // Documents wait beside the resolution's own list of candidates: without it, the list is
+    // made of the tree, which then holds them as the server build left them.
+    if (!resolved)
+        root.restoreWaiting();
     const DownloadEstimates list = resolved ? std::move(*resolved) : collectDownloadEstimates(root);
     const std::vector<WaitingEntries::Candidate> &order = waiting.checkOrder();
     if (list.empty() && order.empty()) {
@@ -86,7 +88,7 @@ void CheckDownloadsAction::execute()
     for (std::size_t at = 0; at < list.size() || nextWaiting < order.size();) {
         const bool fromWaiting = waitingFirst(at, nextWaiting);
         if (!fromWaiting)
-            fetchAhead(candidates, at, {false, Location::Server});
+            fetchAhead(candidates, at);
         const DownloadEstimate candidate
             = fromWaiting ? estimateOfWaiting(order[nextWaiting++]) : list[at++];
         if (!exceeded && hasBudget) {

@@ -162,8 +162,8 @@ void SavePreviousTreeAction::prepareTreeForSave(RootNode &root)
     }
     const RootNode::Entries &entries = root.entries();
     for (auto at = entries.begin(); at != entries.end(); ++at) {
-        // The Final hashes' bytes, whose count a rollback's copy and the journal's look at.
-        fetchAhead(entries, std::size_t(at - entries.begin()), {false, Location::Final});
+        // The nodes ahead, whose Final hashes a rollback's copy and the journal look at.
+        fetchAhead(entries, std::size_t(at - entries.begin()));
         EntryNode &entry = **at;
         if (!keepInactive) {
             entry.unmark(Marker::Inactive);
