@@ -466,7 +466,10 @@ FocusScope {
     visible: false
 
     // While the view shows a document it holds it open: no upload after every stored page.
+    // Its completion on close runs on the library controller, which keeps it until the pages
+    // still waiting are stored and the entry with them.
     DocumentLockManager {
+        taskTracker: LibraryModule.LibraryController
         document: view.visible ? view.document : null
     }
 

@@ -6,6 +6,8 @@
 
 #include "timer/timer.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -16,6 +18,17 @@ constexpr std::chrono::milliseconds kDefaultUploadTimeout {180000};
 constexpr qint64 kUnscaledPendingBytes = 0x100000;
 constexpr double kScaleStepBytes = 5242880.0;
 constexpr double kMaximumScale = 4.0;
+
+// The completion must run to its end even with no tracker: dropped at once, its lock level
+// would store the entry before the worker stored the pages still waiting, and the time of
+// those edits would stay in memory. This one outlives every manager, as the application does.
+TaskTracker &fallbackTaskTracker()
+{
+    static QPointer<TaskTracker> tracker;
+    if (!tracker)
+        tracker = new TaskTracker(QCoreApplication::instance());
+    return *tracker;
+}
 
 } // namespace
 
@@ -135,13 +148,9 @@ void DocumentLockManager::completeAndSaveChanges()
         m_uploadTimer->stop();
     auto task = std::make_shared<DocumentLockManagerTask>(m_document, m_worker);
     if (!m_taskTracker) {
-        // Nothing would keep the task alive: the deferred stores are queued and the upload
-        // requested here instead.
-        LOG_WARNING(lcDocumentLockManager, "No task tracker, requesting upload of {} directly",
+        LOG_WARNING(lcDocumentLockManager, "No task tracker, completing {} on the fallback one",
                     m_document->id());
-        if (m_worker)
-            m_worker->requestDeferredCompleted();
-        m_document->requestUploadLater();
+        fallbackTaskTracker().execute(std::move(task));
         return;
     }
     m_taskTracker->execute(std::move(task));

@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,73 @@ TEST_F(DocumentLockManagerTest, DestructionStillUploadsTheLastEdits)
     const QString page = document->pageIdAt(0);
     worker->requestThreadCallback([&] { Q_EMIT worker->linesStored(0, page, 10); });
     EXPECT_TRUE(uploads.wait(2000));
+}
+
+// A stroke's page store waits a moment after the pen lifts; a document closed sooner has it
+// flushed by the close. Its files on disk must then say it was modified, as they say after a
+// store that ran out its wait, and go up once.
+TEST_F(DocumentLockManagerTest, ClosingSoonAfterAnEditStoresItsModificationTime)
+{
+    struct Row
+    {
+        const char *name;
+        bool withTracker;
+        bool storeWaiting;
+    };
+    for (const Row &row : {
+             Row {"tracked, a stroke waits", true, true},
+             Row {"untracked, a stroke waits", false, true},
+             Row {"tracked, nothing waits", true, false},
+             Row {"untracked, nothing waits", false, false},
+         }) {
+        SCOPED_TRACE(row.name);
+        auto document = openDocument();
+        constexpr qint64 kBefore = 1000;
+        document->setLastModified(kBefore);
+        ASSERT_TRUE(document->store());
+        const QString metadataFile = document->id().toString() + QStringLiteral(".metadata");
+        const auto storedLastModified = [&] {
+            return readJson(metadataFile).value(QStringLiteral("lastModified")).toString();
+        };
+        ASSERT_EQ(storedLastModified(), QString::number(kBefore));
+        const QString page = document->pageIdAt(0);
+        workers.onCreate = [&](FakeDocumentWorker &worker) {
+            if (!row.storeWaiting)
+                return;
+            worker.deferredStore = [&worker, page] { Q_EMIT worker.linesStored(0, page, 10); };
+        };
+        QSignalSpy uploads(document.get(), &Entry::uploadRequested);
+        QmlDocumentWrapper wrapper(document);
+        TaskTracker rowTracker;
+        DocumentLockManager manager;
+        if (row.withTracker)
+            manager.setTaskTracker(&rowTracker);
+        manager.setDocument(&wrapper);
+        // The page view holds the worker as well, so it outlives the close.
+        DocumentWorkerPointer view
+            = document->acquireDocumentWorker(Document::WorkerAcquireBehavior::ExistingOnly);
+        ASSERT_TRUE(view);
+        manager.setDocument(nullptr);
+
+        ASSERT_TRUE(entrytest::waitUntil(
+            [&] {
+                return document->lockLevel() == 0 && !uploads.isEmpty()
+                    && (!row.storeWaiting || document->lastModified() != kBefore);
+            },
+            20000));
+        // An upload asked for later still comes through its zero-delay timer.
+        bool settled = false;
+        QTimer::singleShot(0, [&] { settled = true; });
+        ASSERT_TRUE(entrytest::waitUntil([&] { return settled; }));
+
+        if (row.storeWaiting)
+            EXPECT_GT(document->lastModified(), kBefore);
+        else
+            EXPECT_EQ(document->lastModified(), kBefore);
+        EXPECT_EQ(storedLastModified(), QString::number(document->lastModified()));
+        EXPECT_EQ(uploads.count(), 1);
+        workers.onCreate = {};
+    }
 }
 
 } // namespace

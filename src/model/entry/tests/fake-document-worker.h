@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace entrytest {
@@ -65,7 +66,13 @@ public:
     quint64 requestMovePages(const QList<int> &pages, int position) override;
     quint64 requestSetTemplate(int page, const QString &templateName) override;
     quint64 requestSetExplicitPaperSize(const QString &pageId, const QSizeF &size) override;
-    void requestDeferredCompleted() override { requests.append(QStringLiteral("deferred")); }
+    // As the worker does, the stores still waiting are queued now.
+    void requestDeferredCompleted() override
+    {
+        requests.append(QStringLiteral("deferred"));
+        if (deferredStore)
+            enqueue(std::exchange(deferredStore, {}));
+    }
     quint64 requestExportDocument(const DocumentWorkerExportSettings &settings) override;
     quint64 requestLoadTableOfContents() override;
     void setPassword(const QString &password, quint64 tried) override
@@ -78,6 +85,8 @@ public:
 
     // Runs on the worker thread.
     std::function<void(const QString &request, quint64 job)> respond;
+    // A page store that waits after an edit; it runs on the worker thread once it is flushed.
+    std::function<void()> deferredStore;
     // Names of the task requests in the order they were made (GUI thread).
     QStringList requests;
     QStringList passwords;

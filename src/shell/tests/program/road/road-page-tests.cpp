@@ -11,6 +11,7 @@
 
 #include "pdf-builder.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 
 #include <algorithm>
@@ -245,6 +246,7 @@ TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening
     ASSERT_FALSE(added.isNull()) << "the added page does not settle\n" << output();
     const QPoint secondFrom(300, 300);
     const QPoint secondTo(700, 340);
+    const qint64 secondStrokeStart = QDateTime::currentMSecsSinceEpoch();
     const QImage secondDrawn = drawStroke(secondFrom, secondTo, added);
 
     // Closed, the pages are stored: the text and both strokes on the first, one on the second.
@@ -262,6 +264,15 @@ TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening
         << "\n"
         << output();
     EXPECT_EQ(windowtest::textOnDisk(firstPage), QStringLiteral("Hello\nsecond line"));
+    // The close came before the last stroke's store had waited its while: the stored time of
+    // the last change, which orders the library, still counts that stroke.
+    const auto storedLastModified = [&] {
+        return windowtest::metadataOnDisk(root, id).value("lastModified").toString().toLongLong();
+    };
+    EXPECT_TRUE(
+        windowtest::waitFor([&] { return storedLastModified() >= secondStrokeStart; }, 20000))
+        << storedLastModified() << " < " << secondStrokeStart << "\n"
+        << output();
     const QList<QRectF> strokes = roadsteps::storedStrokeBounds(firstPage);
     ASSERT_EQ(strokes.size(), 2);
     const QRectF expected[] = {QRectF(sceneAtTop(topFrom), sceneAtTop(topTo)).normalized(),
