@@ -127,12 +127,12 @@ void useRunFolder()
     if (watchdog == 0)
         watch(ends[0], lock, folder);
     ::close(ends[0]);
+    // The write end stays open, unused, until this process ends. Without the watchdog the
+    // folder still goes, at the next start after this run.
     if (watchdog < 0) {
         std::perror("bench: no watchdog for the run's folder");
         ::close(ends[1]);
-        return;
     }
-    // The write end stays open, unused, until this process ends.
     ::setenv("TMPDIR", folder.c_str(), 1);
 }
 
