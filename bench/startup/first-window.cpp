@@ -2,6 +2,8 @@
 
 #include <QStandardPaths>
 
+#include <testsupport/helper-process.h>
+
 #include <poll.h>
 
 #include <cstdint>
@@ -47,6 +49,8 @@ bool FirstWindowWatch::start(QString &error)
     }
     // -displayfd 1: the server picks a free display and prints its number once it takes
     // connections. -br: a black root, so that a window not drawn yet shows one colour.
+    // Left running by a benchmark killed midway, the server would hold its display for good.
+    qztest::tieToTest(m_server);
     m_server.start(server,
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                     QStringLiteral("0"), QStringLiteral("1280x1024x24"),

@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -180,7 +181,17 @@ void tieToTest(QProcess &process)
             process.setStandardErrorFile(helper->outputPath, QIODevice::Append);
     }
 
-    process.setChildProcessModifier([pipe] {
+    // The kernel's signal follows the thread that forks, which only the main one outlives.
+    const bool mainThread = ::getpid() == static_cast<pid_t>(::syscall(SYS_gettid));
+    const pid_t parent = ::getpid();
+    // One plain function, calling no other: the sanitizers' bookkeeping of a call is not
+    // safe in a child that shares the parent's memory until it executes its program.
+    process.setChildProcessModifier([pipe, mainThread, parent] {
+        // A parent that died before the request sends nothing: the helper then belongs to
+        // another process already, and must not go on to run its program. A kernel that
+        // refuses the request leaves the helper to the watcher alone.
+        if (mainThread && ::prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && ::getppid() != parent)
+            ::_exit(127);
         ::setsid();
         // Before the program runs, while this copy of the pipe keeps the watcher from
         // seeing its end: a test that dies at once still has this helper killed.

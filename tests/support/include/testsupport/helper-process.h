@@ -22,6 +22,11 @@ namespace qztest {
 // Output that the channel mode would forward to the test's standard output or error goes to
 // a file instead, copied to the test's standard error each time the helper ends; what the
 // test reads through pipes stays as it is.
+//
+// Started from the main thread, the helper also gets SIGTERM from the kernel as soon as the
+// test's process ends (PR_SET_PDEATHSIG), which reaches it even where the watcher could not
+// run or was killed with the test. The kernel sends it when the thread that forks ends, not
+// the whole process: from another thread, the watcher alone ends the helper.
 void tieToTest(QProcess &process);
 
 } // namespace qztest
