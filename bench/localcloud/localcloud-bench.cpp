@@ -1,7 +1,9 @@
 // Blob throughput of the local cloud's sync calls: 8 blobs of 4 MiB uploaded (checked,
 // flushed and renamed into place by the service) and downloaded again, over each transport of
 // the program's request layer and, on the same files in the same run, by curl's command-line
-// tool on one connection. Reported in MB/s (10^6 bytes a second).
+// tool on one connection. Reported in MB/s (10^6 bytes a second). Beside them, the time an
+// upload of the size of a library's root schema (16 to 200 KiB) takes from the program's
+// transports, one after the other.
 
 #include "checksums.h"
 
@@ -56,19 +58,20 @@ struct Setup
             error = QStringLiteral("pairing failed");
     }
 
-    // Blobs that the service does not hold yet, so that every upload is written.
-    std::vector<Blob> freshBlobs()
+    // Blobs that the service does not hold yet, so that every upload is written; of the
+    // given sizes, multiples of 4.
+    std::vector<Blob> freshBlobs(const std::vector<qsizetype> &sizes)
     {
         std::vector<Blob> blobs;
-        for (int index = 0; index < kBlobs; ++index) {
+        for (const qsizetype size : sizes) {
             Blob blob;
-            blob.data.resize(kBlobSize);
-            random.fillRange(reinterpret_cast<quint32 *>(blob.data.data()), kBlobSize / 4);
+            blob.data.resize(size);
+            random.fillRange(reinterpret_cast<quint32 *>(blob.data.data()), size / 4);
             blob.name = localcloud::sha256Hex(blob.data);
             blob.checksum = localcloud::googHashOf(blob.data);
             blob.path = dir.filePath(QString::fromLatin1(blob.name));
             QFile file(blob.path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(blob.data) != kBlobSize)
+            if (!file.open(QIODevice::WriteOnly) || file.write(blob.data) != size)
                 error = QStringLiteral("cannot write %1").arg(blob.path);
             blobs.push_back(std::move(blob));
         }
@@ -156,9 +159,13 @@ bool curlTool(const std::vector<Blob> &blobs, bool upload)
     const QList<QByteArray> lines = curl.readAllStandardOutput().trimmed().split('\n');
     if (lines.size() != qsizetype(blobs.size()))
         return false;
-    const QByteArray expected = upload ? "200 2" : "200 " + QByteArray::number(kBlobSize);
-    return std::all_of(lines.begin(), lines.end(),
-                       [&](const QByteArray &line) { return line == expected; });
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QByteArray expected
+            = upload ? "200 2" : "200 " + QByteArray::number(blobs[size_t(index)].data.size());
+        if (lines[index] != expected)
+            return false;
+    }
+    return true;
 }
 
 bool transfer(http::Backend *transport, const std::vector<Blob> &blobs, bool upload)
@@ -178,7 +185,7 @@ bool transfer(http::Backend *transport, const std::vector<Blob> &blobs, bool upl
         }
         const auto [status, body] = exchange(*transport, request);
         // Checked as a client checks a download: against the name and the size.
-        if (status != 200 || (!upload && body.size() != kBlobSize))
+        if (status != 200 || (!upload && body.size() != blob.data.size()))
             return false;
     }
     return true;
@@ -200,7 +207,7 @@ void BM_Blobs(benchmark::State &state, Peer peer, bool upload)
     qint64 total = 0;
     double seconds = 0;
     for (auto _ : state) {
-        const std::vector<Blob> blobs = s.freshBlobs();
+        const std::vector<Blob> blobs = s.freshBlobs(std::vector<qsizetype>(kBlobs, kBlobSize));
         // A download benchmark fetches what was just stored, outside the clock.
         if (!upload && !transfer(transport.get(), blobs, true)) {
             state.SkipWithError("the blobs were not stored");
@@ -251,6 +258,45 @@ BENCHMARK_CAPTURE(BM_Blobs, download_curl, Peer::Curl, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Blobs, download_curl_tool, Peer::CurlTool, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Uploads of the sizes a root schema has as a library grows from a few hundred documents to
+// a few thousand, each answered before the next is sent, as a batch's root schema is: what
+// one of them costs, in milliseconds.
+void BM_SchemaSizedUploads(benchmark::State &state, Peer peer)
+{
+    Setup &s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(s.error.toStdString().c_str());
+        return;
+    }
+    std::vector<qsizetype> sizes;
+    for (qsizetype size = 16 * 1024; size <= 200 * 1024; size += 8 * 1024 + 4)
+        sizes.push_back(size);
+    const std::unique_ptr<http::Backend> transport = makeTransport(peer);
+    double seconds = 0;
+    for (auto _ : state) {
+        const std::vector<Blob> blobs = s.freshBlobs(sizes);
+        QElapsedTimer timer;
+        timer.start();
+        const bool whole = transfer(transport.get(), blobs, true);
+        const double elapsed = double(timer.nsecsElapsed()) / 1e9;
+        if (!whole) {
+            state.SkipWithError("an upload failed");
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+    }
+    state.counters["ms_per_upload"]
+        = seconds * 1000 / double(std::max<qint64>(1, state.iterations())) / double(sizes.size());
+}
+
+BENCHMARK_CAPTURE(BM_SchemaSizedUploads, qt, Peer::Qt)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SchemaSizedUploads, curl, Peer::Curl)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

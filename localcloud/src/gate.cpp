@@ -13,7 +13,10 @@
 #include <unordered_map>
 
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace localcloud {
@@ -44,6 +47,18 @@ void restartDeadline(const QObject *socket, std::chrono::milliseconds deadline)
 {
     if (QTimer *timer = deadlineOf(socket))
         timer->start(deadline);
+}
+
+// For a body that is not all here yet. A client's TCP holds back the last piece of a body
+// smaller than a segment until what it sent before is acknowledged, and this side's kernel
+// holds its acknowledgement back, up to 40 ms, for an answer to carry it; the answer comes
+// only after the body. Every upload whose body ended that way waited the 40 ms: most of the
+// root schemas that a batch of new documents puts up. The kernel turns the option off again
+// by itself, so it is set at each read of an unfinished body.
+void acknowledgeAtOnce(const QSslSocket *socket)
+{
+    const int on = 1;
+    ::setsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 // Bytes from the peer that the kernel holds and this process has not read yet.
@@ -640,8 +655,10 @@ void Gate::continueBody(QSslSocket *socket)
     if (!connection || connection->phase != Phase::Body)
         return;
     if (!connection->spool) {
-        if (socket->bytesAvailable() < connection->headBytes + connection->bodyBytes)
+        if (socket->bytesAvailable() < connection->headBytes + connection->bodyBytes) {
+            acknowledgeAtOnce(socket);
             return;
+        }
         const RequestHead head = std::move(*connection->head);
         connection->head.reset();
         if (socket->bytesAvailable() > connection->headBytes + connection->bodyBytes) {
@@ -667,8 +684,10 @@ void Gate::continueBody(QSslSocket *socket)
         refuse(socket, uploadNotTaken(spool->ranOutOfRoom()), Linger::Unread);
         return;
     }
-    if (!spool->isComplete())
+    if (!spool->isComplete()) {
+        acknowledgeAtOnce(socket);
         return;
+    }
     const RequestHead head = std::move(*connection->head);
     connection->head.reset();
     connection->spool.reset();
