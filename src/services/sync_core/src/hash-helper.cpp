@@ -39,10 +39,8 @@ std::pair<NodeHash, quint32> computeParent(const Parent &node, Location location
 {
     ParentHashFeed feed(node, location, mode, requested, explicitVersion);
     if constexpr (std::same_as<Parent, RootNode>) {
-        if (!node.waiting().empty()) {
-            feedWithWaiting(feed, node, location);
-            return feed.finish();
-        }
+        feedWithHeldEntries(feed, node, location);
+        return feed.finish();
     }
     for (const auto &child : childList(node))
         feed.add(*child);
@@ -51,33 +49,65 @@ std::pair<NodeHash, quint32> computeParent(const Parent &node, Location location
 
 } // namespace
 
-void feedWithWaiting(ParentHashFeed &feed, const RootNode &root, Location location)
+void feedWithHeldEntries(ParentHashFeed &feed, const RootNode &root, Location location)
 {
     const WaitingEntries &waiting = root.waiting();
     // The schema of a version 4 hash is written of the tree alone: the documents that wait are
-    // put back into it before such a hash is made.
+    // put back into it before such a hash is made, and so are the settled ones.
     PESTD_ASSERT(!feed.ofSchema() || waiting.empty(), "a schema's hash beside waiting documents");
-    // What the whole way holds in their slot there: their Server hash once the check rolled
-    // them back, nothing in any other slot but Server.
-    const bool asServer = location == Location::Server
+    if (feed.ofSchema())
+        root.restoreSettled();
+    // What the whole way holds in their slot there: for a waiting one, its Server hash once
+    // the check rolled it back, nothing in any other slot but Server; for a settled one, its
+    // Previous hash in each slot the batch filled so far.
+    const bool waitingAsServer = location == Location::Server
         || (location == Location::Final && waiting.phase() == WaitingEntries::Phase::Deferred);
-    if (!asServer) {
-        for (const auto &entry : root.entries())
+    const SettledEntries &settled = root.settled();
+    const bool settledHeld = settled.holds(location);
+    if (!waitingAsServer && !waiting.empty())
+        feed.addEmpty();
+    if (!settledHeld && !settled.empty())
+        feed.addEmpty();
+    const bool mergeWaiting = waitingAsServer && !waiting.empty();
+    const bool mergeSettled = settledHeld && !settled.empty();
+    const RootNode::Entries &entries = root.entriesBesideSettled();
+    if (!mergeWaiting && !mergeSettled) {
+        for (const auto &entry : entries)
             feed.add(*entry);
-        if (!waiting.empty())
-            feed.addEmpty();
         return;
     }
-    auto next = waiting.items().begin();
-    const auto end = waiting.items().end();
-    for (const auto &entry : root.entries()) {
+    auto nextWaiting = waiting.items().begin();
+    const auto endWaiting = mergeWaiting ? waiting.items().end() : nextWaiting;
+    auto nextSettled = settled.items().begin();
+    const auto endSettled = mergeSettled ? settled.items().end() : nextSettled;
+    // The three lists hold no path twice: each comes in its place.
+    const auto feedBefore = [&](const QByteArrayView *path) {
+        for (;;) {
+            const bool waitingLeft = nextWaiting != endWaiting
+                && (!path || QByteArrayView(nextWaiting->entry->path()).compare(*path) < 0);
+            const bool settledLeft = nextSettled != endSettled
+                && (!path || QByteArrayView(nextSettled->entry->path()).compare(*path) < 0);
+            if (waitingLeft
+                && (!settledLeft
+                    || QByteArrayView(nextWaiting->entry->path())
+                            .compare(QByteArrayView(nextSettled->entry->path()))
+                        < 0)) {
+                feed.addSlot(*nextWaiting->entry, nextWaiting->entry->hash(Location::Server));
+                ++nextWaiting;
+            } else if (settledLeft) {
+                feed.addSlot(*nextSettled->entry, nextSettled->entry->hash(Location::Previous));
+                ++nextSettled;
+            } else {
+                return;
+            }
+        }
+    };
+    for (const auto &entry : entries) {
         const QByteArrayView path(entry->path());
-        for (; next != end && QByteArrayView(next->entry->path()).compare(path) < 0; ++next)
-            feed.addSlot(*next->entry, next->entry->hash(Location::Server));
+        feedBefore(&path);
         feed.add(*entry);
     }
-    for (; next != end; ++next)
-        feed.addSlot(*next->entry, next->entry->hash(Location::Server));
+    feedBefore(nullptr);
 }
 
 ParentHashFeed::ParentHashFeed(const Node &node, Location location, SyncMode mode,

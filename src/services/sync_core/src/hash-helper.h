@@ -75,8 +75,9 @@ private:
 };
 
 // Gives the feed the root's entries and, in path order among them, the documents that wait
-// beside the tree, each with what the whole way holds in its slot at the location.
-void feedWithWaiting(ParentHashFeed &feed, const RootNode &root, Location location);
+// and the settled ones held beside the tree, each with what the whole way holds in its slot
+// at the location.
+void feedWithHeldEntries(ParentHashFeed &feed, const RootNode &root, Location location);
 
 std::pair<NodeHash, quint32>
 parentNodeHash(const EntryNode &node, Location location, SyncMode mode, SchemaVersion requested,

@@ -341,6 +341,15 @@ void LocalTreeBuilder::beginEntry()
     // batch's documents were settled by an earlier one, and a copy of each one's name would
     // be an allocation for every document of the library in every batch.
     const QByteArrayView name((*m_entries)[m_currentEntryIndex]);
+    if (SettledEntries::Item *held = heldSettled(name)) {
+        if (takesHeldSettled(*held->entry)) {
+            m_settledTaken.push_back(held->entry.get());
+            nextEntry();
+            return;
+        }
+        // Whatever else it is, it takes the whole way in the tree, and so do all the others.
+        putBackHeldSettled();
+    }
     m_entryNode = &entryNodeFor(name);
     const bool sameUpstream = isSyncedAsBefore(*m_entryNode);
     if (const NodeHash *local = sameUpstream && callback_unchangedInThisSync
@@ -674,7 +683,7 @@ std::size_t LocalTreeBuilder::placeOf(QByteArrayView key) const
     // passes over a run of them for a few comparisons where a search over the whole tree
     // would cost a miss in memory for each of its steps, for every document of the library
     // in every batch. A key before the last one found is looked for from the start.
-    const RootNode::Entries &entries = m_config.root.entries();
+    const RootNode::Entries &entries = m_config.root.entriesBesideSettled();
     const auto before = [key](const std::unique_ptr<EntryNode> &node) {
         return QByteArrayView(node->path()).compare(key) < 0;
     };
@@ -701,7 +710,7 @@ std::size_t LocalTreeBuilder::placeOf(QByteArrayView key) const
 
 EntryNode &LocalTreeBuilder::entryNodeFor(QByteArrayView key)
 {
-    RootNode::Entries &entries = m_config.root.entries();
+    RootNode::Entries &entries = m_config.root.entriesBesideSettled();
     const auto isAt = [&entries, key](std::size_t place) {
         return place < entries.size() && QByteArrayView(entries[place]->path()) == key;
     };
@@ -730,16 +739,20 @@ EntryNode &LocalTreeBuilder::entryNodeFor(QByteArrayView key)
 
 void LocalTreeBuilder::makeEntryNodes(std::size_t from)
 {
-    RootNode::Entries &entries = m_config.root.entries();
+    RootNode::Entries &entries = m_config.root.entriesBesideSettled();
+    const SettledEntries &settled = m_config.root.settled();
     std::vector<QByteArrayView> missing;
+    const std::size_t settledHint = m_settledHint;
     for (auto it = m_entries->begin() + std::ptrdiff_t(from); it != m_entries->end(); ++it) {
         const QByteArray &id = *it;
         const std::size_t place = placeOf(id);
         const bool found = place < entries.size() && QByteArrayView(entries[place]->path()) == id;
         m_entryHint = place + (found ? 1 : 0);
-        if (!found)
+        // A settled one held beside the tree has its node there.
+        if (!found && (settled.empty() || heldPlaceOf(id) == settled.size()))
             missing.push_back(id);
     }
+    m_settledHint = settledHint;
     m_entryHint = 0;
     if (missing.empty())
         return;
@@ -759,6 +772,64 @@ void LocalTreeBuilder::makeEntryNodes(std::size_t from)
     entries = std::move(merged);
 }
 
+SettledEntries::Item *LocalTreeBuilder::heldSettled(QByteArrayView name)
+{
+    SettledEntries &settled = m_config.root.settled();
+    if (settled.empty())
+        return nullptr;
+    if (settled.phase() != SettledEntries::Phase::ServerBuilt) {
+        // Held past a server build that did not take them: the whole way, from the tree.
+        m_config.root.restoreSettled();
+        return nullptr;
+    }
+    const std::size_t place = heldPlaceOf(name);
+    return place < settled.size() ? &settled.items()[place] : nullptr;
+}
+
+std::size_t LocalTreeBuilder::heldPlaceOf(QByteArrayView name)
+{
+    const std::vector<SettledEntries::Item> &items = m_config.root.settled().items();
+    const auto pathAt
+        = [&items](std::size_t at) { return QByteArrayView(items[at].entry->path()); };
+    // In the order of the listing, which is the tree's for the ids documents have: the name's
+    // place is mostly right where the last one's was, which two comparisons tell.
+    std::size_t place = std::min(m_settledHint, items.size());
+    const bool after = place == 0 || pathAt(place - 1).compare(name) < 0;
+    const bool before = place == items.size() || name.compare(pathAt(place)) <= 0;
+    if (!after || !before)
+        place = std::size_t(
+            std::partition_point(items.begin(), items.end(),
+                                 [name](const SettledEntries::Item &item) {
+                                     return QByteArrayView(item.entry->path()).compare(name) < 0;
+                                 })
+            - items.begin());
+    if (place < items.size() && pathAt(place) == name) {
+        m_settledHint = place + 1;
+        return place;
+    }
+    m_settledHint = place;
+    return items.size();
+}
+
+bool LocalTreeBuilder::takesHeldSettled(const EntryNode &entry) const
+{
+    // As beginEntry takes it in the tree, where the server build gave it its Previous hashes
+    // as the cloud's (no marks, a usable Previous hash, the same upstream); its Local hash is
+    // then the one noted, which must be its Previous one for it to stay as it is.
+    if (!callback_unchangedInThisSync)
+        return false;
+    const NodeHash *local = callback_unchangedInThisSync(entry);
+    return local && NodeHash::identical(*local, entry.hash(Location::Previous));
+}
+
+void LocalTreeBuilder::putBackHeldSettled()
+{
+    m_config.root.restoreSettled();
+    for (EntryNode *entry : std::exchange(m_settledTaken, {}))
+        takePrevious(*entry, entry->hash(Location::Previous));
+    m_entryHint = 0;
+}
+
 void LocalTreeBuilder::nextEntry()
 {
     m_currentChildIndex = 0;
@@ -767,6 +838,15 @@ void LocalTreeBuilder::nextEntry()
     ++m_currentEntryIndex;
     m_foundFiles.clear();
     if (isDone()) {
+        // A held settled document the library did not list is one the walk left as the
+        // server build left it.
+        SettledEntries &settled = m_config.root.settled();
+        if (!settled.empty()) {
+            if (m_settledTaken.size() == settled.size())
+                settled.setPhase(SettledEntries::Phase::LocalBuilt);
+            else
+                putBackHeldSettled();
+        }
         const SectionTimer timer(dirHashingTime);
         m_config.root.hash(Location::Local) = computeParentHash(
             m_config.root, Location::Local, m_config.syncMode, m_config.schemaVersion);

@@ -42,6 +42,8 @@ bool settledFile(const Node &node)
         && server.size() == local.size();
 }
 
+} // namespace
+
 // A document whose every file is settled, with no marker of its own and nothing to migrate or
 // undelete: what resolving it node by node would leave is its Local hashes as the Final ones
 // and no marker anywhere. Every document that an earlier batch of the sync took as it was
@@ -65,6 +67,8 @@ bool settledEntry(const EntryNode &entry)
     }
     return true;
 }
+
+namespace {
 
 constexpr Markers kPending = Marker::ForUpload | Marker::ForDownload | Marker::ForLocalRemove
     | Marker::ForServerRemove | Marker::ForceSchemaUpload;
@@ -150,8 +154,9 @@ void ResolveTreeHelper::reportMessage(SyncReport::Type type, const QByteArray &p
 
 void ResolveTreeHelper::resolveTree(RootNode &root)
 {
-    // Every document is resolved here, the ones that wait too.
+    // Every document is resolved here, the ones that wait and the settled ones too.
     root.restoreWaiting();
+    root.restoreSettled();
     resolveEntries(root, nullptr);
 }
 
@@ -166,7 +171,14 @@ DownloadEstimates ResolveTreeHelper::resolveTreeForCheck(RootNode &root)
 void ResolveTreeHelper::resolveEntries(RootNode &root, DownloadEstimates *estimates)
 {
     Markers markers = root.markers();
-    const RootNode::Entries &entries = root.entries();
+    // A settled document held beside the tree resolves as settled, which adds no marker to
+    // the root's: it is passed by, once the local build took it as it took it before.
+    SettledEntries &settled = root.settled();
+    if (settled.phase() != SettledEntries::Phase::LocalBuilt)
+        root.restoreSettled();
+    if (!settled.empty())
+        settled.setPhase(SettledEntries::Phase::Resolved);
+    const RootNode::Entries &entries = root.entriesBesideSettled();
     for (std::size_t at = 0; at < entries.size(); ++at) {
         // The files' paths too, for the shape of a document.
         fetchAhead(entries, at, {true});

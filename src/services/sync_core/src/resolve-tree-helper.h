@@ -76,6 +76,8 @@ bool inCheckOrder(const DownloadEstimate &a, const DownloadEstimate &b);
 // The room a document that only the cloud has, and that this device never had, needs for its
 // downloads; none when the resolution may decide other than a download of each file.
 std::optional<qint64> newDownloadBytes(const EntryNode &entry);
+// Whether the resolution takes the document as settled: its Local hashes as the Final ones.
+bool settledEntry(const EntryNode &entry);
 // What the resolution gives a document that resolveTreeForCheck left unresolved.
 void resolveNewDownload(EntryNode &entry);
 

@@ -17,11 +17,15 @@ const entry::Id &RootNode::id()
 
 EntryNode *RootNode::findEntry(const entry::Id &id) const
 {
+    if (!m_settled.empty() && m_settled.find(id.toByteArrayView()) < m_settled.size())
+        putBackSettled();
     return detail::findByPath(m_entries, id.toByteArrayView());
 }
 
 EntryNode &RootNode::getOrCreateEntry(const entry::Id &id)
 {
+    if (!m_settled.empty() && m_settled.find(id.toByteArrayView()) < m_settled.size())
+        putBackSettled();
     if (!m_waiting.empty() && findEntry(id) == nullptr) {
         if (const EntryNode *waiting = m_waiting.find(id.toByteArrayView())) {
             if (m_waiting.phase() == WaitingEntries::Phase::Built)
@@ -59,6 +63,26 @@ void putInPhase(EntryNode &entry, WaitingEntries::Phase phase)
     }
 }
 
+// The items' entries put into the tree's, both in path order, each readied first.
+template<typename Item, typename Ready>
+void mergeByPath(RootNode::Entries &entries, std::vector<Item> items, Ready ready)
+{
+    RootNode::Entries merged;
+    merged.reserve(entries.size() + items.size());
+    auto next = entries.begin();
+    for (Item &item : items) {
+        if (!item.entry)
+            continue;
+        ready(item);
+        const QByteArrayView path(item.entry->path());
+        while (next != entries.end() && QByteArrayView((*next)->path()).compare(path) < 0)
+            merged.push_back(std::move(*next++));
+        merged.push_back(std::move(item.entry));
+    }
+    std::move(next, entries.end(), std::back_inserter(merged));
+    entries = std::move(merged);
+}
+
 } // namespace
 
 void RootNode::restoreWaiting()
@@ -68,21 +92,25 @@ void RootNode::restoreWaiting()
     const WaitingEntries::Phase phase = m_waiting.phase();
     if (phase == WaitingEntries::Phase::Deferred)
         mark(Marker::Rehash);
-    std::vector<WaitingEntries::Item> items = m_waiting.takeAll();
-    Entries merged;
-    merged.reserve(m_entries.size() + items.size());
-    auto next = m_entries.begin();
-    for (WaitingEntries::Item &item : items) {
-        if (!item.entry)
-            continue;
-        putInPhase(*item.entry, phase);
-        const QByteArrayView path(item.entry->path());
-        while (next != m_entries.end() && QByteArrayView((*next)->path()).compare(path) < 0)
-            merged.push_back(std::move(*next++));
-        merged.push_back(std::move(item.entry));
-    }
-    std::move(next, m_entries.end(), std::back_inserter(merged));
-    m_entries = std::move(merged);
+    mergeByPath(m_entries, m_waiting.takeAll(),
+                [phase](WaitingEntries::Item &item) { putInPhase(*item.entry, phase); });
+}
+
+void RootNode::putBackSettled() const
+{
+    const SettledEntries::Phase phase = m_settled.phase();
+    mergeByPath(m_entries, m_settled.takeAll(),
+                [phase](SettledEntries::Item &item) { SettledEntries::putInPhase(item, phase); });
+}
+
+EntryNode &RootNode::insertEntry(std::unique_ptr<EntryNode> entry)
+{
+    const QByteArrayView path(entry->path());
+    const auto place
+        = std::partition_point(m_entries.begin(), m_entries.end(), [path](const auto &e) {
+              return QByteArrayView(e->path()).compare(path) < 0;
+          });
+    return **m_entries.insert(place, std::move(entry));
 }
 
 std::unique_ptr<EntryNode> RootNode::waitingOrNewEntry(QByteArrayView id)
@@ -103,12 +131,7 @@ EntryNode &RootNode::takeWaiting(const EntryNode &waiting)
     PESTD_ASSERT(m_waiting.phase() == WaitingEntries::Phase::Built, "takeWaiting after the check");
     std::unique_ptr<EntryNode> entry = m_waiting.take(&waiting);
     PESTD_ASSERT(entry != nullptr, "takeWaiting: {} does not wait", waiting.path());
-    const QByteArrayView path(entry->path());
-    const auto place
-        = std::partition_point(m_entries.begin(), m_entries.end(), [path](const auto &e) {
-              return QByteArrayView(e->path()).compare(path) < 0;
-          });
-    return **m_entries.insert(place, std::move(entry));
+    return insertEntry(std::move(entry));
 }
 
 EntryNode &RootNode::getEntry(const entry::Id &id, const pestd::source_location &caller) const
@@ -121,13 +144,17 @@ EntryNode &RootNode::getEntry(const entry::Id &id, const pestd::source_location 
 
 quint32 RootNode::childCount(Location location) const
 {
+    // Each settled one has its Previous hash in every slot the batch's steps filled so far.
+    const std::size_t settled = m_settled.holds(location) ? m_settled.size() : 0;
     return static_cast<quint32>(
-        std::count_if(m_entries.begin(), m_entries.end(),
-                      [location](const auto &entry) { return !entry->hash(location).isEmpty(); }));
+        settled + std::count_if(m_entries.begin(), m_entries.end(), [location](const auto &entry) {
+            return !entry->hash(location).isEmpty();
+        }));
 }
 
 bool RootNode::isDirty() const
 {
+    // A settled document is never dirty: it is held only as the file holds it.
     if (Node::isDirty())
         return true;
     return std::any_of(m_entries.begin(), m_entries.end(), [](const auto &entry) {

@@ -78,9 +78,21 @@ const EntryNode::Children &childrenOf(const EntryNode &node)
     return node.children();
 }
 
+// The settled documents held beside the tree are put back first; the writer of the root's
+// schema takes them where they are.
 const RootNode::Entries &childrenOf(const RootNode &node)
 {
     return node.entries();
+}
+
+const RootNode::Entries &childrenBesideSettled(const RootNode &node)
+{
+    return node.entriesBesideSettled();
+}
+
+const EntryNode::Children &childrenBesideSettled(const EntryNode &node)
+{
+    return node.children();
 }
 
 quint32 countOf(const Node &child, Location location)
@@ -101,10 +113,13 @@ QByteArray writeSchema(const Parent &node, Location location, SchemaVersion requ
                        bool childrenAreDocuments)
 {
     fmt::memory_buffer out;
-    const auto &children = childrenOf(node);
+    const auto &children = childrenBesideSettled(node);
     // A line is the hash's 64 digits, the path and some twenty more characters: grown by
     // halves from a small buffer, a large library's text would be copied some twenty times.
-    out.reserve(children.size() * 128 + 64);
+    std::size_t lines = children.size();
+    if constexpr (std::is_same_v<Parent, RootNode>)
+        lines += node.settled().size();
+    out.reserve(lines * 128 + 64);
     constexpr bool ofRoot = std::is_same_v<Parent, RootNode>;
     // Only what the line reads of them: the document's slot and list of files, each file's
     // slot. A fetch of the nodes whole costs more than it saves once the tree is out of the
@@ -132,6 +147,34 @@ QByteArray writeSchema(const Parent &node, Location location, SchemaVersion requ
         }
     };
     const bool ofSchemaV4 = node.effectiveSchemaVersion(requested) == SchemaVersion::hashOfSchemaV4;
+    // The settled documents held beside the tree have their lines in their places: each
+    // with its Previous hash, which is its hash in every slot the batch's steps filled, and
+    // the count of its files, all of which have it.
+    const SettledEntries::Item *nextSettled = nullptr;
+    const SettledEntries::Item *endSettled = nullptr;
+    if constexpr (ofRoot) {
+        if (ofSchemaV4)
+            node.restoreSettled();
+        const SettledEntries &settled = node.settled();
+        if (settled.holds(location) && !settled.empty()) {
+            nextSettled = settled.items().data();
+            endSettled = nextSettled + settled.size();
+        }
+    }
+    const auto settledLine = [&out, flags = QByteArrayView(":80000000:")](const EntryNode &entry) {
+        const NodeHash &slot = entry.hash(Location::Previous);
+        appendBytes(out, slot.toHex());
+        appendBytes(out, flags);
+        appendBytes(out, entry.path());
+        fmt::format_to(std::back_inserter(out), ":{}:{}\n", entry.childCount(Location::Previous),
+                       slot.size());
+    };
+    const auto settledBefore = [&](const QByteArrayView *path) {
+        for (; nextSettled != endSettled
+             && (!path || QByteArrayView(nextSettled->entry->path()).compare(*path) < 0);
+             ++nextSettled)
+            settledLine(*nextSettled->entry);
+    };
     if (ofSchemaV4) {
         qint64 size = 0;
         for (const auto &child : children)
@@ -149,6 +192,10 @@ QByteArray writeSchema(const Parent &node, Location location, SchemaVersion requ
     for (std::size_t at = 0; at < children.size(); ++at) {
         ahead(at);
         const auto &child = children[at];
+        if (nextSettled != endSettled) {
+            const QByteArrayView path(child->path());
+            settledBefore(&path);
+        }
         const NodeHash &slot = child->hash(location);
         if (slot.isEmpty())
             continue;
@@ -162,6 +209,7 @@ QByteArray writeSchema(const Parent &node, Location location, SchemaVersion requ
         fmt::format_to(std::back_inserter(out), ":{}:{}\n",
                        childrenAreDocuments ? countOf(*child, location) : 0, slot.size());
     }
+    settledBefore(nullptr);
     return QByteArray(out.data(), qsizetype(out.size()));
 }
 

@@ -64,7 +64,7 @@ void Synchronizer::executeState(State target)
     PESTD_ASSERT(current < target, "Invalid state transition from {} to {}", current, target);
     Q_ASSERT(!m_stateChangeEvent);
     LOG_DEBUG(lcSynchronizer, "{} (from {}, {} node(s) in root)", target, current,
-              m_tree.root.entries().size());
+              m_tree.root.entriesBesideSettled().size() + m_tree.root.settled().size());
     setState(target);
     Q_EMIT stateTransition(current, state());
     m_stateAction->execute();

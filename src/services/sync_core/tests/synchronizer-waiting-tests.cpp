@@ -5,6 +5,7 @@
 
 #include "sync-cloud-test.h"
 
+#include "sync_core/settled-entries.h"
 #include "sync_core/state-tree.h"
 #include "sync_core/synchronizer.h"
 #include "sync_core/waiting-entries.h"
@@ -50,12 +51,23 @@ std::string stateOfNode(const Node &node)
     return text;
 }
 
+// The tree as a batch takes it, the settled documents held beside it in their places: read
+// where they are, since putting them back would change what the next batch is given.
 std::string stateOfTree(const StateTree &tree)
 {
+    // Not the generation: a row whose device changes the cloud puts the cloud's content back
+    // before the other device syncs, under a later generation.
     std::string text
-        = fmt::format("generation {} version {}\n", tree.metadata.generation, tree.metadata.version)
-        + stateOfNode(tree.root) + "\n";
-    for (const auto &entry : tree.root.entries()) {
+        = fmt::format("version {}\n", tree.metadata.version) + stateOfNode(tree.root) + "\n";
+    std::vector<const EntryNode *> entries;
+    for (const auto &entry : tree.root.entriesBesideSettled())
+        entries.push_back(entry.get());
+    for (const SettledEntries::Item &item : tree.root.settled().items())
+        entries.push_back(item.entry.get());
+    std::sort(entries.begin(), entries.end(), [](const EntryNode *a, const EntryNode *b) {
+        return QByteArrayView(a->path()).compare(b->path()) < 0;
+    });
+    for (const EntryNode *entry : entries) {
         text += fmt::format("{} gen {}/{} count {}\n", stateOfNode(*entry),
                             entry->serverGeneration(), entry->syncedGeneration(),
                             entry->schemaChildCount() ? qint64(*entry->schemaChildCount()) : -1);
@@ -98,6 +110,8 @@ struct Recording
     std::vector<Status> results;
     std::map<QString, QByteArray> library;
     std::string savedTree;
+    // The most settled documents held beside a kept tree.
+    std::size_t mostSettled = 0;
 };
 
 } // namespace
@@ -107,6 +121,8 @@ struct WaitingCloud
 {
     QString firstLibrary;
     std::function<void(const QJsonObject &)> setFault;
+    // The first device gives the document of the number a page more and syncs it.
+    std::function<void(int)> changeOnFirst;
 };
 
 struct WaitingRow
@@ -118,6 +134,12 @@ struct WaitingRow
     std::function<void(const WaitingCloud &, Device &, int)> atBatch;
     // Syncs until a sync succeeds, at most this many times.
     int syncs = 1;
+    // Once that sync succeeded: what changes before the device syncs once more.
+    std::function<void(const WaitingCloud &, Device &)> then = nullptr;
+    // Whether the row changes the cloud: the other run has a cloud of its own.
+    bool changesCloud = false;
+    // The documents the request for the first sync names, by number.
+    std::vector<int> named = {};
 };
 
 class SyncWaitingTest : public SyncCloudTest, public ::testing::WithParamInterface<WaitingRow>
@@ -126,16 +148,53 @@ protected:
     void TearDown() override
     {
         WaitingEntries::setEnabled(true);
+        SettledEntries::setEnabled(true);
+        otherFirst.reset();
         SyncCloudTest::TearDown();
     }
+
+    // A cloud of its own with the test's library, for the second run of a row that changes
+    // the one the first run used.
+    void useAnotherCloud()
+    {
+        ASSERT_TRUE(otherCloud.start(cloudOptions)) << otherCloud.errorString().toStdString();
+        pointAt(otherCloud);
+        otherHttps = std::make_unique<localcloud::testing::HttpsClient>(
+            otherCloud.url(), otherCloud.sslConfiguration());
+        otherFirst = std::make_unique<Device>(pairAnotherDevice(otherCloud, *otherHttps), user);
+        uploadTheLibrary(*otherFirst);
+        first.swap(otherFirst);
+        https.swap(otherHttps);
+        inOtherCloud = true;
+    }
+
+    void uploadTheLibrary(Device &device)
+    {
+        for (int n = 1; n <= kLibraryDocuments; ++n)
+            writeDocument(device.library, n, 1 + n % 3);
+        ASSERT_EQ(device.sync(), Status::Success) << describe(device);
+    }
+
+    localcloud::testing::Server &cloudInUse() { return inOtherCloud ? otherCloud : cloud; }
+
+    // Declared after the fixture's: its devices end before it.
+    localcloud::testing::Server otherCloud;
+    std::unique_ptr<localcloud::testing::HttpsClient> otherHttps;
+    std::unique_ptr<Device> otherFirst;
+    bool inOtherCloud = false;
 
     Recording receive(bool holding)
     {
         WaitingEntries::setEnabled(holding);
+        SettledEntries::setEnabled(holding);
         const WaitingRow &row = GetParam();
-        const WaitingCloud context {first->library.path(),
-                                    [this](const QJsonObject &fault) { setFault(fault); }};
-        auto device = std::make_unique<Device>(pairAnotherDevice(cloud, *https), user);
+        const WaitingCloud context {
+            first->library.path(), [this](const QJsonObject &fault) { setFault(fault); },
+            [this](int n) {
+                writeDocument(first->library, n, 2 + n % 3);
+                ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+            }};
+        auto device = std::make_unique<Device>(pairAnotherDevice(cloudInUse(), *https), user);
         Settings settings = device->engine->settings();
         settings.maxLockCountValue = kBatchLockLimit;
         device->engine->setSettings(settings);
@@ -146,6 +205,9 @@ protected:
         const auto endOfBatch = [&] {
             const StateTree *kept = device->engine->keptTree();
             recording.trees.push_back(kept ? stateOfTree(*kept) : std::string("none"));
+            if (kept)
+                recording.mostSettled
+                    = std::max(recording.mostSettled, kept->root.settled().size());
         };
         QObject::connect(device->engine.get(), &Synchronizer::stateTransition,
                          [&](State, State to) {
@@ -170,11 +232,19 @@ protected:
                              if (recording.shown.empty() || recording.shown.back() != text)
                                  recording.shown.push_back(text);
                          });
+        ExecuteRequest request;
+        for (const int n : row.named)
+            request.toSync.insert(entry::Id(notebookId(n)));
         for (int n = 0; n < row.syncs; ++n) {
-            recording.results.push_back(device->sync());
+            recording.results.push_back(device->sync(n == 0 ? request : ExecuteRequest()));
             endOfBatch();
             if (recording.results.back() == Status::Success)
                 break;
+        }
+        if (row.then) {
+            row.then(context, *device);
+            recording.results.push_back(device->sync());
+            endOfBatch();
         }
         recording.library = libraryFilesOf(device->library.path());
         const QString userId = QString::fromStdString(user.userId());
@@ -187,11 +257,10 @@ protected:
 
 TEST_P(SyncWaitingTest, aDeviceThatHoldsTheDocumentsStillToComeDoesWhatTheWholeWayDoes)
 {
-    for (int n = 1; n <= kLibraryDocuments; ++n)
-        writeDocument(first->library, n, 1 + n % 3);
-    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
-
+    uploadTheLibrary(*first);
     const Recording whole = receive(false);
+    if (GetParam().changesCloud)
+        useAnotherCloud();
     const Recording holding = receive(true);
     ASSERT_EQ(holding.results, whole.results);
     ASSERT_EQ(holding.trees.size(), whole.trees.size());
@@ -206,6 +275,8 @@ TEST_P(SyncWaitingTest, aDeviceThatHoldsTheDocumentsStillToComeDoesWhatTheWholeW
     EXPECT_TRUE(holding.library == whole.library);
     // The rows hold documents back: the comparison is not of two empty runs.
     EXPECT_GT(whole.trees.size(), 3u);
+    EXPECT_GT(holding.mostSettled, 0u);
+    EXPECT_EQ(whole.mostSettled, 0u);
 }
 
 // A document made on a device while a download goes on goes up in a later batch of it, with
@@ -286,6 +357,33 @@ INSTANTIATE_TEST_SUITE_P(
                             device.engine->setAvailableDiskSpace(0x20000000 + 100);
                     },
                     1},
+        // A document made on the device midway goes up with a root of its own: the next batch
+        // finds another side of the cloud than the one the settled documents settled under.
+        WaitingRow {"aDocumentMadeHereMidway",
+                    {},
+                    [](const WaitingCloud &, Device &device, int batch) {
+                        if (batch == 7)
+                            writeDocument(device.library, 200, 2);
+                    },
+                    1,
+                    nullptr,
+                    true},
+        // Once the download is whole, the other device changes documents the first batches
+        // brought: the next sync starts from the tree the last one kept, settled documents
+        // and all, and takes the changes.
+        WaitingRow {"theCloudChangesSettledDocumentsBeforeTheNextSync",
+                    {},
+                    {},
+                    1,
+                    [](const WaitingCloud &cloud, Device &device) {
+                        ASSERT_TRUE(
+                            QFile::exists(device.library.filePath(notebookId(3) + ".metadata")));
+                        cloud.changeOnFirst(3);
+                        cloud.changeOnFirst(17);
+                    },
+                    true},
+        // A sync asked for with documents named: every document is taken the locked way.
+        WaitingRow {"aSyncThatNamesDocuments", {}, {}, 1, nullptr, false, {5, 21}},
         // A batch fails on the cloud's answer; the next sync goes on from the saved tree.
         WaitingRow {"aBatchThatFails",
                     {},

@@ -11,6 +11,8 @@
 
 #include "sync_core/node-hasher.h"
 #include "sync_core/protocol-flag.h"
+#include "sync_core/root-node.h"
+#include "sync_core/settled-entries.h"
 #include "sync_core/state.h"
 #include "sync_core/syncreport.h"
 
@@ -184,6 +186,16 @@ private:
     bool takePrevious(EntryNode &entry);
     // takePrevious with the entry's Local hash known already.
     void takePrevious(EntryNode &entry, const NodeHash &local);
+    // The settled document the root holds beside the tree under the name, if any.
+    SettledEntries::Item *heldSettled(QByteArrayView name);
+    // Its place among the held settled documents; their count for none.
+    std::size_t heldPlaceOf(QByteArrayView name);
+    // Whether the walk takes the held settled document unchanged, as it would take it in the
+    // tree: then it stays held, its Previous hashes standing for the Local ones.
+    bool takesHeldSettled(const EntryNode &entry) const;
+    // Every held settled document back in the tree, the ones the walk took unchanged with
+    // their Local hashes, the others as the server build left them.
+    void putBackHeldSettled();
 
     NodeHasher m_hasher {kHashChunkSize};
     // The listing's, which outlives the builder, or the builder's own.
@@ -201,6 +213,10 @@ private:
     std::size_t m_entryHint = 0;
     // Whether the nodes of the documents still to come in the walk were made in one pass.
     bool m_entryNodesMade = false;
+    // Where among the held settled documents the next name is looked for first.
+    std::size_t m_settledHint = 0;
+    // The held settled documents the walk took unchanged.
+    std::vector<EntryNode *> m_settledTaken;
     std::size_t m_currentChildIndex = 0;
     EntryNode *m_entryNode = nullptr;
     Node *m_child = nullptr;

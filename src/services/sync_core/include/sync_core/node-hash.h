@@ -135,6 +135,12 @@ public:
             return a.m_data == b.m_data;
         return a.bytes() == b.bytes();
     }
+    // Every field alike, the null bytes of an unset slot too: the slot as another node holds it.
+    static bool identical(const NodeHash &a, const NodeHash &b)
+    {
+        return a == b && a.version() == b.version() && a.size() == b.size()
+            && a.stamp() == b.stamp() && a.bytes().isNull() == b.bytes().isNull();
+    }
     static bool sameBytes(QByteArrayView a, QByteArrayView b)
     {
         if (a.size() != b.size())

@@ -5,6 +5,7 @@
 
 #include "sync_core/entry-node.h"
 #include "sync_core/node.h"
+#include "sync_core/settled-entries.h"
 #include "sync_core/waiting-entries.h"
 
 #include "entryfile/entry-id.h"
@@ -27,8 +28,22 @@ public:
     // ".", the key of the root schema's jobs.
     static const entry::Id &id();
 
-    Entries &entries() { return m_entries; }
-    const Entries &entries() const { return m_entries; }
+    // Every entry of the tree, the settled ones held beside it put back first.
+    Entries &entries()
+    {
+        restoreSettled();
+        return m_entries;
+    }
+    const Entries &entries() const
+    {
+        restoreSettled();
+        return m_entries;
+    }
+    // The entries in the tree alone, for a walk that knows what the settled ones held beside
+    // it hold at the batch's phase.
+    Entries &entriesBesideSettled() { return m_entries; }
+    const Entries &entriesBesideSettled() const { return m_entries; }
+    // A settled entry of the id puts every one back first.
     EntryNode *findEntry(const entry::Id &id) const;
     // Inserts a new entry node at its sorted place when there is none (the waiting one of the
     // id, if it waits); never null.
@@ -40,6 +55,18 @@ public:
     // Puts every waiting document into the tree, in its place, as the whole way would hold it
     // at the waiting list's phase.
     void restoreWaiting();
+    // The documents settled by earlier batches, held beside the tree.
+    SettledEntries &settled() { return m_settled; }
+    const SettledEntries &settled() const { return m_settled; }
+    // Puts every settled document back into the tree, in its place, as the whole way would
+    // hold it at the list's phase. Asked by a const walk too: the tree it gives is the same.
+    void restoreSettled() const
+    {
+        if (!m_settled.empty())
+            putBackSettled();
+    }
+    // Puts the entry into the tree at its place; the node in the tree.
+    EntryNode &insertEntry(std::unique_ptr<EntryNode> entry);
     // Puts the waiting document into the tree at its place, as the server build left it; the
     // node in the tree.
     EntryNode &takeWaiting(const EntryNode &waiting);
@@ -64,7 +91,11 @@ public:
     bool isDirty() const;
 
 private:
-    Entries m_entries;
+    void putBackSettled() const;
+
+    // Mutable for restoreSettled alone.
+    mutable Entries m_entries;
+    mutable SettledEntries m_settled;
     WaitingEntries m_waiting;
 };
 

@@ -120,6 +120,19 @@ void applyServerSide(EntryNode &entry, const RunContent::ServerSide &side,
     entry.clearSchemaChildCount();
 }
 
+// The place of the path among the side's children, which are in path order; their count for
+// none.
+std::size_t findSideChild(const RunContent::ServerSide &side, QByteArrayView path)
+{
+    const auto child
+        = std::partition_point(side.children.begin(), side.children.end(), [path](const auto &c) {
+              return QByteArrayView(c.path).compare(path) < 0;
+          });
+    if (child == side.children.end() || QByteArrayView(child->path) != path)
+        return side.children.size();
+    return std::size_t(child - side.children.begin());
+}
+
 // A slot as a new node has it: Local in the current scheme, the others in none.
 bool untouchedSlot(const NodeHash &hash, std::optional<SchemaVersion> version)
 {
@@ -169,9 +182,21 @@ void BuildServerTreeAction::applyRootSide(RootNode &root, const RunContent::Serv
                                           RootNode::Entries spares, WaitingEntries before,
                                           bool sidesStillKept)
 {
-    const bool hold = sidesStillKept && holdsWaitingEntries(side.hash);
+    const bool beside = sidesStillKept && holdsEntriesBeside(side.hash);
+    const bool hold = beside && WaitingEntries::enabled();
     const bool carry = hold && !before.empty() && before.phase() == WaitingEntries::Phase::Saved
         && before.side() == side.hash;
+    // The settled documents stay held while the side is the one they settled under: the side
+    // gives each the hash it had, which it takes as before.
+    SettledEntries &settled = root.settled();
+    const bool holdSettled = beside && SettledEntries::enabled();
+    if (!holdSettled || settled.phase() != SettledEntries::Phase::Taken
+        || !(settled.side() == side.hash))
+        root.restoreSettled();
+    settled.setMayGrow(holdSettled);
+    std::vector<SettledEntries::Item> &held = settled.items();
+    std::size_t nextHeld = 0;
+    bool strays = false;
     if (!carry && !before.empty())
         spares = withWaitingAsSpares(std::move(spares), before.takeAll());
     WaitingEntries &waiting = root.waiting();
@@ -179,7 +204,7 @@ void BuildServerTreeAction::applyRootSide(RootNode &root, const RunContent::Serv
     std::vector<WaitingEntries::Item> carried = waiting.rebuild();
     auto nextCarried = carried.begin();
 
-    RootNode::Entries &entries = root.entries();
+    RootNode::Entries &entries = root.entriesBesideSettled();
     RootNode::Entries merged;
     merged.reserve(entries.size() + side.children.size());
     auto next = entries.begin();
@@ -196,6 +221,16 @@ void BuildServerTreeAction::applyRootSide(RootNode &root, const RunContent::Serv
     for (std::size_t at = 0; at < side.children.size(); ++at) {
         const RunContent::ServerSide::Child &kept = side.children[at];
         const QByteArrayView path(kept.path);
+        for (; nextHeld < held.size()
+             && QByteArrayView(held[nextHeld].entry->path()).compare(path) < 0;
+             ++nextHeld)
+            strays = true;
+        if (nextHeld < held.size() && QByteArrayView(held[nextHeld].entry->path()) == path) {
+            SettledEntries::Item &item = held[nextHeld++];
+            item.hints = kept.hints;
+            item.schemaChildCount = kept.schemaChildCount;
+            continue;
+        }
         while (next != entries.end() && QByteArrayView((*next)->path()).compare(path) < 0)
             merged.push_back(std::move(*next++));
         const bool inTree = next != entries.end() && QByteArrayView((*next)->path()) == path;
@@ -240,6 +275,20 @@ void BuildServerTreeAction::applyRootSide(RootNode &root, const RunContent::Serv
         (void)waiting.take((nextCarried++)->entry.get());
     std::move(next, entries.end(), std::back_inserter(merged));
     entries = std::move(merged);
+    // One the side does not list cannot have settled under it; should one be held all the
+    // same, it goes back into the tree as the whole way holds it there: with no Server hash.
+    if (strays || nextHeld < held.size()) {
+        std::vector<SettledEntries::Item> items = settled.takeAll();
+        for (SettledEntries::Item &item : items) {
+            const std::size_t listed = findSideChild(side, item.entry->path());
+            if (listed == side.children.size())
+                root.insertEntry(std::move(item.entry));
+            else
+                held.push_back(std::move(item));
+        }
+    }
+    if (!held.empty())
+        settled.setPhase(SettledEntries::Phase::ServerBuilt);
     root.hash(Location::Server) = side.hash;
     root.setHints(side.hints);
     waiting.setSide(side.hash);
@@ -247,15 +296,15 @@ void BuildServerTreeAction::applyRootSide(RootNode &root, const RunContent::Serv
     waiting.sortForCheck();
 }
 
-// Documents still to come may wait out of the tree: not where every document of the library
-// must be walked (a minimal sync asks each whether it changed; a logout, an archive or the
-// dump of the tree reads every one), and only in the hash-of-hashes scheme: under a root
-// below it the tree is built anew, and a hash of the schema is made of the tree's text.
-bool BuildServerTreeAction::holdsWaitingEntries(const NodeHash &rootSide) const
+// Documents still to come may wait out of the tree, and settled ones be held beside it: not
+// where every document of the library must be walked (a minimal sync asks each whether it
+// changed; a logout, an archive or the dump of the tree reads every one), and only in the
+// hash-of-hashes scheme: under a root below it the tree is built anew, and a hash of the
+// schema is made of the tree's text.
+bool BuildServerTreeAction::holdsEntriesBeside(const NodeHash &rootSide) const
 {
     const ExecuteRequest &request = m_context->request();
-    return WaitingEntries::enabled() && !m_minimalSync
-        && rootSide.version() == SchemaVersion::hashOfHashesV3
+    return !m_minimalSync && rootSide.version() == SchemaVersion::hashOfHashesV3
         && m_context->settings().schemaVersion == SchemaVersion::hashOfHashesV3 && !request.isLogout
         && request.toArchive.empty() && !nodeTreeDumped();
 }
@@ -340,7 +389,9 @@ void BuildServerTreeAction::buildRoot()
 {
     RootNode &root = m_context->tree().root;
     const Markers forced = Marker::ForceSync | Marker::ForceSchemaUpload;
-    const bool anyForced = std::any_of(root.entries().begin(), root.entries().end(),
+    // A settled document held beside the tree has no marks.
+    const RootNode::Entries &entries = root.entriesBesideSettled();
+    const bool anyForced = std::any_of(entries.begin(), entries.end(),
                                        [forced](const auto &e) { return e->isMarkedAny(forced); });
     if (!anyForced && root.hash(Location::Server) == root.hash(Location::Previous)
         && versionAtLeast3(root.hash(Location::Previous))) {
@@ -479,9 +530,14 @@ void BuildServerTreeAction::onServerSchemaDownloaded(
     if (result) {
         LOG_DEBUG(lcSynchronizer, " - finished server schema for {}", node.path());
         if (isRoot) {
-            // The entries built as before come in the same order: each is passed by.
+            // Settled documents stay held only where the root's side was applied as a whole.
+            if (root.settled().phase() == SettledEntries::Phase::Taken)
+                root.restoreSettled();
+            // The entries built as before come in the same order: each is passed by. So are
+            // the settled ones held beside the tree: each would take its Previous hashes as the
+            // cloud's.
             auto builtAgain = m_builtAgain.begin();
-            const RootNode::Entries &entries = root.entries();
+            const RootNode::Entries &entries = root.entriesBesideSettled();
             for (std::size_t at = 0; at < entries.size(); ++at) {
                 // A settled document takes its Previous hashes as the cloud's: its nodes ahead.
                 fetchAhead(entries, at);
@@ -675,8 +731,12 @@ void BuildServerTreeAction::buildFinished()
     // that another document's turn reads. A document built as before has no marks, no
     // Previous hash to be downgraded from, and the side it holds was checked when it was
     // built: it is passed by (should one turn up out of order, it takes the check).
+    // A settled document held beside the tree has no marks, its side was checked when it
+    // settled, and it has the Server hash's version as its Previous one: it is passed by too.
+    if (root.settled().phase() == SettledEntries::Phase::Taken)
+        root.restoreSettled();
     auto builtAgain = m_builtAgain.cbegin();
-    const RootNode::Entries &entries = root.entries();
+    const RootNode::Entries &entries = root.entriesBesideSettled();
     for (std::size_t at = 0; at < entries.size(); ++at) {
         fetchAhead(entries, at);
         const auto &entry = entries[at];

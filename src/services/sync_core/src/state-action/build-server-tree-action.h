@@ -41,7 +41,7 @@ private:
     static bool builtAsBefore(const EntryNode &entry, const NodeHash &listed);
     void applyRootSide(RootNode &root, const RunContent::ServerSide &side, RootNode::Entries spares,
                        WaitingEntries before, bool sidesStillKept);
-    bool holdsWaitingEntries(const NodeHash &rootSide) const;
+    bool holdsEntriesBeside(const NodeHash &rootSide) const;
     static RootNode::Entries withWaitingAsSpares(RootNode::Entries spares,
                                                  std::vector<WaitingEntries::Item> items);
     void buildEntry(EntryNode &entry);

@@ -109,13 +109,7 @@ void CheckDownloadsAction::execute()
                 continue;
             std::unique_ptr<EntryNode> node = waiting.release(nextWaiting - 1);
             PESTD_ASSERT(node != nullptr, "a waiting candidate not in the list");
-            RootNode::Entries &entries = root.entries();
-            const QByteArrayView path(node->path());
-            const auto place
-                = std::partition_point(entries.begin(), entries.end(), [path](const auto &e) {
-                      return QByteArrayView(e->path()).compare(path) < 0;
-                  });
-            entries.insert(place, std::move(node));
+            root.insertEntry(std::move(node));
         }
         EntryNode &entry = *candidate.entry;
         LOG_DEBUG(lcSynchronizer, "Check entry:{} new download:{} disk:{} cache:{}", entry.path(),

@@ -22,9 +22,14 @@ void finalizeUnchangedTree(RootNode &root)
 
 bool childrenHashesMatch(const RootNode &root)
 {
-    // A document that waits has a Server hash and no Local one.
+    // A document that waits has a Server hash and no Local one; a settled one held beside the
+    // tree has its Previous hash in both once the local build took it.
+    const SettledEntries &settled = root.settled();
+    if (!settled.empty() && !settled.holds(Location::Local))
+        return false;
+    const RootNode::Entries &entries = root.entriesBesideSettled();
     return root.waiting().empty()
-        && std::all_of(root.entries().begin(), root.entries().end(), [](const auto &entry) {
+        && std::all_of(entries.begin(), entries.end(), [](const auto &entry) {
                return entry->hash(Location::Local) == entry->hash(Location::Server);
            });
 }
@@ -47,9 +52,11 @@ void ResolveTreeAction::execute()
         m_documentProgress->setPhase(3);
     RootNode &root = m_context->tree().root;
     const bool childrenMatch = childrenHashesMatch(root);
-    const bool schemaUpload
-        = std::any_of(root.entries().begin(), root.entries().end(),
-                      [](const auto &entry) { return entry->isMarked(Marker::ForceSchemaUpload); });
+    // A settled document held beside the tree has no marks.
+    const RootNode::Entries &entries = root.entriesBesideSettled();
+    const bool schemaUpload = std::any_of(entries.begin(), entries.end(), [](const auto &entry) {
+        return entry->isMarked(Marker::ForceSchemaUpload);
+    });
     const Settings settings = m_context->settings();
     const bool missing = m_context->hasMissingHashes();
     if (root.hash(Location::Local) == root.hash(Location::Server) && !missing

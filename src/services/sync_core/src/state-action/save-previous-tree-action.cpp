@@ -31,6 +31,11 @@ SavePreviousTreeAction::SavePreviousTreeAction(const StateActionArgs &args,
 
 void SavePreviousTreeAction::execute()
 {
+    // A settled document held beside the tree is one the save leaves as it is: no tombstone,
+    // no copy to keep or remove, and the file holds it as it is.
+    RootNode &root = m_context->tree().root;
+    if (root.settled().phase() != SettledEntries::Phase::Resolved)
+        root.restoreSettled();
     finishArchiving();
     removeTombstones(m_basePath, m_context->tree().root);
     keepSyncedCopies(m_context->tree().root);
@@ -59,7 +64,7 @@ void SavePreviousTreeAction::finishArchiving()
 
 void SavePreviousTreeAction::removeTombstones(const QString &basePath, RootNode &root)
 {
-    for (const auto &entry : root.entries()) {
+    for (const auto &entry : root.entriesBesideSettled()) {
         if (!entry->isMarked(Marker::ForServerRemove) || !entry->hash(Location::Final).isEmpty())
             continue;
         LOG_INFO(lcSynchronizer, "Removing tombstone for {}", entry->id());
@@ -93,7 +98,7 @@ void SavePreviousTreeAction::keepSyncedCopies(const RootNode &root) const
     bool folderMade = false;
     // Once a batch over the whole library: an entry whose files did not change is left before
     // any name of it is made.
-    for (const auto &entry : root.entries()) {
+    for (const auto &entry : root.entriesBesideSettled()) {
         if (entry->isMarked(Marker::Rollback) || !entry->changedSincePrevious())
             continue;
         for (const Kept &kept : kKept) {
@@ -129,7 +134,7 @@ void SavePreviousTreeAction::removeSyncedCopiesOfForgotten(const RootNode &root)
     // the saved tree, and the next batch forgets it again. A document still present, or one
     // only left for a later batch, is rolled back here and keeps its Final hash.
     FileSystem &fileSystem = FileSystem::instance();
-    for (const auto &entry : root.entries()) {
+    for (const auto &entry : root.entriesBesideSettled()) {
         if (entry->isMarked(Marker::Rollback) || !entry->hash(Location::Final).isEmpty()
             || entry->hash(Location::Previous).isEmpty())
             continue;
@@ -160,7 +165,19 @@ void SavePreviousTreeAction::prepareTreeForSave(RootNode &root)
         rootHash->addEmpty();
         waiting.setPhase(WaitingEntries::Phase::Saved);
     }
-    const RootNode::Entries &entries = root.entries();
+    // The settled documents held beside the tree keep their Final hash, their Previous one:
+    // each comes into the root's hash in its place.
+    if (root.settled().phase() != SettledEntries::Phase::Resolved)
+        root.restoreSettled();
+    const std::vector<SettledEntries::Item> &settled = root.settled().items();
+    auto nextSettled = settled.begin();
+    const auto addSettledBefore = [&](const QByteArrayView *path) {
+        for (; nextSettled != settled.end()
+             && (!path || QByteArrayView(nextSettled->entry->path()).compare(*path) < 0);
+             ++nextSettled)
+            rootHash->addSlot(*nextSettled->entry, nextSettled->entry->hash(Location::Previous));
+    };
+    const RootNode::Entries &entries = root.entriesBesideSettled();
     for (auto at = entries.begin(); at != entries.end(); ++at) {
         // The nodes ahead, whose Final hashes a rollback's copy and the journal look at.
         fetchAhead(entries, std::size_t(at - entries.begin()));
@@ -177,18 +194,26 @@ void SavePreviousTreeAction::prepareTreeForSave(RootNode &root)
             if (!rootHash) {
                 rootHash.emplace(root, Location::Final, SyncMode::Sync1_5,
                                  m_context->settings().schemaVersion);
-                for (auto before = entries.begin(); before != at; ++before)
+                for (auto before = entries.begin(); before != at; ++before) {
+                    const QByteArrayView path((*before)->path());
+                    addSettledBefore(&path);
                     rootHash->add(**before);
+                }
             }
         }
-        if (rootHash)
+        if (rootHash) {
+            const QByteArrayView path(entry.path());
+            addSettledBefore(&path);
             rootHash->add(entry);
+        }
         // Nothing after this turn changes the entry before the save.
         if (m_changedSinceStored && !entryStoredAsSaved(entry))
             m_changedSinceStored->push_back(&entry);
     }
-    if (rootHash)
+    if (rootHash) {
+        addSettledBefore(nullptr);
         root.hash(Location::Final) = rootHash->finish().first;
+    }
 }
 
 void SavePreviousTreeAction::reportSaveFailure(const QString &detail)

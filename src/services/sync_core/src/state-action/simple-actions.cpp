@@ -13,7 +13,8 @@ void FinishedAction::execute()
         m_documentProgress->setPhase(0);
     entry::Ids inactive;
     const ProtocolFlag flag = m_context->protocolFlag();
-    for (const auto &entry : m_context->tree().root.entries()) {
+    // A settled document held beside the tree has no marks: it is not inactive.
+    for (const auto &entry : m_context->tree().root.entriesBesideSettled()) {
         if (entry->isInactive(flag))
             inactive.push_back(entry->id());
     }

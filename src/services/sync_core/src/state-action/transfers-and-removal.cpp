@@ -119,6 +119,10 @@ void TransfersAndRemovalAction::execute()
     PESTD_ASSERT(m_transferJobs.isEmpty(), "m_transferJobs.isEmpty()");
     PESTD_ASSERT(m_networkWorker.pendingTasks().empty(), "m_networkWorker.queuedTaskCount() == 0");
     PESTD_ASSERT(!m_networkWorker.hasActiveJobs(), "!m_networkWorker.hasActiveJobs()");
+    // A settled document held beside the tree is one the step has nothing to do with: it has no
+    // marks, its Final hash is its Previous one and its files are where they were.
+    if (root().settled().phase() != SettledEntries::Phase::Resolved)
+        root().restoreSettled();
     updateDocumentCount();
     noteLocalContent();
     // Each document's count once, not once a comparison, and only of the documents the step
@@ -126,7 +130,7 @@ void TransfersAndRemovalAction::execute()
     // the ones left for later, which are only logged. Equal counts may come in any order.
     const ProtocolFlag flag = m_context->protocolFlag();
     std::vector<std::pair<quint32, EntryNode *>> entries;
-    for (const auto &entry : root().entries()) {
+    for (const auto &entry : root().entriesBesideSettled()) {
         const bool finalToMake
             = entry->isMarked(Marker::Rehash) && entry->hash(Location::Final).isEmpty();
         const bool transfers = !entry->isMarked(Marker::Rollback)
@@ -219,24 +223,37 @@ void TransfersAndRemovalAction::noteLocalContent()
                                return entry && downloads(entry);
                            });
     };
-    if (!lockedDownloads()
-        && std::none_of(root().entries().begin(), root().entries().end(), downloads))
+    const RootNode::Entries &inTree = root().entriesBesideSettled();
+    if (!lockedDownloads() && std::none_of(inTree.begin(), inTree.end(), downloads))
         return;
     // Files are named by their SHA-256: a file of the library that holds a blob to download
-    // serves as its source, whichever document it belongs to.
-    for (const auto &entry : root().entries()) {
+    // serves as its source, whichever document it belongs to. A settled document held beside
+    // the tree has its Previous hashes as the Local ones.
+    const auto note = [&](const EntryNode &entry, Location location) {
         // A document at the state an earlier batch noted has the same files at the same
         // hashes: its notes stand.
-        if (!content->noteDocumentContent(entry->path(), entry->hash(Location::Local).bytes()))
-            continue;
-        for (const auto &child : entry->children()) {
-            const NodeHash &local = child->hash(Location::Local);
+        if (!content->noteDocumentContent(entry.path(), entry.hash(location).bytes()))
+            return;
+        for (const auto &child : entry.children()) {
+            const NodeHash &local = child->hash(location);
             if (!local.isEmpty())
                 content->noteFile(
                     local.toHex(),
                     entry::file::absolutePath(m_basePath, entry::file::Path(child->path())));
         }
+    };
+    const std::vector<SettledEntries::Item> &settled = root().settled().items();
+    auto nextSettled = settled.begin();
+    for (const auto &entry : inTree) {
+        const QByteArrayView path(entry->path());
+        for (; nextSettled != settled.end()
+             && QByteArrayView(nextSettled->entry->path()).compare(path) < 0;
+             ++nextSettled)
+            note(*nextSettled->entry, Location::Previous);
+        note(*entry, Location::Local);
     }
+    for (; nextSettled != settled.end(); ++nextSettled)
+        note(*nextSettled->entry, Location::Previous);
 }
 
 void TransfersAndRemovalAction::updateDocumentCount()
@@ -245,10 +262,11 @@ void TransfersAndRemovalAction::updateDocumentCount()
         return;
     std::vector<QByteArrayView> toMove;
     // The documents still to come that wait beside the tree are rolled back, each with a
-    // Server hash and no Previous one: every one is still to move, in its path's place.
+    // Server hash and no Previous one: every one is still to move, in its path's place. A
+    // settled one held beside it has the same Server and Previous hash: none is.
     const std::vector<WaitingEntries::Item> &waiting = root().waiting().items();
     auto nextWaiting = waiting.begin();
-    for (const auto &entry : root().entries()) {
+    for (const auto &entry : root().entriesBesideSettled()) {
         const QByteArrayView path(entry->path());
         for (; nextWaiting != waiting.end()
              && QByteArrayView(nextWaiting->entry->path()).compare(path) < 0;

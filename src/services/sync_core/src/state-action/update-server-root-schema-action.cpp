@@ -46,7 +46,9 @@ void UpdateServerRootSchemaAction::execute()
     PESTD_ASSERT(!m_networkWorker.isRunningTasks(), "m_networkWorker.taskCount() == 0");
 
     std::map<entry::Id, EntryHashes> violating;
-    for (const auto &entry : root.entries()) {
+    // A settled document held beside the tree has its Previous hash as the Final and the
+    // Server one: it violates nothing.
+    for (const auto &entry : root.entriesBesideSettled()) {
         const NodeHash &final = entry->hash(Location::Final);
         if (final.isEmpty() || final == entry->hash(Location::Server)
             || entry->isMarked(Marker::SchemaUploaded))
