@@ -34,6 +34,9 @@ const char kRetakenKey[] = "FileImportsRetaken";
 constexpr int kPollIntervalMs = 1000;
 // How often a second start looks whether its paths were taken or the running program ended.
 constexpr std::chrono::milliseconds kHandOverCheckInterval {50};
+// How long a program that is ending waits for the exchange lock to note what it imported: a
+// hand-over holds it for moments only, and no later poll would note it instead.
+constexpr int kEndedNoteLimitMs = 500;
 
 int openForLock(const QString &path)
 {
@@ -372,11 +375,12 @@ void FileImporter::settleTakenFiles()
 void FileImporter::stopPolling()
 {
     m_pollTimer.stop();
+    m_pollingStopped = true;
     // Imports that ended while a hand-over held the lock: taken still, the next start would
-    // import them again. A hand-over holds the lock for moments only.
+    // import them again.
     m_retakePending = false;
     if (!m_endedImports.isEmpty()) {
-        ExchangeLock lock(m_exchangeLockPath, QDeadlineTimer(500));
+        ExchangeLock lock(m_exchangeLockPath, QDeadlineTimer(kEndedNoteLimitMs));
         if (lock.isHeld())
             settleTakenFiles();
     }
@@ -421,8 +425,9 @@ void FileImporter::importEnded(const QUrl &url)
     if (!url.isLocalFile())
         return;
     m_endedImports.append(url.toLocalFile());
-    // Not waited for: a hand-over that holds the lock now leaves it to the next poll.
-    ExchangeLock lock(m_exchangeLockPath, QDeadlineTimer(0));
+    // Not waited for while the window runs: a hand-over that holds the lock now leaves it to
+    // the next poll. Imports end also while the program ends, when no poll comes any more.
+    ExchangeLock lock(m_exchangeLockPath, QDeadlineTimer(m_pollingStopped ? kEndedNoteLimitMs : 0));
     if (lock.isHeld())
         settleTakenFiles();
 }

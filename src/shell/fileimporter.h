@@ -98,6 +98,7 @@ private:
     // Imports that ended while the exchange lock was held elsewhere.
     QStringList m_endedImports;
     bool m_retakePending = false;
+    bool m_pollingStopped = false;
     int m_lockFd = -1;
     bool m_otherRunning = false;
     bool m_hasArguments = false;

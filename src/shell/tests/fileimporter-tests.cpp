@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -522,6 +523,88 @@ TEST(FileImporter, FilesTakenButNotImportedGoToTheNextStart)
         FileImporter third(lockPathIn(dir.path()), storePathIn(dir.path()));
         third.startPolling();
         third.handleImportedFiles();
+        EXPECT_TRUE(accepted.isEmpty()) << acceptedPaths(accepted).join(u' ').toStdString();
+    }
+}
+
+// A hand-over holding the exchange lock for a moment, as a second start does while it waits
+// for the running program: held from the constructor, let go a little after `letGo`.
+class MomentaryHandOver
+{
+public:
+    explicit MomentaryHandOver(const QString &folder)
+        : m_fd(::open(QFile::encodeName(lockPathIn(folder) + ".handover").constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        EXPECT_GE(m_fd, 0);
+        EXPECT_EQ(::flock(m_fd, LOCK_EX), 0);
+    }
+    ~MomentaryHandOver()
+    {
+        if (m_released.valid())
+            m_released.wait();
+        else
+            ::close(m_fd);
+    }
+    void letGo()
+    {
+        m_released = std::async(std::launch::async, [fd = m_fd] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::close(fd);
+        });
+    }
+
+private:
+    int m_fd;
+    std::future<void> m_released;
+};
+
+struct QuitRow
+{
+    const char *name;
+    bool endedAfterTheEventLoop;
+    bool lockHeld;
+};
+
+// The import of a file taken ends whenever it does as the program quits, also while a second
+// start holds the exchange lock: the next start does not import the file a second time.
+TEST(FileImporter, AnImportThatEndsAsTheProgramQuitsIsNotTakenAgain)
+{
+    const std::vector<QuitRow> rows = {
+        {"ended while the window ran, the lock held", false, true},
+        {"ended after the event loop, the lock held", true, true},
+        {"ended after the event loop, the lock free", true, false},
+    };
+    const QString path = QStringLiteral("/imported.pdf");
+    for (const QuitRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        qztest::TempDir dir;
+        {
+            FileImporter running(lockPathIn(dir.path()), storePathIn(dir.path()));
+            running.startPolling();
+            running.forwardFiles({path});
+            running.handleImportedFiles();
+            std::optional<MomentaryHandOver> handOver;
+            if (!row.endedAfterTheEventLoop) {
+                if (row.lockHeld)
+                    handOver.emplace(dir.path());
+                running.importEnded(QUrl::fromLocalFile(path));
+                if (handOver)
+                    handOver->letGo();
+                running.stopPolling();
+            } else {
+                running.stopPolling();
+                if (row.lockHeld) {
+                    handOver.emplace(dir.path());
+                    handOver->letGo();
+                }
+                running.importEnded(QUrl::fromLocalFile(path));
+            }
+        }
+        QSignalSpy accepted(PlatformHelpers::instance(), &PlatformHelpers::documentAccepted);
+        FileImporter next(lockPathIn(dir.path()), storePathIn(dir.path()));
+        next.startPolling();
+        next.handleImportedFiles();
         EXPECT_TRUE(accepted.isEmpty()) << acceptedPaths(accepted).join(u' ').toStdString();
     }
 }

@@ -41,6 +41,9 @@ public:
     // The importer's, at its end: true when the job had not begun and never will.
     bool preventBegin();
     bool claimResult();
+    // The job's document is in the library folder, whether or not its result reached the
+    // importer.
+    bool hasClaimedResult() const { return m_fate.load() == Fate::Claimed; }
     bool abandon();
     bool isAbandoned() const { return m_fate.load() == Fate::Abandoned; }
     // The job's last call, once nothing of it touches what it made.

@@ -164,6 +164,9 @@ DocumentImporter::DocumentImporter(Library *library)
 DocumentImporter::~DocumentImporter()
 {
     m_shuttingDown = true;
+    // The running job's end has not reached this thread yet: it may never, once the event
+    // loop has stopped, or its result is dropped by the cancel below.
+    const bool runningUnreported = m_running.load() > 0 && m_jobInterrupter;
     m_queue.clear();
     m_jobDeadline.stop();
     m_jobGrace.stop();
@@ -207,6 +210,11 @@ DocumentImporter::~DocumentImporter()
         job->removeMadeFiles();
         ++s_jobsLeftRunning;
     }
+    // A job that made its document before it learnt of the end leaves it in the library
+    // folder, where the next start finds it: whoever would import the file again learns that
+    // it was imported.
+    if (runningUnreported && m_jobInterrupter->hasClaimedResult())
+        reportSucceeded(m_runningRequest);
     m_slumberInhibit.reset();
     m_completed.clear();
 }
@@ -318,7 +326,7 @@ void DocumentImporter::importCompleted(const ImportRequest &request, const JobRe
     const bool succeeded = result.document != nullptr;
     if (succeeded) {
         m_completed.push_back({result.document, request.parent, request.url});
-        Q_EMIT finished(request.url);
+        reportSucceeded(request);
     } else {
         LOG_DEBUG(lcDocumentImporter, "Something went wrong when importing {}", request.url.url());
         Q_EMIT failed(request.url);
@@ -329,9 +337,6 @@ void DocumentImporter::importCompleted(const ImportRequest &request, const JobRe
         Q_EMIT problemReported(
             problemText(result.problem, request.url.fileName(QUrl::FullyDecoded)), request.url);
     }
-    // A failed import leaves the user's file alone, whatever the request asked.
-    if (request.deleteSourceAfterImport && succeeded)
-        FileSystem::instance().remove(request.url.toLocalFile());
     --m_running;
     if (m_running.load() == 0 && m_queue.isEmpty()) {
         std::list<CompletedImport> completed;
@@ -340,6 +345,14 @@ void DocumentImporter::importCompleted(const ImportRequest &request, const JobRe
             Q_EMIT imported(import.document, import.parent, import.url);
     }
     QMetaObject::invokeMethod(this, &DocumentImporter::checkQueue, Qt::QueuedConnection);
+}
+
+void DocumentImporter::reportSucceeded(const ImportRequest &request)
+{
+    Q_EMIT finished(request.url);
+    // A failed import leaves the user's file alone, whatever the request asked.
+    if (request.deleteSourceAfterImport)
+        FileSystem::instance().remove(request.url.toLocalFile());
 }
 
 DocumentImporter::JobResult DocumentImporter::runJob(const LibrarySnapshot &library,

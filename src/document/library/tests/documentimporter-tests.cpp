@@ -388,6 +388,41 @@ TEST_F(DocumentImporterTest, DestroyingTheImporterWaitsForItsRunningJob)
     EXPECT_EQ(events.count("finished b.pdf") + events.count("failed b.pdf"), 0);
 }
 
+// The event loop may stop after a job has made its document and before its end reaches the
+// importer, or the importer's end may come as the job hands its document over: the document is
+// in the library folder then, where the next start finds it, and whoever would import the
+// file again must learn that it was imported. What had not begun is not.
+TEST_F(DocumentImporterTest, ADocumentMadeAsTheImporterGoesIsReportedAsImported)
+{
+    const QString kept = sources.writeFile("kept.pdf", pdftest::simpleDocument());
+    const QStringList before = QDir(root()).entryList({QStringLiteral("*.metadata")});
+    // The job's end comes to this thread as a future's call-out, which the event loop that
+    // stopped never runs; the document worker's start, which the job waits for, still runs.
+    class EndsNotDelivered : public QObject
+    {
+    public:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            return event->type() == QEvent::FutureCallOut;
+        }
+    } endsNotDelivered;
+    QCoreApplication::instance()->installEventFilter(&endsNotDelivered);
+    enqueue(QUrl::fromLocalFile(kept), {}, true);
+    enqueue(source("behind.pdf", pdftest::simpleDocument()));
+    ASSERT_TRUE(librarytest::waitUntil(
+        [&] {
+            return QDir(root()).entryList({QStringLiteral("*.metadata")}).size() > before.size()
+                && QThreadPool::globalInstance()->activeThreadCount() == 0;
+        },
+        30000));
+    ASSERT_TRUE(importer->isImporting());
+    importer.reset();
+    QCoreApplication::instance()->removeEventFilter(&endsNotDelivered);
+    EXPECT_EQ(events, QStringList({"started kept.pdf", "started behind.pdf", "finished kept.pdf"}));
+    EXPECT_EQ(QDir(root()).entryList({QStringLiteral("*.metadata")}).size(), before.size() + 1);
+    EXPECT_FALSE(QFileInfo::exists(kept)) << "the file stays though it was imported";
+}
+
 // A book's renderer that draws nothing, for tests of how the importer reads it.
 class FakeBookRenderer : public DocumentRenderer
 {

@@ -179,6 +179,8 @@ Q_SIGNALS:
     void imported(std::shared_ptr<Document> document, std::shared_ptr<Collection> parent, QUrl url);
     void failed(QUrl url);
     void started(QString displayName, QUrl url);
+    // Also from the destructor, for a document that the running job made as the importer
+    // ended: it is in the library folder for the next start, not in the library.
     void finished(QUrl url);
     // After failed(url), or after finished(url) of a document read only in part: what the
     // window tells the person, with the file's name and why.
@@ -200,6 +202,8 @@ private:
     };
 
     void importCompleted(const ImportRequest &request, const JobResult &result);
+    // The request's document is in the library folder.
+    void reportSucceeded(const ImportRequest &request);
     // Past its deadline and grace: the request is refused and the queue goes on, while the
     // job ends by itself whenever it can.
     void abandonRunningJob();
