@@ -95,6 +95,10 @@ void feedWithHeldEntries(ParentHashFeed &feed, const RootNode &root, Location lo
                 feed.addSlot(*nextWaiting->entry, nextWaiting->entry->hash(Location::Server));
                 ++nextWaiting;
             } else if (settledLeft) {
+                // Their nodes are read for one slot each, mostly out of the cache: the ones
+                // a few places ahead are asked for now.
+                if (endSettled - nextSettled > 8)
+                    __builtin_prefetch(&nextSettled[8].entry->hash(Location::Previous));
                 feed.addSlot(*nextSettled->entry, nextSettled->entry->hash(Location::Previous));
                 ++nextSettled;
             } else {

@@ -5,6 +5,7 @@
 #include "sync-log.h"
 #include "sync_core/entry-node.h"
 #include "sync_core/root-node.h"
+#include "walk-ahead.h"
 
 #include "entryfile/entry-files.h"
 #include "entryfile/helper-functions.h"
@@ -783,7 +784,17 @@ SettledEntries::Item *LocalTreeBuilder::heldSettled(QByteArrayView name)
         return nullptr;
     }
     const std::size_t place = heldPlaceOf(name);
-    return place < settled.size() ? &settled.items()[place] : nullptr;
+    if (place == settled.size())
+        return nullptr;
+    // The walk meets the held documents in their order, each read for its path and its
+    // Previous hash: the ones a few names ahead are asked for now.
+    const std::vector<SettledEntries::Item> &items = settled.items();
+    constexpr std::size_t kStage = 4;
+    if (place + 2 * kStage < items.size())
+        walkahead::fetchEntry(*items[place + 2 * kStage].entry);
+    if (place + kStage < items.size())
+        __builtin_prefetch(items[place + kStage].entry->path().constData());
+    return &settled.items()[place];
 }
 
 std::size_t LocalTreeBuilder::heldPlaceOf(QByteArrayView name)
