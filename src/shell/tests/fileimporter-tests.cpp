@@ -26,7 +26,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -533,8 +535,8 @@ class MomentaryHandOver
 {
 public:
     explicit MomentaryHandOver(const QString &folder)
-        : m_fd(::open(QFile::encodeName(lockPathIn(folder) + ".handover").constData(),
-                      O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+        : m_path(QFile::encodeName(lockPathIn(folder) + ".handover").toStdString()),
+          m_fd(::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
     {
         EXPECT_GE(m_fd, 0);
         EXPECT_EQ(::flock(m_fd, LOCK_EX), 0);
@@ -542,21 +544,30 @@ public:
     ~MomentaryHandOver()
     {
         if (m_released.valid())
-            m_released.wait();
+            EXPECT_TRUE(m_released.get()) << "the importer never came for the lock";
         else
             ::close(m_fd);
     }
+    // Lets go once the importer opens the lock to take it, so that it finds the lock held
+    // first and must wait for it, however late either thread runs.
     void letGo()
     {
-        m_released = std::async(std::launch::async, [fd = m_fd] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, m_path.c_str(), IN_OPEN), 0);
+        m_released = std::async(std::launch::async, [watch, fd = m_fd] {
+            pollfd ready {watch, POLLIN, 0};
+            const bool opened = ::poll(&ready, 1, 60'000) == 1;
             ::close(fd);
+            ::close(watch);
+            return opened;
         });
     }
 
 private:
+    std::string m_path;
     int m_fd;
-    std::future<void> m_released;
+    std::future<bool> m_released;
 };
 
 struct QuitRow
