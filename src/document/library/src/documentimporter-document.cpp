@@ -18,10 +18,26 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
+
+#include <optional>
 
 namespace pefm::libs::library {
 
 namespace {
+
+// While the job waits for the document's worker, the pool may run another job in its place:
+// the worker's drawing fills and scales pictures through the threads of that same pool, as
+// does the application's thread that makes the worker, and where the job held the last of
+// them (one core has one), each waited for the other.
+class PoolThreadLent
+{
+public:
+    PoolThreadLent() { QThreadPool::globalInstance()->releaseThread(); }
+    ~PoolThreadLent() { QThreadPool::globalInstance()->reserveThread(); }
+    PoolThreadLent(const PoolThreadLent &) = delete;
+    PoolThreadLent &operator=(const PoolThreadLent &) = delete;
+};
 
 Document::FileType importedFileType(const QString &suffix)
 {
@@ -156,6 +172,7 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
     document->storeAuxiliaryData();
     renderer.reset();
 
+    std::optional<PoolThreadLent> lent(std::in_place);
     DocumentWorkerPointer worker
         = document->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded);
     if (!worker) {
@@ -172,6 +189,7 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
     }
     interrupter.setWorker(nullptr);
     worker.reset();
+    lent.reset();
     if (interrupted())
         return {};
     if (!document->store()) {

@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThreadPool>
 
@@ -487,6 +489,42 @@ TEST_F(DocumentImporterTest, ABookReadInPartIsImportedAndWhatItLacksIsSaid)
         const QString said = DocumentImporter::problemText(row.problem, book.fileName());
         EXPECT_EQ(reported, said.isEmpty() ? QStringList() : QStringList {said});
     }
+}
+
+// A file whose pages are drawn as a laid-out book's are, with a fill that Qt's raster engine
+// splits into parts for the threads of the global pool.
+class PoolFilledRenderer : public PdfRenderer
+{
+public:
+    RenderResult renderToImage(int page, QSize size, const QPointF &offset,
+                               const QSizeF &pageSize) override
+    {
+        const RenderResult drawn = PdfRenderer::renderToImage(page, size, offset, pageSize);
+        if (!drawn.hasImage())
+            return drawn;
+        QImage image = drawn.image();
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), QColor(0, 0, 0, 40));
+        return image;
+    }
+};
+
+// An import holds a thread of the global pool while the document's worker draws its first
+// page, and the raster engine's fill waits for that pool's threads: with one thread, as on a
+// machine of one core, each waited for the other until the import's deadline gave it up.
+TEST_F(DocumentImporterTest, AFileIsImportedWhenThePoolHasOneThreadForItsFirstPage)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
+    rendererRegistry.add(QStringLiteral("pdf"),
+                         [] { return std::make_unique<PoolFilledRenderer>(); });
+    enqueue(source("drawn.pdf", pdftest::simpleDocument()));
+    ASSERT_TRUE(drained(120000)) << "the import waits still";
+    EXPECT_EQ(events,
+              QStringList({"started drawn.pdf", "finished drawn.pdf", "imported drawn.pdf"}));
+    EXPECT_EQ(importedDocuments.size(), 1u);
 }
 
 // A book whose reading goes on until its renderer is interrupted, or a minute has passed.
