@@ -395,7 +395,22 @@ void BuildServerTreeAction::buildRoot()
                                        [forced](const auto &e) { return e->isMarkedAny(forced); });
     if (!anyForced && root.hash(Location::Server) == root.hash(Location::Previous)
         && versionAtLeast3(root.hash(Location::Previous))) {
-        forWholeTree(root, adoptPreviousAsServer);
+        // The cloud holds the tree this device saved last, as after each batch of an upload:
+        // every document takes its Previous hash as the cloud's, the settled ones held beside
+        // the tree too, which their phase says (the scheme they are held in gives a document
+        // of the root no hints and no count of files, as the file's form has none). The
+        // cloud's hash carries no version of its own: the saved one's is the scheme.
+        SettledEntries &settled = root.settled();
+        const bool holdSettled
+            = holdsEntriesBeside(root.hash(Location::Previous)) && SettledEntries::enabled();
+        if (!holdSettled || settled.phase() != SettledEntries::Phase::Taken)
+            root.restoreSettled();
+        settled.setMayGrow(holdSettled);
+        adoptPreviousAsServer(root);
+        for (const auto &entry : root.entriesBesideSettled())
+            forEntryAndFiles(*entry, adoptPreviousAsServer);
+        if (!settled.empty())
+            settled.setPhase(SettledEntries::Phase::ServerBuilt);
         buildFinished();
         return;
     }
