@@ -314,6 +314,13 @@ TEST_F(SyncCloudTest, theRootADownloadPublishesListsTheDocumentsStillToCome)
     EXPECT_EQ(libraryNames(libraryFilesOf(third->library.path())), libraryNames(there));
 }
 
+// Documents made on the device, a few batches' worth.
+void makeDocumentsHere(const WaitingCloud &, Device &device)
+{
+    for (int n = 301; n <= 316; ++n)
+        writeDocument(device.library, n, 1 + n % 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, SyncWaitingTest,
     ::testing::Values(
@@ -370,26 +377,11 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         // Documents made on the device before its first sync go up a few a batch beside the
         // download, each batch with a root of its own.
-        WaitingRow {"documentsMadeHereGoUpInBatches",
-                    [](const WaitingCloud &, Device &device) {
-                        for (int n = 301; n <= 316; ++n)
-                            writeDocument(device.library, n, 1 + n % 2);
-                    },
-                    {},
-                    1,
-                    nullptr,
-                    true},
+        WaitingRow {"documentsMadeHereGoUpInBatches", makeDocumentsHere, {}, 1, nullptr, true},
         // Once the download is whole, documents made on the device go up a few a batch: each
         // batch finds in the cloud the tree the one before saved, the settled documents too.
-        WaitingRow {"documentsMadeAfterTheDownloadGoUpInBatches",
-                    {},
-                    {},
-                    1,
-                    [](const WaitingCloud &, Device &device) {
-                        for (int n = 301; n <= 316; ++n)
-                            writeDocument(device.library, n, 1 + n % 2);
-                    },
-                    true},
+        WaitingRow {
+            "documentsMadeAfterTheDownloadGoUpInBatches", {}, {}, 1, makeDocumentsHere, true},
         // Once the download is whole, the other device changes documents the first batches
         // brought: the next sync starts from the tree the last one kept, settled documents
         // and all, and takes the changes.
