@@ -350,7 +350,8 @@ void DocumentImporter::importCompleted(const ImportRequest &request, const JobRe
 void DocumentImporter::reportSucceeded(const ImportRequest &request)
 {
     Q_EMIT finished(request.url);
-    // A failed import leaves the user's file alone, whatever the request asked.
+    // Only here, once the document is in the library: a failed import leaves the user's file
+    // alone, whatever the request asked.
     if (request.deleteSourceAfterImport)
         FileSystem::instance().remove(request.url.toLocalFile());
 }
