@@ -11,7 +11,9 @@
 #include "worker/textpdfwriter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -37,11 +39,12 @@ void EPubContext::rebuildIndex()
         Q_EMIT rebuildProgress(double(i) / double(n));
         if (aborted())
             break;
-        const QString path = m_container->items().value(spine.at(i)).path;
+        const EPubContainer::Item item = m_container->items().value(spine.at(i));
+        const QString path = item.path;
         std::unique_ptr<EPubFragmentDocument> document = createFragment(path);
         connect(document.get(), &EPubFragmentDocument::loadedResource, this,
                 &EPubContext::loadedResource);
-        const std::shared_ptr<QIODevice> file = m_container->getFile(path);
+        const std::shared_ptr<QIODevice> file = openFragmentFile(path, item.mediaType);
         if (!file) {
             LOG_WARNING(lcEpubContext, "Missing file {} referenced in TOC", path);
             continue;
@@ -88,6 +91,25 @@ void EPubContext::rebuildIndex()
         firstPage += pageCount;
     }
     painter.reset();
+}
+
+std::shared_ptr<QIODevice> EPubContext::openFragmentFile(const QString &path,
+                                                         const QByteArray &mediaType)
+{
+    // A picture that the spine lists itself (the pages of a comic) is a page that holds it,
+    // as large as the page's text area allows. A drawing is read as the markup it is.
+    if (mediaType == "image/svg+xml" || !QImageReader::supportedMimeTypes().contains(mediaType))
+        return m_container->getFile(path);
+    const QString name = path.section(QLatin1Char('/'), -1);
+    QByteArray page = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html "
+                      "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title/></head><body>"
+                      "<div align=\"center\"><img style=\"width: 100%\" alt=\"\" src=\"";
+    page += QUrl::toPercentEncoding(name);
+    page += "\"/></div></body></html>\n";
+    auto buffer = std::make_shared<QBuffer>();
+    buffer->setData(page);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
 }
 
 int EPubContext::pageCount() const
@@ -139,7 +161,12 @@ void EPubContext::loadFragment(int index)
     const FragmentEntry entry = m_fragments.at(index);
     m_loadedFragment.index = index;
     m_loadedFragment.document = createFragment(entry.path);
-    const std::shared_ptr<QIODevice> file = m_container->getFile(entry.path);
+    QByteArray mediaType;
+    for (const EPubContainer::Item &item : m_container->items()) {
+        if (item.path == entry.path)
+            mediaType = item.mediaType;
+    }
+    const std::shared_ptr<QIODevice> file = openFragmentFile(entry.path, mediaType);
     (void)m_loadedFragment.document->load(file.get());
     m_loadedFragment.entry = entry;
     LOG_DEBUG(lcEpubContext, "loaded fragment '{}' in {:.3f}ms", entry.path,
