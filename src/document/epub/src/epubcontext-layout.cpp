@@ -39,7 +39,8 @@ void EPubContext::rebuildIndex()
         Q_EMIT rebuildProgress(double(i) / double(n));
         if (aborted())
             break;
-        const EPubContainer::Item item = m_container->items().value(spine.at(i));
+        const EPubContainer::Item item
+            = m_container->items().value(m_container->shownItemId(spine.at(i)));
         const QString path = item.path;
         std::unique_ptr<EPubFragmentDocument> document = createFragment(path);
         connect(document.get(), &EPubFragmentDocument::loadedResource, this,
