@@ -19,6 +19,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -264,20 +265,21 @@ QList<QList<QRectF>> EPubContext::findOnPage(int page, const QString &text)
     if (fragment < 0 || text.isEmpty())
         return hits;
     loadFragment(fragment);
-    QTextDocument *document = m_loadedFragment.document.get();
+    EPubFragmentDocument *document = m_loadedFragment.document.get();
     if (!document)
         return hits;
     const double height = document->pageSize().height();
     const double top = (page - m_fragments.at(fragment).firstPage) * height;
     QAbstractTextDocumentLayout *layout = document->documentLayout();
-    for (QTextCursor found = document->find(text); !found.isNull();
-         found = document->find(text, found)) {
+    // By where in the fragment each hit stands: the words of its text and of its drawings.
+    std::vector<std::pair<int, QList<QRectF>>> found;
+    for (QTextCursor hit = document->find(text); !hit.isNull(); hit = document->find(text, hit)) {
         QList<QRectF> rects;
-        const QTextBlock block = document->findBlock(found.selectionStart());
+        const QTextBlock block = document->findBlock(hit.selectionStart());
         const QTextLayout *lines = block.layout();
         const QPointF origin = layout->blockBoundingRect(block).topLeft();
-        const int start = found.selectionStart() - block.position();
-        const int end = found.selectionEnd() - block.position();
+        const int start = hit.selectionStart() - block.position();
+        const int end = hit.selectionEnd() - block.position();
         for (int i = 0; lines && i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
             const int from = std::max(start, line.textStart());
@@ -289,6 +291,32 @@ QList<QList<QRectF>> EPubContext::findOnPage(int page, const QString &text)
             rects.append(QRectF(origin.x() + std::min(left, right), origin.y() + line.y() - top,
                                 std::abs(right - left), line.height()));
         }
+        found.emplace_back(hit.selectionStart(), rects);
+    }
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            const QUrl name(format.toImageFormat().name());
+            if (!format.isImageFormat() || name.scheme() != QLatin1String("svgcache"))
+                continue;
+            // A picture stands on its line's baseline.
+            const QTextImageFormat image = format.toImageFormat();
+            const int at = it.fragment().position() - block.position();
+            const QTextLine line = block.layout()->lineForTextPosition(at);
+            if (!line.isValid())
+                continue;
+            const QPointF origin = layout->blockBoundingRect(block).topLeft();
+            const QRectF drawn(origin.x() + line.cursorToX(at),
+                               origin.y() + line.y() + line.ascent() - image.height() - top,
+                               image.width(), image.height());
+            for (const QRectF &rect :
+                 document->findInSvg(name.path(QUrl::FullyDecoded), drawn, text))
+                found.emplace_back(it.fragment().position(), QList<QRectF> {rect});
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[position, rects] : found) {
         if (!rects.isEmpty() && rects.constFirst().top() >= 0 && rects.constFirst().top() < height)
             hits.append(rects);
     }

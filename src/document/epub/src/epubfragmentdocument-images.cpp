@@ -207,32 +207,74 @@ bool EPubFragmentDocument::drawSvg(QPainter *painter, const QRectF &rect, const 
     if (texts == m_svgTexts.constEnd() || !painter->paintEngine()
         || painter->paintEngine()->type() != QPaintEngine::Pdf)
         return true;
-    const QRectF viewBox = renderer.viewBoxF();
-    if (viewBox.isEmpty())
-        return true;
-    const QTransform toRect = QTransform::fromTranslate(-viewBox.left(), -viewBox.top())
-        * QTransform::fromScale(rect.width() / viewBox.width(), rect.height() / viewBox.height())
-        * QTransform::fromTranslate(rect.left(), rect.top());
-    // Drawn at a size of 100 and scaled: a font's size is whole pixels, a drawing's is not.
-    constexpr double kLayerFontSize = 100.0;
     painter->save();
     painter->setPen(QColor(0, 0, 0, 0));
     const QTransform page = painter->worldTransform();
     for (const epub::SvgTextRun &run : *texts) {
         if (run.text.isEmpty() || run.size <= 0)
             continue;
-        QFont font = run.font;
-        font.setPixelSize(int(kLayerFontSize));
+        const QFont font = layerFont(run);
         painter->setFont(font);
-        const double scale = run.size / kLayerFontSize;
-        const double width = run.anchor > 0 ? QFontMetricsF(font).horizontalAdvance(run.text) : 0;
-        painter->setWorldTransform(QTransform::fromScale(scale, scale)
-                                   * QTransform::fromTranslate(run.at.x(), run.at.y())
-                                   * renderer.transformForElement(run.id) * toRect * page);
-        painter->drawText(QPointF(-width * run.anchor, 0), run.text);
+        painter->setWorldTransform(layerTransform(renderer, run, rect) * page);
+        painter->drawText(QPointF(-layerAdvance(run, font, run.text.size()) * run.anchor, 0),
+                          run.text);
     }
     painter->restore();
     return true;
+}
+
+QList<QRectF> EPubFragmentDocument::findInSvg(const QString &key, const QRectF &rect,
+                                              const QString &text) const
+{
+    QList<QRectF> hits;
+    const auto renderer = m_svgRenderers.constFind(key);
+    const auto texts = m_svgTexts.constFind(key);
+    if (text.isEmpty() || renderer == m_svgRenderers.constEnd() || texts == m_svgTexts.constEnd())
+        return hits;
+    for (const epub::SvgTextRun &run : *texts) {
+        if (run.size <= 0)
+            continue;
+        const QFont font = layerFont(run);
+        const QFontMetricsF metrics(font);
+        const double start = -layerAdvance(run, font, run.text.size()) * run.anchor;
+        const QTransform transform = layerTransform(**renderer, run, rect);
+        for (qsizetype at = run.text.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
+             at = run.text.indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
+            const double left = start + layerAdvance(run, font, at);
+            const double right = start + layerAdvance(run, font, at + text.size());
+            hits.append(transform.mapRect(QRectF(left, -metrics.ascent(), right - left,
+                                                 metrics.ascent() + metrics.descent())));
+        }
+    }
+    return hits;
+}
+
+QFont EPubFragmentDocument::layerFont(const epub::SvgTextRun &run)
+{
+    // Drawn at a size of 100 and scaled: a font's size is whole pixels, a drawing's is not.
+    QFont font = run.font;
+    font.setPixelSize(int(LayerFontSize));
+    return font;
+}
+
+double EPubFragmentDocument::layerAdvance(const epub::SvgTextRun &run, const QFont &font,
+                                          qsizetype length)
+{
+    return QFontMetricsF(font).horizontalAdvance(run.text.left(length));
+}
+
+QTransform EPubFragmentDocument::layerTransform(const QSvgRenderer &renderer,
+                                                const epub::SvgTextRun &run, const QRectF &rect)
+{
+    const QRectF viewBox = renderer.viewBoxF();
+    if (viewBox.isEmpty())
+        return QTransform::fromScale(0, 0);
+    const QTransform toRect = QTransform::fromTranslate(-viewBox.left(), -viewBox.top())
+        * QTransform::fromScale(rect.width() / viewBox.width(), rect.height() / viewBox.height())
+        * QTransform::fromTranslate(rect.left(), rect.top());
+    const double scale = run.size / LayerFontSize;
+    return QTransform::fromScale(scale, scale) * QTransform::fromTranslate(run.at.x(), run.at.y())
+        * renderer.transformForElement(run.id) * toRect;
 }
 
 bool EPubFragmentDocument::copySvgImage(QXmlStreamReader &reader, QXmlStreamWriter &writer,

@@ -55,6 +55,9 @@ public:
     // Draws an inline SVG into the rectangle the layout gave it, as shapes and text (a PDF
     // then holds its words); false for a key the fragment does not know.
     bool drawSvg(QPainter *painter, const QRectF &rect, const QString &key);
+    // The boxes of each occurrence of text (case-insensitive) in the words of an inline SVG
+    // drawn into the rectangle, in the drawing's order.
+    QList<QRectF> findInSvg(const QString &key, const QRectF &rect, const QString &text) const;
     // The text area of a page: the page less the effective margins (and 15 pixels of height).
     QSize availableSize() const;
     QMarginsF effectiveMargins() const;
@@ -85,6 +88,13 @@ private:
     bool copySvgImage(QXmlStreamReader &reader, QXmlStreamWriter &writer, bool &withinBounds);
     // The size an inline SVG is laid out at: its view box fitted into the page's text area.
     QSize svgSize(QSvgRenderer &renderer) const;
+    // The text layer of a drawing: each run in its font at a size of LayerFontSize, placed and
+    // scaled by the run's transform into the drawing's rectangle.
+    static constexpr double LayerFontSize = 100.0;
+    static QFont layerFont(const epub::SvgTextRun &run);
+    static double layerAdvance(const epub::SvgTextRun &run, const QFont &font, qsizetype length);
+    static QTransform layerTransform(const QSvgRenderer &renderer, const epub::SvgTextRun &run,
+                                     const QRectF &rect);
     // The families of the book's fonts by the names its style sheets give them.
     QHash<QString, QString> fontFamilies() const;
     bool convertSvgImage(QXmlStreamReader &reader, QXmlStreamWriter &writer);

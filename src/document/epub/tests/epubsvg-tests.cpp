@@ -131,9 +131,18 @@ TEST_F(EpubSvgPages, EveryLineOfAPageOfSvgTextIsPrintedAsTextInItsPlace)
         const QString fonts = qztest::programOutput(QStringLiteral("pdffonts"), {m_pdf});
         EXPECT_TRUE(fonts.contains(QLatin1String("EBGaramond08"))) << fonts.toStdString();
 
+        // The search finds a word of a later line where the page draws it: its box holds the
+        // line's baseline.
+        const QList<QList<QRectF>> hits = context.findOnPage(0, QStringLiteral("BATEAUX"));
+        ASSERT_EQ(hits.size(), 1);
+        const double pixels = 1154.0 / kSvgPageWidth;
+        const double fourth = 125 + (60 + 40 * 3) * pixels;
+        EXPECT_LT(hits.at(0).constFirst().top(), fourth);
+        EXPECT_GT(hits.at(0).constFirst().bottom(), fourth);
+        EXPECT_GT(hits.at(0).constFirst().left(), 125 + kSvgLineX * pixels);
+
         // The window's page shows the last line too, as far down as the print has it.
         const QImage page = context.renderPage(0, QSize(1404, 1872), {}, QSizeF(1404, 1872));
-        const double pixels = 1154.0 / kSvgPageWidth;
         const int baseline = int(125 + (60 + 40 * 4) * pixels);
         EXPECT_TRUE(hasInk(page.copy(QRect(125, baseline - 30, 1154, 30))));
     }
