@@ -6,6 +6,7 @@
 
 #include "epub/epubcontext.h"
 #include "epubfragmentdocument.h"
+#include "epubsvg.h"
 
 #include "testsupport/program-output.h"
 
@@ -148,6 +149,57 @@ TEST_F(EpubSvgPages, EveryLineOfAPageOfSvgTextIsPrintedAsTextInItsPlace)
     }
 }
 
+struct PlacedRuns
+{
+    const char *name;
+    QByteArray text;
+    // Each run's text and place, in order.
+    std::vector<std::pair<QString, QPointF>> runs;
+};
+
+TEST(EpubSvgText, EachTspanWithAPlaceOfItsOwnStartsARunThere)
+{
+    const std::vector<PlacedRuns> rows {
+        {"x and y",
+         "<text x=\"5\" y=\"6\">lead <tspan x=\"10\" y=\"20\">one</tspan></text>",
+         {{"lead", {5, 6}}, {"one", {10, 20}}}},
+        {"dy in ems and pixels, from the run above",
+         "<text font-size=\"10\"><tspan x=\"1\" y=\"2\">a</tspan><tspan x=\"1\" "
+         "dy=\"1.5em\">b</tspan><tspan x=\"1\" dy=\"4px\">c</tspan></text>",
+         {{"a", {1, 2}}, {"b", {1, 17}}, {"c", {1, 21}}}},
+        {"dx and lists of places",
+         "<text><tspan x=\"3 4 5\" y=\"7,8\" dx=\"2 1\">d</tspan></text>",
+         {{"d", {5, 7}}}},
+        {"a tspan without a place goes on in its run",
+         "<text x=\"1\" y=\"2\">we<tspan font-weight=\"bold\">ll</tspan> <tspan "
+         "dx=\"3\">on</tspan></text>",
+         {{"well on", {1, 2}}}},
+        {"words about the text are left out",
+         "<text x=\"1\" y=\"2\"><title>a title</title>shown</text>",
+         {{"shown", {1, 2}}}},
+    };
+    for (const PlacedRuns &row : rows) {
+        SCOPED_TRACE(row.name);
+        const epub::PlacedSvg placed = epub::placeSvgText(
+            "<svg xmlns=\"http://www.w3.org/2000/svg\">" + row.text + "</svg>", {});
+        std::vector<std::pair<QString, QPointF>> runs;
+        for (const epub::SvgTextRun &run : placed.runs)
+            runs.emplace_back(run.text, run.at);
+        EXPECT_EQ(runs, row.runs) << placed.svg.toStdString();
+    }
+    // The families a book's style sheets name by an alias are its fonts' families, wherever the
+    // drawing names them; the text's transform moves to a group around it.
+    const epub::PlacedSvg fonts = epub::placeSvgText(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\"><style>.t { font-family: 'Face', serif }"
+        "</style><text class=\"t\" transform=\"scale(2)\" style=\"font-family:Face\" x=\"1\" "
+        "y=\"2\">w</text></svg>",
+        {{QStringLiteral("\"Face\""), QStringLiteral("Book Family")}});
+    EXPECT_FALSE(fonts.svg.contains("Face")) << fonts.svg.toStdString();
+    EXPECT_TRUE(fonts.svg.contains("<g transform=\"scale(2)\"><text")) << fonts.svg.toStdString();
+    ASSERT_EQ(fonts.runs.size(), 1u);
+    EXPECT_EQ(fonts.runs.front().font.families(), QStringList {QStringLiteral("Book Family")});
+}
+
 TEST_F(EpubSvgPages, ADrawingOfMoreElementsThanAPageHoldsIsLeftOutAndTheTextAroundItKept)
 {
     QByteArray many;
@@ -187,8 +239,8 @@ TEST_F(EpubSvgPages, APictureInTheSpineIsAPageThatShowsIt)
     // One taller than the page's proportions and one wider.
     EPubContext context;
     print(context,
-          pictureSpineBook(
-              {{"image/png", pngBytes({300, 800})}, {"image/jpeg", pictureBytes({800, 300}, "JPEG")}}),
+          pictureSpineBook({{"image/png", pngBytes({300, 800})},
+                            {"image/jpeg", pictureBytes({800, 300}, "JPEG")}}),
           QStringLiteral("comic"));
     ASSERT_EQ(context.pageCount(), 2);
     for (int page = 0; page < 2; ++page) {
