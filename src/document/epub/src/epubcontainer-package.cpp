@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDomDocument>
+#include <QImageReader>
 #include <QUrl>
 
 namespace {
@@ -238,7 +239,10 @@ void EPubContainer::parseManifestItem(const QDomElement &element, const QString 
         m_refusedItemIds.insert(id);
         return;
     }
-    m_items.insert(id, Item {*path, mediaType});
+    const QString fallback = attribute(element, QStringLiteral("fallback"));
+    const bool scripted = properties.split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                              .contains(QLatin1String("scripted"));
+    m_items.insert(id, Item {*path, mediaType, fallback, scripted});
     if (properties == QLatin1String("nav"))
         m_navItemId = id;
     // The first NCX of the manifest stands in for a spine that names none.
@@ -250,6 +254,31 @@ void EPubContainer::parseManifestItem(const QDomElement &element, const QString 
         m_stylesheets.append(*path);
     if (isContentDocument(mediaType))
         m_orphanDocuments.insert(id);
+}
+
+QString EPubContainer::shownItemId(const QString &id) const
+{
+    const auto shows = [](const Item &item) {
+        // A page that runs scripts is shown as it stands unless the book offers another.
+        if (item.scripted && !item.fallback.isEmpty())
+            return false;
+        return isContentDocument(item.mediaType) || item.mediaType == "image/svg+xml"
+            || QImageReader::supportedMimeTypes().contains(item.mediaType);
+    };
+    QSet<QString> seen;
+    QString current = id;
+    for (int step = 0; step <= MaxFallbacks; ++step) {
+        const auto item = m_items.constFind(current);
+        if (item == m_items.constEnd())
+            break;
+        if (shows(*item))
+            return current;
+        seen.insert(current);
+        if (item->fallback.isEmpty() || seen.contains(item->fallback))
+            break;
+        current = item->fallback;
+    }
+    return id;
 }
 
 void EPubContainer::parseSpineItem(const QDomElement &element)

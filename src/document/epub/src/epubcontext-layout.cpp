@@ -11,12 +11,15 @@
 #include "worker/textpdfwriter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -37,11 +40,13 @@ void EPubContext::rebuildIndex()
         Q_EMIT rebuildProgress(double(i) / double(n));
         if (aborted())
             break;
-        const QString path = m_container->items().value(spine.at(i)).path;
+        const EPubContainer::Item item
+            = m_container->items().value(m_container->shownItemId(spine.at(i)));
+        const QString path = item.path;
         std::unique_ptr<EPubFragmentDocument> document = createFragment(path);
         connect(document.get(), &EPubFragmentDocument::loadedResource, this,
                 &EPubContext::loadedResource);
-        const std::shared_ptr<QIODevice> file = m_container->getFile(path);
+        const std::shared_ptr<QIODevice> file = openFragmentFile(path, item.mediaType);
         if (!file) {
             LOG_WARNING(lcEpubContext, "Missing file {} referenced in TOC", path);
             continue;
@@ -88,6 +93,25 @@ void EPubContext::rebuildIndex()
         firstPage += pageCount;
     }
     painter.reset();
+}
+
+std::shared_ptr<QIODevice> EPubContext::openFragmentFile(const QString &path,
+                                                         const QByteArray &mediaType)
+{
+    // A picture that the spine lists itself (the pages of a comic) is a page that holds it,
+    // as large as the page's text area allows. A drawing is read as the markup it is.
+    if (mediaType == "image/svg+xml" || !QImageReader::supportedMimeTypes().contains(mediaType))
+        return m_container->getFile(path);
+    const QString name = path.section(QLatin1Char('/'), -1);
+    QByteArray page = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html "
+                      "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title/></head><body>"
+                      "<div align=\"center\"><img style=\"width: 100%\" alt=\"\" src=\"";
+    page += QUrl::toPercentEncoding(name);
+    page += "\"/></div></body></html>\n";
+    auto buffer = std::make_shared<QBuffer>();
+    buffer->setData(page);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
 }
 
 int EPubContext::pageCount() const
@@ -139,7 +163,12 @@ void EPubContext::loadFragment(int index)
     const FragmentEntry entry = m_fragments.at(index);
     m_loadedFragment.index = index;
     m_loadedFragment.document = createFragment(entry.path);
-    const std::shared_ptr<QIODevice> file = m_container->getFile(entry.path);
+    QByteArray mediaType;
+    for (const EPubContainer::Item &item : m_container->items()) {
+        if (item.path == entry.path)
+            mediaType = item.mediaType;
+    }
+    const std::shared_ptr<QIODevice> file = openFragmentFile(entry.path, mediaType);
     (void)m_loadedFragment.document->load(file.get());
     m_loadedFragment.entry = entry;
     LOG_DEBUG(lcEpubContext, "loaded fragment '{}' in {:.3f}ms", entry.path,
@@ -236,20 +265,21 @@ QList<QList<QRectF>> EPubContext::findOnPage(int page, const QString &text)
     if (fragment < 0 || text.isEmpty())
         return hits;
     loadFragment(fragment);
-    QTextDocument *document = m_loadedFragment.document.get();
+    EPubFragmentDocument *document = m_loadedFragment.document.get();
     if (!document)
         return hits;
     const double height = document->pageSize().height();
     const double top = (page - m_fragments.at(fragment).firstPage) * height;
     QAbstractTextDocumentLayout *layout = document->documentLayout();
-    for (QTextCursor found = document->find(text); !found.isNull();
-         found = document->find(text, found)) {
+    // By where in the fragment each hit stands: the words of its text and of its drawings.
+    std::vector<std::pair<int, QList<QRectF>>> found;
+    for (QTextCursor hit = document->find(text); !hit.isNull(); hit = document->find(text, hit)) {
         QList<QRectF> rects;
-        const QTextBlock block = document->findBlock(found.selectionStart());
+        const QTextBlock block = document->findBlock(hit.selectionStart());
         const QTextLayout *lines = block.layout();
         const QPointF origin = layout->blockBoundingRect(block).topLeft();
-        const int start = found.selectionStart() - block.position();
-        const int end = found.selectionEnd() - block.position();
+        const int start = hit.selectionStart() - block.position();
+        const int end = hit.selectionEnd() - block.position();
         for (int i = 0; lines && i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
             const int from = std::max(start, line.textStart());
@@ -261,6 +291,32 @@ QList<QList<QRectF>> EPubContext::findOnPage(int page, const QString &text)
             rects.append(QRectF(origin.x() + std::min(left, right), origin.y() + line.y() - top,
                                 std::abs(right - left), line.height()));
         }
+        found.emplace_back(hit.selectionStart(), rects);
+    }
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            const QUrl name(format.toImageFormat().name());
+            if (!format.isImageFormat() || name.scheme() != QLatin1String("svgcache"))
+                continue;
+            // A picture stands on its line's baseline.
+            const QTextImageFormat image = format.toImageFormat();
+            const int at = it.fragment().position() - block.position();
+            const QTextLine line = block.layout()->lineForTextPosition(at);
+            if (!line.isValid())
+                continue;
+            const QPointF origin = layout->blockBoundingRect(block).topLeft();
+            const QRectF drawn(origin.x() + line.cursorToX(at),
+                               origin.y() + line.y() + line.ascent() - image.height() - top,
+                               image.width(), image.height());
+            for (const QRectF &rect :
+                 document->findInSvg(name.path(QUrl::FullyDecoded), drawn, text))
+                found.emplace_back(it.fragment().position(), QList<QRectF> {rect});
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[position, rects] : found) {
         if (!rects.isEmpty() && rects.constFirst().top() >= 0 && rects.constFirst().top() < height)
             hits.append(rects);
     }

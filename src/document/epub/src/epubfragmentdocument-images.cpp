@@ -4,11 +4,15 @@
 #include "epubfragmentdocument.h"
 
 #include "epub-log.h"
+#include "epubsvg.h"
+#include "epubsvgpicture.h"
 
 #include "shared/log.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QImageReader>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
@@ -132,28 +136,161 @@ bool EPubFragmentDocument::replaceInlineSvg(QXmlStreamReader &reader, QXmlStream
         return false;
     }
     QXmlStreamWriter svgWriter(&buffer);
-    (void)copySvgImage(reader, svgWriter);
+    bool withinBounds = true;
+    (void)copySvgImage(reader, svgWriter, withinBounds);
     ++m_svgCounter;
     const QString key = QString::number(m_svgCounter);
-    if (svg.size() > MaxSvgBytes) {
+    if (!withinBounds) {
+        LOG_WARNING(lcEpubFragment,
+                    "Inline SVG {} left out: more than {} elements or deeper than {}", key,
+                    MaxSvgElements, MaxSvgDepth);
+        svg.clear();
+    } else if (svg.size() > MaxSvgBytes) {
         LOG_WARNING(lcEpubFragment, "Inline SVG {} too large: {} bytes", key, svg.size());
         svg.clear();
     }
-    m_svgCache.insert(key, svg);
+    epub::PlacedSvg placed;
+    if (!svg.isEmpty())
+        placed = epub::placeSvgText(svg, fontFamilies());
+    m_svgCache.insert(key, placed.svg);
+    auto renderer = std::make_shared<QSvgRenderer>(placed.svg);
+    // Sized here, the drawing is laid out without a raster of it: it is drawn as it is, its
+    // text as text, where the layout places it.
+    const QSize size = svgSize(*renderer);
+    m_svgRenderers.insert(key, std::move(renderer));
+    if (!placed.runs.empty())
+        m_svgTexts.insert(key, std::move(placed.runs));
     writer.writeStartElement(reader.namespaceUri().toString(), QStringLiteral("img"));
     writer.writeAttribute(QStringLiteral("src"), QStringLiteral("svgcache:") + key);
+    writer.writeAttribute(QStringLiteral("width"), QString::number(size.width()));
+    writer.writeAttribute(QStringLiteral("height"), QString::number(size.height()));
     writer.writeEndElement();
     return true;
 }
 
-bool EPubFragmentDocument::copySvgImage(QXmlStreamReader &reader, QXmlStreamWriter &writer)
+QHash<QString, QString> EPubFragmentDocument::fontFamilies() const
+{
+    QHash<QString, QString> families;
+    if (!m_context)
+        return families;
+    for (const EPubContext::FontEntry &font : m_context->fonts()) {
+        if (!font.alias.isEmpty() && !font.family.isEmpty())
+            families.insert(font.alias, font.family);
+    }
+    return families;
+}
+
+QSize EPubFragmentDocument::svgSize(QSvgRenderer &renderer) const
+{
+    const QSize available = availableSize();
+    const QSizeF viewBox = renderer.viewBoxF().size();
+    if (viewBox.isValid() && !viewBox.isEmpty())
+        return viewBox.scaled(QSizeF(available), Qt::KeepAspectRatio).toSize();
+    return available;
+}
+
+bool EPubFragmentDocument::drawSvg(QPainter *painter, const QRectF &rect, const QString &key)
+{
+    const auto found = m_svgRenderers.constFind(key);
+    if (found == m_svgRenderers.constEnd())
+        return false;
+    QSvgRenderer &renderer = **found;
+    if (!renderer.isValid())
+        return true;
+    painter->save();
+    painter->setClipRect(rect, Qt::IntersectClip);
+    renderer.render(painter, rect);
+    painter->restore();
+    // Qt's renderer draws text as shapes into a PDF: the print's text layer holds the
+    // drawing's words, unseen, over them, where readers and search look for them.
+    const auto texts = m_svgTexts.constFind(key);
+    if (texts == m_svgTexts.constEnd() || !painter->paintEngine()
+        || painter->paintEngine()->type() != QPaintEngine::Pdf)
+        return true;
+    painter->save();
+    painter->setPen(QColor(0, 0, 0, 0));
+    const QTransform page = painter->worldTransform();
+    for (const epub::SvgTextRun &run : *texts) {
+        if (run.text.isEmpty() || run.size <= 0)
+            continue;
+        const QFont font = layerFont(run);
+        painter->setFont(font);
+        painter->setWorldTransform(layerTransform(renderer, run, rect) * page);
+        painter->drawText(QPointF(-layerAdvance(run, font, run.text.size()) * run.anchor, 0),
+                          run.text);
+    }
+    painter->restore();
+    return true;
+}
+
+QList<QRectF> EPubFragmentDocument::findInSvg(const QString &key, const QRectF &rect,
+                                              const QString &text) const
+{
+    QList<QRectF> hits;
+    const auto renderer = m_svgRenderers.constFind(key);
+    const auto texts = m_svgTexts.constFind(key);
+    if (text.isEmpty() || renderer == m_svgRenderers.constEnd() || texts == m_svgTexts.constEnd())
+        return hits;
+    for (const epub::SvgTextRun &run : *texts) {
+        if (run.size <= 0)
+            continue;
+        const QFont font = layerFont(run);
+        const QFontMetricsF metrics(font);
+        const double start = -layerAdvance(run, font, run.text.size()) * run.anchor;
+        const QTransform transform = layerTransform(**renderer, run, rect);
+        for (qsizetype at = run.text.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
+             at = run.text.indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
+            const double left = start + layerAdvance(run, font, at);
+            const double right = start + layerAdvance(run, font, at + text.size());
+            hits.append(transform.mapRect(QRectF(left, -metrics.ascent(), right - left,
+                                                 metrics.ascent() + metrics.descent())));
+        }
+    }
+    return hits;
+}
+
+QFont EPubFragmentDocument::layerFont(const epub::SvgTextRun &run)
+{
+    // Drawn at a size of 100 and scaled: a font's size is whole pixels, a drawing's is not.
+    QFont font = run.font;
+    font.setPixelSize(int(LayerFontSize));
+    return font;
+}
+
+double EPubFragmentDocument::layerAdvance(const epub::SvgTextRun &run, const QFont &font,
+                                          qsizetype length)
+{
+    return QFontMetricsF(font).horizontalAdvance(run.text.left(length));
+}
+
+QTransform EPubFragmentDocument::layerTransform(const QSvgRenderer &renderer,
+                                                const epub::SvgTextRun &run, const QRectF &rect)
+{
+    const QRectF viewBox = renderer.viewBoxF();
+    if (viewBox.isEmpty())
+        return QTransform::fromScale(0, 0);
+    const QTransform toRect = QTransform::fromTranslate(-viewBox.left(), -viewBox.top())
+        * QTransform::fromScale(rect.width() / viewBox.width(), rect.height() / viewBox.height())
+        * QTransform::fromTranslate(rect.left(), rect.top());
+    const double scale = run.size / LayerFontSize;
+    return QTransform::fromScale(scale, scale) * QTransform::fromTranslate(run.at.x(), run.at.y())
+        * renderer.transformForElement(run.id) * toRect;
+}
+
+bool EPubFragmentDocument::copySvgImage(QXmlStreamReader &reader, QXmlStreamWriter &writer,
+                                        bool &withinBounds)
 {
     const QString name = reader.name().toString();
     int depth = 0;
+    qint64 elements = 0;
     while (!reader.atEnd() && !reader.hasError()) {
         if (reader.isStartElement()) {
             ++depth;
-            if (reader.name() == QLatin1String("image")) {
+            // Past the bounds the drawing is read to its end and no more of it is kept.
+            if (++elements > MaxSvgElements || depth > MaxSvgDepth)
+                withinBounds = false;
+            if (!withinBounds) {
+            } else if (reader.name() == QLatin1String("image")) {
                 if (!convertSvgImage(reader, writer))
                     writer.writeCurrentToken(reader);
             } else {
@@ -162,7 +299,8 @@ bool EPubFragmentDocument::copySvgImage(QXmlStreamReader &reader, QXmlStreamWrit
         } else {
             if (reader.isEndElement())
                 --depth;
-            writer.writeCurrentToken(reader);
+            if (withinBounds)
+                writer.writeCurrentToken(reader);
         }
         if (depth == 0)
             return reader.name() == name;
@@ -207,11 +345,8 @@ QImage EPubFragmentDocument::renderSvg(const QString &key)
         LOG_WARNING(lcEpubFragment, "Couldn't find SVG {}", key);
         return {};
     }
-    QSize size = availableSize();
     QSvgRenderer renderer(*source);
-    const QSizeF viewBox = renderer.viewBoxF().size();
-    if (viewBox.isValid() && !viewBox.isEmpty())
-        size = viewBox.scaled(QSizeF(size), Qt::KeepAspectRatio).toSize();
+    QSize size = svgSize(renderer);
     // A page far larger than the tablet's would make a raster of any size: it is drawn at the
     // largest size the bound allows and the layout scales it.
     if (qint64(size.width()) * size.height() > MaxSvgPixels) {
@@ -228,4 +363,27 @@ QImage EPubFragmentDocument::renderSvg(const QString &key)
     painter.end();
     m_svgImageCache.insert(key, image);
     return image;
+}
+
+EPubSvgPictureHandler::EPubSvgPictureHandler(EPubFragmentDocument *document,
+                                             QTextObjectInterface *pictures)
+    : QObject(document), m_document(document), m_pictures(pictures)
+{ }
+
+QSizeF EPubSvgPictureHandler::intrinsicSize(QTextDocument *document, int position,
+                                            const QTextFormat &format)
+{
+    return m_pictures ? m_pictures->intrinsicSize(document, position, format) : QSizeF();
+}
+
+void EPubSvgPictureHandler::drawObject(QPainter *painter, const QRectF &rect,
+                                       QTextDocument *document, int position,
+                                       const QTextFormat &format)
+{
+    const QUrl name(format.toImageFormat().name());
+    if (name.scheme() == QLatin1String("svgcache")
+        && m_document->drawSvg(painter, rect, name.path(QUrl::FullyDecoded)))
+        return;
+    if (m_pictures)
+        m_pictures->drawObject(painter, rect, document, position, format);
 }

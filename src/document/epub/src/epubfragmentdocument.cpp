@@ -2,6 +2,7 @@
 // paragraphs, and the drawing of its pages.
 
 #include "epubfragmentdocument.h"
+#include "epubsvgpicture.h"
 
 #include "epub-log.h"
 #include "epub/epubcontainer.h"
@@ -93,6 +94,10 @@ EPubFragmentDocument::EPubFragmentDocument(const QString &path, EPubContext *con
     : m_path(path), m_context(context)
 {
     setBaseUrl(QUrl(path));
+    QAbstractTextDocumentLayout *pictures = documentLayout();
+    pictures->registerHandler(
+        QTextFormat::ImageObject,
+        new EPubSvgPictureHandler(this, pictures->handlerForObject(QTextFormat::ImageObject)));
 }
 
 EPubFragmentDocument::~EPubFragmentDocument() = default;

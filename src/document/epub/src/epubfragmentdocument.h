@@ -10,6 +10,7 @@
 #include "epub/epubcontext.h"
 
 #include "epubcss.h"
+#include "epubsvg.h"
 
 #include <QHash>
 #include <QImage>
@@ -17,10 +18,12 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <memory>
 #include <vector>
 
 class QIODevice;
 class QPainter;
+class QSvgRenderer;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
@@ -34,6 +37,10 @@ public:
     static constexpr qint64 MaxDataUrlBytes = qint64(16) << 20;
     static constexpr qint64 MaxSvgBytes = qint64(8) << 20;
     static constexpr qint64 MaxSvgPixels = qint64(4096) * 4096;
+    // An inline SVG of more elements, or nested deeper, than a page of drawing holds is left
+    // out: the renderer keeps and walks every element each time the page is drawn.
+    static constexpr qint64 MaxSvgElements = 100000;
+    static constexpr int MaxSvgDepth = 256;
     // Tables inside more tables than this, and elements deeper than a browser builds its
     // tree, lose their tags and keep their text.
     static constexpr std::size_t MaxTableDepth = 8;
@@ -45,6 +52,12 @@ public:
     virtual QString language() const;
     void applyDefaultFormat();
     QImage renderSvg(const QString &key);
+    // Draws an inline SVG into the rectangle the layout gave it, as shapes and text (a PDF
+    // then holds its words); false for a key the fragment does not know.
+    bool drawSvg(QPainter *painter, const QRectF &rect, const QString &key);
+    // The boxes of each occurrence of text (case-insensitive) in the words of an inline SVG
+    // drawn into the rectangle, in the drawing's order.
+    QList<QRectF> findInSvg(const QString &key, const QRectF &rect, const QString &text) const;
     // The text area of a page: the page less the effective margins (and 15 pixels of height).
     QSize availableSize() const;
     QMarginsF effectiveMargins() const;
@@ -72,7 +85,18 @@ private:
     void flattenElement(QXmlStreamReader &reader, QXmlStreamWriter &writer, qsizetype &flattened);
     bool rewriteImage(QXmlStreamReader &reader, QXmlStreamWriter &writer);
     bool replaceInlineSvg(QXmlStreamReader &reader, QXmlStreamWriter &writer);
-    bool copySvgImage(QXmlStreamReader &reader, QXmlStreamWriter &writer);
+    bool copySvgImage(QXmlStreamReader &reader, QXmlStreamWriter &writer, bool &withinBounds);
+    // The size an inline SVG is laid out at: its view box fitted into the page's text area.
+    QSize svgSize(QSvgRenderer &renderer) const;
+    // The text layer of a drawing: each run in its font at a size of LayerFontSize, placed and
+    // scaled by the run's transform into the drawing's rectangle.
+    static constexpr double LayerFontSize = 100.0;
+    static QFont layerFont(const epub::SvgTextRun &run);
+    static double layerAdvance(const epub::SvgTextRun &run, const QFont &font, qsizetype length);
+    static QTransform layerTransform(const QSvgRenderer &renderer, const epub::SvgTextRun &run,
+                                     const QRectF &rect);
+    // The families of the book's fonts by the names its style sheets give them.
+    QHash<QString, QString> fontFamilies() const;
     bool convertSvgImage(QXmlStreamReader &reader, QXmlStreamWriter &writer);
 
     QString m_path;
@@ -80,6 +104,8 @@ private:
     int m_svgCounter = 0;
     QHash<QString, QByteArray> m_svgCache;
     QHash<QString, QImage> m_svgImageCache;
+    QHash<QString, std::shared_ptr<QSvgRenderer>> m_svgRenderers;
+    QHash<QString, std::vector<epub::SvgTextRun>> m_svgTexts;
     QList<epubcss::ElementInfo> m_elementStack;
     // Text set regular where its font has no bold face, by the top of its paragraph, with the
     // lowest bottom of the paragraphs up to it.

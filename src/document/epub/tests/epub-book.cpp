@@ -49,13 +49,24 @@ QByteArray encryptionXml(const QByteArray &uri)
         + uri + "\"/></enc:CipherData></enc:EncryptedData></encryption>";
 }
 
-Book Book::simple(const QList<QByteArray> &bodies, const QByteArray &css,
-                  const QByteArray &language)
+namespace {
+
+// A book with its container file leading to a package document at OEBPS/content.opf.
+Book packageBook()
 {
     Book book;
     book.files.insert(QStringLiteral("mimetype"), "application/epub+zip");
     book.files.insert(QStringLiteral("META-INF/container.xml"),
                       containerXml({"OEBPS/content.opf"}));
+    return book;
+}
+
+} // namespace
+
+Book Book::simple(const QList<QByteArray> &bodies, const QByteArray &css,
+                  const QByteArray &language)
+{
+    Book book = packageBook();
     QByteArray manifest
         = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
     QByteArray spine = "<spine toc=\"ncx\">";
@@ -157,14 +168,112 @@ LongChapterBook longChapterBook(qsizetype bytes)
     return made;
 }
 
+QByteArray svgTextPage(const QList<QByteArray> &lines)
+{
+    QByteArray text;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QList<QByteArray> columns = lines.at(i).split('|');
+        const QByteArray x = QByteArray::number(kSvgLineX);
+        text += i == 0 ? "<tspan x=\"" + x + "\" y=\"60\">" : "<tspan x=\"" + x + "\" dy=\"40\">";
+        text += columns.constFirst() + "</tspan>";
+        if (columns.size() > 1)
+            text += "<tspan x=\"" + QByteArray::number(kSvgColumnX) + "\">" + columns.at(1)
+                + "</tspan>";
+        text += "\n";
+    }
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+           "version=\"1.1\" width=\"100%\" height=\"100%\" viewBox=\"0 0 "
+        + QByteArray::number(kSvgPageWidth) + " " + QByteArray::number(kSvgPageHeight)
+        + "\"><rect x=\"0\" y=\"0\" width=\"600\" height=\"800\" fill=\"white\"/>"
+          "<text font-family=\"PageFace\" font-size=\"24\" fill=\"black\">\n"
+        + text + "</text></svg>";
+}
+
+Book svgTextBook(const QList<QList<QByteArray>> &pages, bool inSpine)
+{
+    Book book = packageBook();
+    QFile font(QString::fromLatin1(kSvgPageFontFile));
+    if (font.open(QIODevice::ReadOnly))
+        book.files.insert(QStringLiteral("OEBPS/fonts/page.otf"), font.readAll());
+    book.files.insert(QStringLiteral("OEBPS/style.css"),
+                      "@font-face { font-family: \"PageFace\"; src: url(fonts/page.otf); }\n"
+                      "body { margin: 0 }\n");
+    QByteArray manifest
+        = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+          "<item id=\"css\" href=\"style.css\" media-type=\"text/css\"/>"
+          "<item id=\"font\" href=\"fonts/page.otf\" "
+          "media-type=\"application/vnd.ms-opentype\"/>";
+    QByteArray spine = "<spine toc=\"ncx\">";
+    QList<NavPoint> navPoints;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        const QByteArray svg = svgTextPage(pages.at(i));
+        QByteArray href;
+        if (inSpine) {
+            href = "page" + n + ".svg";
+            manifest
+                += "<item id=\"p" + n + "\" href=\"" + href + "\" media-type=\"image/svg+xml\"/>";
+            book.files.insert(QStringLiteral("OEBPS/") + QString::fromLatin1(href),
+                              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + svg);
+        } else {
+            href = "page" + n + ".xhtml";
+            manifest += "<item id=\"p" + n + "\" href=\"" + href
+                + "\" media-type=\"application/xhtml+xml\" properties=\"svg\"/>";
+            book.files.insert(
+                QStringLiteral("OEBPS/") + QString::fromLatin1(href),
+                xhtml(svg, "<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/>"));
+        }
+        spine += "<itemref idref=\"p" + n + "\"/>";
+        navPoints.append({"Page " + n, href});
+    }
+    spine += "</spine>";
+    book.files.insert(
+        QStringLiteral("OEBPS/content.opf"),
+        package("<dc:title>Pages of Drawn Text</dc:title><dc:language>fr</dc:language>"
+                "<meta property=\"rendition:layout\">pre-paginated</meta>",
+                manifest, spine));
+    book.files.insert(QStringLiteral("OEBPS/toc.ncx"), ncx(navPoints));
+    return book;
+}
+
+Book pictureSpineBook(const QList<std::pair<QByteArray, QByteArray>> &pictures)
+{
+    Book book = packageBook();
+    QByteArray manifest
+        = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+    QByteArray spine = "<spine toc=\"ncx\">";
+    QList<NavPoint> navPoints;
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        const auto &[mediaType, bytes] = pictures.at(i);
+        const QByteArray href = "img/panel" + n + (mediaType == "image/jpeg" ? ".jpg" : ".png");
+        manifest
+            += "<item id=\"i" + n + "\" href=\"" + href + "\" media-type=\"" + mediaType + "\"/>";
+        spine += "<itemref idref=\"i" + n + "\"/>";
+        navPoints.append({"Panel " + n, href});
+        book.files.insert(QStringLiteral("OEBPS/") + QString::fromLatin1(href), bytes);
+    }
+    spine += "</spine>";
+    book.files.insert(
+        QStringLiteral("OEBPS/content.opf"),
+        package("<dc:title>A Comic</dc:title><dc:language>en</dc:language>", manifest, spine));
+    book.files.insert(QStringLiteral("OEBPS/toc.ncx"), ncx(navPoints));
+    return book;
+}
+
 QByteArray pngBytes(QSize size)
+{
+    return pictureBytes(size, "PNG");
+}
+
+QByteArray pictureBytes(QSize size, const char *format)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::blue);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
 }
 

@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QString>
 
+#include <utility>
+
 namespace epubtest {
 
 // An entry of a table of contents: its title, and the path from the package document with
@@ -48,6 +50,23 @@ struct LongChapterBook
 inline constexpr char kLongChapterLastWord[] = "farewellpart";
 LongChapterBook longChapterBook(qsizetype bytes);
 
+// A fixed-layout book of pages of SVG text in the face of an OpenType font the book holds,
+// which its style sheet names "PageFace": each line of a page a tspan at its own x and y (each
+// line after the first placed by its dy), a line written "left|right" as two tspans on one
+// line, one at the left and one at the middle. The drawings are each held by a page of XHTML,
+// or stand in the spine themselves.
+Book svgTextBook(const QList<QList<QByteArray>> &pages, bool inSpine);
+QByteArray svgTextPage(const QList<QByteArray> &lines);
+// Where svgTextPage() draws: a drawing 600 wide, lines from kSvgFirstLineY down, 40 apart.
+inline constexpr double kSvgPageWidth = 600;
+inline constexpr double kSvgPageHeight = 800;
+inline constexpr double kSvgLineX = 40;
+inline constexpr double kSvgColumnX = 320;
+inline constexpr char kSvgPageFontFile[]
+    = "/usr/share/fonts/opentype/ebgaramond/EBGaramond08-Italic.otf";
+// A comic: a book whose spine lists its pictures themselves, with no XHTML around them.
+Book pictureSpineBook(const QList<std::pair<QByteArray, QByteArray>> &pictures);
+
 QByteArray xhtml(const QByteArray &body, const QByteArray &head = {});
 // A package document with the given manifest, spine and metadata elements.
 QByteArray package(const QByteArray &metadata, const QByteArray &manifest, const QByteArray &spine,
@@ -59,5 +78,7 @@ QByteArray ncx(const QList<NavPoint> &entries);
 QByteArray encryptionXml(const QByteArray &uri);
 // A PNG picture of one colour.
 QByteArray pngBytes(QSize size);
+// A blue picture in the format Qt's writers name ("JPEG", "PNG").
+QByteArray pictureBytes(QSize size, const char *format);
 
 } // namespace epubtest

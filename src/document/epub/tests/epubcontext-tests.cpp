@@ -370,4 +370,63 @@ TEST_F(EpubContextTest, ThePackagingGuideFindsEveryChapterOfItsContents)
             << entry.target.toStdString();
 }
 
+struct FallbackCase
+{
+    const char *name;
+    // The manifest's items after the chapter the spine lists, and the spine's one item.
+    QByteArray manifest;
+    QByteArray spineItem;
+    // The file laid out for it, and a word of it.
+    QString shown;
+    QString word;
+};
+
+TEST_F(EpubContextTest, ASpineItemTheProgramCannotShowLeadsToTheFirstOfItsFallbacksThatItCan)
+{
+    const QByteArray page = "<item id=\"page\" href=\"page.xhtml\" "
+                            "media-type=\"application/xhtml+xml\"/>";
+    const std::vector<FallbackCase> rows {
+        {"JSON",
+         "<item id=\"data\" href=\"data.json\" media-type=\"application/json\" "
+         "fallback=\"page\"/>"
+             + page,
+         "data", "OEBPS/page.xhtml", "fallbackword"},
+        {"a chain of foreign XML",
+         "<item id=\"a\" href=\"a.xml\" media-type=\"application/x-a+xml\" fallback=\"b\"/>"
+         "<item id=\"b\" href=\"b.xml\" media-type=\"application/x-b+xml\" "
+         "fallback=\"page\"/>"
+             + page,
+         "a", "OEBPS/page.xhtml", "fallbackword"},
+        {"a page that runs scripts",
+         "<item id=\"s\" href=\"ch1.xhtml\" media-type=\"application/xhtml+xml\" "
+         "properties=\"scripted\" fallback=\"page\"/>"
+             + page,
+         "s", "OEBPS/page.xhtml", "fallbackword"},
+        // A loop of items that cannot be shown ends where it began.
+        {"a loop",
+         "<item id=\"a\" href=\"a.xml\" media-type=\"application/x-a+xml\" "
+         "fallback=\"b\"/><item id=\"b\" href=\"b.xml\" "
+         "media-type=\"application/x-b+xml\" fallback=\"a\"/>",
+         "a", "OEBPS/a.xml", "foreignword"},
+    };
+    for (const FallbackCase &row : rows) {
+        SCOPED_TRACE(row.name);
+        Book book = Book::simple({"<p>scriptword</p>"});
+        book.files.insert(QStringLiteral("OEBPS/page.xhtml"), xhtml("<p>fallbackword</p>"));
+        book.files.insert(QStringLiteral("OEBPS/data.json"), "{\"test\": \"fails\"}");
+        for (const char *name : {"OEBPS/a.xml", "OEBPS/b.xml"})
+            book.files.insert(QString::fromLatin1(name), "<foreign>foreignword</foreign>");
+        book.files.insert(QStringLiteral("OEBPS/content.opf"),
+                          package("<dc:title>Fallbacks</dc:title>", row.manifest,
+                                  "<spine><itemref idref=\"" + row.spineItem + "\"/></spine>"));
+        EPubContext context;
+        context.paginate = true;
+        ASSERT_TRUE(context.openContainer(zip(book, QString::fromLatin1(row.name) + ".epub")));
+        context.rebuildIndex();
+        ASSERT_EQ(context.fragments().size(), 1);
+        EXPECT_EQ(context.fragments().at(0).path, row.shown);
+        EXPECT_FALSE(context.findOnPage(0, row.word).isEmpty());
+    }
+}
+
 } // namespace

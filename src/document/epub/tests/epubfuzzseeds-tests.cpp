@@ -2,7 +2,8 @@
 // chapters with a style sheet, a picture, inline SVG and a data URL, one whose paths lead out
 // of it, one whose contents file the spine names by an id of its own, with links that leave
 // out the folder its justified right-to-left chapters stand in, one whose chapters are not
-// XML, and two whose second chapter nests far deeper than a browser builds.
+// XML, two whose second chapter nests far deeper than a browser builds, pages of SVG text and a
+// comic.
 
 #include "epub-book.h"
 
@@ -90,6 +91,15 @@ TEST(EpubFuzzSeeds, WrittenWhenAsked)
              "<mtable><mtr><mtd><mi>a</mi></mtd><mtd><mi>b</mi></mtd></mtr></mtable><mo>)</mo>"
              "</mrow></mrow></math></p>"})
             .writeZip(corpus + "/formulas.epub"));
+    // Pages of SVG text, one in XHTML and one in the spine itself, placed by tspans (without
+    // the font, which would fill the input), and a comic whose spine lists its pictures.
+    for (const bool inSpine : {false, true}) {
+        Book drawn = svgTextBook({{"Drawn line one", "line two|beside"}}, inSpine);
+        drawn.files.remove(QStringLiteral("OEBPS/fonts/page.otf"));
+        ASSERT_TRUE(drawn.writeZip(corpus + (inSpine ? "/svg-spine.epub" : "/svg-pages.epub")));
+    }
+    ASSERT_TRUE(pictureSpineBook({{"image/png", pngBytes({6, 9})}, {"image/png", pngBytes({9, 6})}})
+                    .writeZip(corpus + "/comic.epub"));
 }
 
 } // namespace

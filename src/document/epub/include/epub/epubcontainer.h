@@ -41,6 +41,10 @@ public:
         // From the book's root, percent-decoded and cleaned.
         QString path;
         QByteArray mediaType;
+        // The item to show instead where this one cannot be, empty for none.
+        QString fallback;
+        // Its properties name scripts, which the program does not run.
+        bool scripted = false;
     };
 
     struct GuideReference
@@ -100,6 +104,12 @@ public:
     // The whole file, bounded by MaxFileBytes; empty when it cannot be read.
     QByteArray readFile(const QString &path) const;
     QImage getImage(const QString &id) const;
+    // The item the program shows for a spine item: the item itself, or where it is of a type
+    // the program cannot show (a foreign XML, JSON, a page that runs scripts) the first of its
+    // fallbacks that it can; the item itself when none can.
+    QString shownItemId(const QString &id) const;
+    // Fallback chains longer than this are not followed further.
+    static constexpr int MaxFallbacks = 32;
     TableOfContentsMap takeTableOfContents();
     QString standardPage(StandardPage page) const;
 

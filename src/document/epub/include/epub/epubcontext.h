@@ -31,6 +31,7 @@
 class EPubContainer;
 class EPubFragmentDocument;
 class File;
+class QIODevice;
 class QPainter;
 class TextPdfWriter;
 class QTextDocument;
@@ -176,6 +177,8 @@ private:
     };
 
     std::unique_ptr<EPubFragmentDocument> createFragment(const QString &path);
+    // The markup of a spine item: its file, or a page around it for a picture.
+    std::shared_ptr<QIODevice> openFragmentFile(const QString &path, const QByteArray &mediaType);
     bool finishPdf();
 
     std::unique_ptr<EPubContainer> m_container;
