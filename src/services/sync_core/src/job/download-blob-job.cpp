@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
+#include <optional>
+
 namespace qzsync {
 namespace {
 
@@ -149,13 +152,21 @@ void DownloadBlobJob::onDataReady(http::ReplyReader &reader)
     }
     const QByteArray data = reader.readAll();
     const qint64 written = m_file->write(std::span<const char>(data.constData(), data.size()));
-    if (written < data.size()) {
-        const std::string message = fmt::format("Could not write entire file ({}/{}): {:?}",
-                                                written, data.size(), m_destination);
-        LOG_WARNING(lcSynchronizer, "{}", message);
-        fail(ErrorCode::DownloadError, 0, QString::fromStdString(message));
-        abort();
-    }
+    if (written >= data.size())
+        return;
+    const std::string message = fmt::format("Could not write entire file ({}/{}): {:?}", written,
+                                            data.size(), m_destination);
+    LOG_WARNING(lcSynchronizer, "{}", message);
+    // A volume without room for the rest of the piece is a full disk, which the sync tells
+    // apart from a broken download: it is not this document's fault.
+    const qint64 unwritten = data.size() - std::max<qint64>(written, 0);
+    const std::optional<qint64> room = FileSystem::instance().availableSpace(m_destination);
+    const ErrorCode code
+        = !room || *room < unwritten ? ErrorCode::DiskFull : ErrorCode::DownloadError;
+    // The request ends inside the failure, before anyone hears of it: whoever does may
+    // release this job at once, and nothing may touch the job after that.
+    m_endRequestOnFailure = true;
+    fail(code, 0, QString::fromStdString(message));
 }
 
 void DownloadBlobJob::requestFailed(const http::Reply &reply)
@@ -342,6 +353,9 @@ void DownloadBlobJob::fail(ErrorCode code, int domainError, const QVariant &deta
     closeFile();
     (void)FileSystem::instance().remove(m_destination);
     m_done = true;
+    // Its end finishes nothing now that the job has failed.
+    if (std::exchange(m_endRequestOnFailure, false))
+        NetworkJob::abort();
     NetworkJob::fail(code, domainError, details);
 }
 

@@ -327,16 +327,24 @@ TEST_F(DownloadBlobJobTest, fileFailuresFailTheJob)
         EXPECT_EQ(qzsync::detailsText(probe.failures[0].details), destination);
         fileSystem.setFileFaults(fstest::FileFaults {});
     }
-    {
+    // A write that falls short fails the download; on a volume with no room left the disk is
+    // full.
+    for (const auto &[room, code] : {std::pair {std::optional<qint64>(), ErrorCode::DownloadError},
+                                     std::pair {std::optional<qint64>(0), ErrorCode::DiskFull}}) {
+        SCOPED_TRACE(room ? "no room" : "room");
         fileSystem.setFileFaults(fstest::FileFaults {.shortWrite = true});
+        fileSystem.setAvailableSpace(room);
         auto job = makeJob(blob);
         JobProbe probe(*job);
         job->execute();
         job->deliver(blob, makeReply(200, checksumHeaders(blob)));
         ASSERT_EQ(probe.failures.size(), 1u);
-        EXPECT_EQ(probe.failures[0].code, ErrorCode::DownloadError);
+        EXPECT_EQ(probe.failures[0].code, code);
         EXPECT_EQ(probe.finished, 0);
+        // Its request ended before the failure was told.
+        EXPECT_TRUE(job->isAborted());
         EXPECT_FALSE(QFile::exists(destination));
+        fileSystem.setAvailableSpace(std::nullopt);
         fileSystem.setFileFaults(fstest::FileFaults {});
     }
     {

@@ -99,6 +99,8 @@ private:
     bool m_useCache = false;
     std::uint64_t m_rangeStart = 0;
     bool m_prepared = false;
+    // A write of the body failed while its request is under way.
+    bool m_endRequestOnFailure = false;
 };
 
 } // namespace qzsync
