@@ -327,22 +327,35 @@ TEST_F(DownloadBlobJobTest, fileFailuresFailTheJob)
         EXPECT_EQ(qzsync::detailsText(probe.failures[0].details), destination);
         fileSystem.setFileFaults(fstest::FileFaults {});
     }
-    // A write that falls short fails the download; on a volume with no room left the disk is
-    // full.
-    for (const auto &[room, code] : {std::pair {std::optional<qint64>(), ErrorCode::DownloadError},
-                                     std::pair {std::optional<qint64>(0), ErrorCode::DiskFull}}) {
-        SCOPED_TRACE(room ? "no room" : "room");
-        fileSystem.setFileFaults(fstest::FileFaults {.shortWrite = true});
-        fileSystem.setAvailableSpace(room);
+    // A write that falls short, or a file that cannot be flushed at the end, fails the
+    // download; on a volume with no room left the disk is full.
+    struct WriteRow
+    {
+        const char *name;
+        fstest::FileFaults faults;
+        std::optional<qint64> room;
+        ErrorCode code;
+        // A failure of a write of the body ends its request first.
+        bool aborted;
+    };
+    const std::vector<WriteRow> writeRows {
+        {"short write", {.shortWrite = true}, std::nullopt, ErrorCode::DownloadError, true},
+        {"short write, no room", {.shortWrite = true}, 0, ErrorCode::DiskFull, true},
+        {"flush fails", {.flushFails = true}, std::nullopt, ErrorCode::DownloadError, false},
+        {"flush fails, no room", {.flushFails = true}, 0, ErrorCode::DiskFull, false},
+    };
+    for (const WriteRow &row : writeRows) {
+        SCOPED_TRACE(row.name);
+        fileSystem.setFileFaults(row.faults);
+        fileSystem.setAvailableSpace(row.room);
         auto job = makeJob(blob);
         JobProbe probe(*job);
         job->execute();
         job->deliver(blob, makeReply(200, checksumHeaders(blob)));
         ASSERT_EQ(probe.failures.size(), 1u);
-        EXPECT_EQ(probe.failures[0].code, code);
+        EXPECT_EQ(probe.failures[0].code, row.code);
         EXPECT_EQ(probe.finished, 0);
-        // Its request ended before the failure was told.
-        EXPECT_TRUE(job->isAborted());
+        EXPECT_EQ(job->isAborted(), row.aborted);
         EXPECT_FALSE(QFile::exists(destination));
         fileSystem.setAvailableSpace(std::nullopt);
         fileSystem.setFileFaults(fstest::FileFaults {});

@@ -1,6 +1,6 @@
 // A person's road on a computer whose disk fills while the library comes down from the cloud:
-// the program goes on, says that the disk is full, and once there is room the library comes
-// down whole by itself. The second program's library lies on a small file system of the
+// the program goes on, says that the disk is full, starts again on the full disk, and once
+// there is room the library comes down whole by itself. The second program's library lies on a small file system of the
 // test's own (road-volume.h); the cloud holds more than fits on it.
 
 #include "road-sync.h"
@@ -59,14 +59,27 @@ TEST_F(RoadSync, ADiskThatFillsWhileTheLibraryComesDownSaysSoAndTheRestComesOnce
     const auto full = shownNotification(second, "road-sync-disk-full.png");
     EXPECT_LT(full.share, 0.01) << full.describe();
     ASSERT_TRUE(second.program().isRunning()) << second.output();
+    EXPECT_EQ(second.quit(), 0) << second.output();
+
+    // Started again on a disk that takes not a byte more, it opens and says the same.
+    ASSERT_TRUE(volume.fill()) << volume.freeBytes() << " bytes free";
+    RoadSession again(x, secondHome.path(), shared);
+    again.setEnvironment(QStringLiteral("QT_LOGGING_RULES"),
+                         QStringLiteral("qz.network.document.sync.debug=true"));
+    ASSERT_TRUE(again.start());
+    ASSERT_TRUE(windowtest::waitFor(
+        [&] { return linesLogged(again, "Got sync status: DiskFull") > 0; }, 180000))
+        << again.output();
+    const auto stillFull = shownNotification(again, "road-sync-disk-full.png");
+    EXPECT_LT(stillFull.share, 0.01) << stillFull.describe();
 
     // With room, sync goes on by itself and brings every document whole.
-    ASSERT_TRUE(volume.resize(QStringLiteral("1g")));
+    ASSERT_TRUE(volume.makeRoom());
     for (const QString &id : ids) {
         EXPECT_TRUE(windowtest::waitFor(
-            [&] { return fileBytes(pdfOf(second, id)) == fileBytes(pdfOf(first, id)); }, 300000))
+            [&] { return fileBytes(pdfOf(again, id)) == fileBytes(pdfOf(first, id)); }, 300000))
             << id.toStdString() << "\n"
-            << second.output();
+            << again.output();
     }
-    EXPECT_EQ(second.quit(), 0) << second.output();
+    EXPECT_EQ(again.quit(), 0) << again.output();
 }

@@ -84,6 +84,8 @@ protected:
     Validate validateHashAndClose();
 
 private:
+    // Why a write of the download failed, with the bytes it could not write.
+    ErrorCode writeFailure(qint64 unwritten) const;
     // Drops the file and removes it; false (and the job failed) when it cannot be removed.
     bool discardDownload();
     void closeFile();
