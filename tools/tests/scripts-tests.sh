@@ -140,6 +140,72 @@ env -u DBUS_SESSION_BUS_ADDRESS PATH="$keyring:$fakes:$PATH" HOME="$home" \
 check "run without a session bus: the program waits for its keyring" \
   "grep -q 'program ran with the keyring' '$work/out'"
 
+# --- tools/run on a full disk, in a mount namespace of its own whose small file system holds
+# the home: a setting it must change is refused with why and the file stays as it was, not
+# cut short; settings that hold the values already need no write and the program starts; a
+# keyring's secret it cannot write is refused with why, not with base64's write error.
+printf '#!/bin/sh\necho "program ran"\n' >"$build/bin/corvantine"
+cat >"$work/full-disk.sh" <<'CASE'
+set -u
+home=$1 out=$2 shift_args=("${@:3}")
+mount -t tmpfs -o size=1m tmpfs "$home" || exit 97
+run() { env "$@" HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+  DISPLAY=:99 QZ_RUN_NO_BUILD=1 timeout 60 "${shift_args[@]}" >"$out" 2>&1; }
+fill() { cat /dev/zero >"$home/filler" 2>/dev/null; true; }
+settings=$home/config/corvantine/desktop.conf
+run DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent || exit 96
+cp "$settings" "$home.written"
+fill
+run DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+echo "same values: $?" >>"$out.status"
+cmp -s "$settings" "$home.written" && echo "same values: kept" >>"$out.status"
+cp "$out" "$out.same"
+rm "$home/filler"
+# A page of other settings, and a value to add: the new file is longer than the old one's
+# page, which a write in place, cut by the full disk, left half written.
+{ printf '[Pad]\n'; for n in $(seq 1 200); do printf 'k%03d=vvvvvvvvvvvv\n' "$n"; done; } \
+  >"$settings"
+cp "$settings" "$home.padded"
+fill
+run DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+echo "new value: $?" >>"$out.status"
+cmp -s "$settings" "$home.padded" && echo "new value: kept" >>"$out.status"
+ls -a "$home/config/corvantine" >"$out.files"
+cp "$out" "$out.new"
+rm "$home/filler"
+cp "$home.written" "$settings"
+rm -rf "$home/data/corvantine-keyring"
+fill
+run -u DBUS_SESSION_BUS_ADDRESS PATH="$KEYRING_PATH"
+echo "secret: $?" >>"$out.status"
+cp "$out" "$out.secret"
+CASE
+full=$work/full-home
+mkdir -p "$full"
+: >"$work/full.status"
+rm -f "$work/owned"
+env PATH="$fakes:$PATH" KEYRING_PATH="$keyring:$fakes:$PATH" \
+  unshare --mount --propagation private bash "$work/full-disk.sh" "$full" "$work/full" \
+  "$tools/run" --build-dir "$build" --port 0 >"$work/out" 2>&1
+rc=$?
+check "run on a full disk: a home of its own" "[[ $rc == 0 ]]"
+cp "$work/full.same" "$work/out" 2>/dev/null
+check "run on a full disk: settings that hold the values start the program" \
+  "grep -qx 'same values: 0' '$work/full.status' && grep -qx 'same values: kept' '$work/full.status' \
+   && grep -q 'program ran' '$work/out'"
+cp "$work/full.new" "$work/out" 2>/dev/null
+check "run on a full disk: a setting to change says the disk is full and keeps the file" \
+  "grep -qx 'new value: 1' '$work/full.status' && grep -qx 'new value: kept' '$work/full.status' \
+   && grep -q 'the disk is full: .*desktop.conf cannot be written' '$work/out' \
+   && ! grep -q 'program ran' '$work/out'"
+check "run on a full disk: no half-written file is left beside the settings" \
+  "[[ \$(grep -c desktop.conf '$work/full.files') == 1 ]]"
+cp "$work/full.secret" "$work/out" 2>/dev/null
+check "run on a full disk: a keyring's secret says the disk is full" \
+  "grep -qx 'secret: 1' '$work/full.status' \
+   && grep -q 'the disk is full: .*corvantine-keyring.* cannot be written' '$work/out' \
+   && ! grep -q 'write error' '$work/out' && ! grep -q 'program ran' '$work/out'"
+
 # --- tools/area-includes: an area "a" whose source includes a public header of "b" and one
 # whose header includes a private header of "b"; the order given, the expected status.
 lib=$work/lib

@@ -46,6 +46,14 @@ void FailingFileSystem::setFileFaults(FileFaults faults, const QString &pathSuff
 {
     m_fileFaults = faults;
     m_fileFaultSuffix = pathSuffix;
+    m_fileFaultPart.reset();
+}
+
+void FailingFileSystem::setFileFaultsContaining(FileFaults faults, const QString &part)
+{
+    m_fileFaults = faults;
+    m_fileFaultSuffix.reset();
+    m_fileFaultPart = part;
 }
 
 int FailingFileSystem::calls(Operation operation) const
@@ -102,7 +110,8 @@ bool FailingFileSystem::remove(const QString &path)
 
 std::unique_ptr<File> FailingFileSystem::openFile(const QString &path)
 {
-    if (m_fileFaultSuffix && path.endsWith(*m_fileFaultSuffix))
+    if ((m_fileFaultSuffix && path.endsWith(*m_fileFaultSuffix))
+        || (m_fileFaultPart && path.contains(*m_fileFaultPart)))
         return std::make_unique<FaultyFile>(path, m_fileFaults);
     return FileSystem::openFile(path);
 }
@@ -111,6 +120,11 @@ std::optional<qint64> FailingFileSystem::availableSpace(const QString &path)
 {
     if (shouldFail(Operation::AvailableSpace, path))
         return std::nullopt;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_availableSpace)
+            return m_availableSpace;
+    }
     return FileSystem::availableSpace(path);
 }
 

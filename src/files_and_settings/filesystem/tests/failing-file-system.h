@@ -10,6 +10,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace fstest {
@@ -91,6 +92,14 @@ public:
     }
     // Files opened at paths that end with the suffix get these faults.
     void setFileFaults(FileFaults faults, const QString &pathSuffix = {});
+    // Files opened at paths that hold the text anywhere get these faults.
+    void setFileFaultsContaining(FileFaults faults, const QString &part);
+    // availableSpace answers this many bytes for every path, as a volume that filled up does.
+    void setAvailableSpace(std::optional<qint64> bytes)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_availableSpace = bytes;
+    }
 
     int calls(Operation operation) const;
     int lockAttempts() const { return m_lockAttempts; }
@@ -116,6 +125,8 @@ private:
     std::map<Operation, int> m_calls;
     FileFaults m_fileFaults;
     std::optional<QString> m_fileFaultSuffix;
+    std::optional<QString> m_fileFaultPart;
+    std::optional<qint64> m_availableSpace;
     int m_lockAttempts = 0;
 };
 

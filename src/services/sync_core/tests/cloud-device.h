@@ -198,6 +198,23 @@ inline QString writeDocument(qztest::TempDir &library, int n, int pages)
     return id;
 }
 
+inline constexpr qint64 kMiB = 1024 * 1024;
+
+// A PDF document of one file of `size` bytes; returns its id.
+inline QString writePdfDocument(qztest::TempDir &library, int n, qint64 size)
+{
+    const QString id = QStringLiteral("7b1c2d3e-4f50-4a6b-9c7d-%1").arg(n, 12, 10, QChar(u'0'));
+    library.writeFile(
+        id + ".metadata",
+        QStringLiteral(R"({"type":"DocumentType","visibleName":"big %1"})").arg(n).toUtf8());
+    library.writeFile(id + ".content", R"({"fileType":"pdf"})");
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 4093 + n) & 0xff);
+    library.writeFile(id + ".pdf", bytes);
+    return id;
+}
+
 // The synced files of a library, relative path to contents; the engine's own files left out.
 inline std::map<QString, QByteArray> libraryFiles(const QString &root)
 {

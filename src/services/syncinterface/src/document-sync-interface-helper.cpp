@@ -316,19 +316,20 @@ bool DocumentSyncInterfaceHelper::isTriedAgain(qzsync::Status status)
     case qzsync::Status::NetworkError:
     case qzsync::Status::LibraryError:
     case qzsync::Status::DiskError:
-    // The cloud's room may come back any time, and another user's synchroniser may go:
-    // nothing tells this program when.
+    // The cloud's room may come back any time, and another user's synchroniser may go;
+    // so may room on this disk, which the person makes in some other program: nothing
+    // tells this program when.
     case qzsync::Status::CloudFull:
     case qzsync::Status::ForeignSynchronizer:
+    case qzsync::Status::DiskFull:
         return true;
     // Stopped on purpose, or waiting for what only the person can change (a sign-in, a
-    // newer program, free space, which reports itself).
+    // newer program).
     case qzsync::Status::Syncing:
     case qzsync::Status::Success:
     case qzsync::Status::Aborted:
     case qzsync::Status::AuthenticationError:
     case qzsync::Status::UpdateRequired:
-    case qzsync::Status::DiskFull:
         break;
     }
     return false;

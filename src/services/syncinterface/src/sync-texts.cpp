@@ -41,6 +41,12 @@ QString cloudFull()
     return Checker::tr("The cloud has no room to store your documents.");
 }
 
+QString diskFull()
+{
+    return Checker::tr("The disk of this computer is full: documents from the cloud wait for "
+                       "room on it.");
+}
+
 QString slowLink()
 {
     return Checker::tr("The link to the cloud is slow: a large file is still on its way.");
@@ -91,8 +97,10 @@ QString failureReason(qzsync::Status status, bool networkAvailable,
     // The library on this disk could not be read or written.
     case qzsync::Status::LibraryError:
     case qzsync::Status::DiskError:
-    case qzsync::Status::DiskFull:
         reason = contentNotReady();
+        break;
+    case qzsync::Status::DiskFull:
+        reason = diskFull();
         break;
     // Its reply said so, with a 507: a store that failed otherwise is no want of room.
     case qzsync::Status::CloudFull:

@@ -19,6 +19,7 @@ QString appNotPaired();
 QString unableToSync();
 QString contentNotReady();
 QString cloudFull();
+QString diskFull();
 // While a run goes on: a transfer has been under way for long, which is no failure.
 QString slowLink();
 // An entry deleted for good on this computer that sync brought back with another device's

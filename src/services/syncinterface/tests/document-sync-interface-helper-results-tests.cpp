@@ -83,6 +83,8 @@ TEST_F(HelperTest, aFinalStatusSetsTheFailureStateAndShowsItsReason)
     // seconds.
     const QString retried = QStringLiteral("\nSync tries again by itself within a minute.");
     const QString cloudFull = QStringLiteral("The cloud has no room to store your documents.");
+    const QString diskFull = QStringLiteral(
+        "The disk of this computer is full: documents from the cloud wait for room on it.");
     struct Row
     {
         Status status;
@@ -115,7 +117,10 @@ TEST_F(HelperTest, aFinalStatusSetsTheFailureStateAndShowsItsReason)
         // Only a newer program helps: nothing is tried again.
         {Status::UpdateRequired, "update", true, true, unableToSync},
         {Status::AuthenticationError, {}, true, false, notPaired},
-        {Status::DiskFull, {}, true, false, notReady},
+        {Status::DiskError, "Unable to open file: 0", true, true, notReady + retried},
+        // Room on the disk comes back without a word to the program, which tries again.
+        {Status::DiskFull, {}, true, false, diskFull + retried},
+        {Status::DiskFull, "Could not write entire file (9/18)", true, true, diskFull + retried},
     };
     makeHelper();
     for (const Row &row : rows) {

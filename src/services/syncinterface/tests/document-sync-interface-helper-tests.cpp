@@ -390,11 +390,16 @@ TEST_F(HelperTest, aRunThatFailedForAWhileIsTriedAgainByItself)
     using qzsync::Status;
     const RetryBounds bounds(50, 200);
     const std::vector<std::pair<Status, bool>> rows {
-        {Status::GenericError, true},    {Status::CommunicationError, true},
-        {Status::NetworkError, true},    {Status::LibraryError, true},
-        {Status::DiskError, true},       {Status::CloudFull, true},
-        {Status::Aborted, false},        {Status::AuthenticationError, false},
-        {Status::UpdateRequired, false}, {Status::DiskFull, false},
+        {Status::GenericError, true},
+        {Status::CommunicationError, true},
+        {Status::NetworkError, true},
+        {Status::LibraryError, true},
+        {Status::DiskError, true},
+        {Status::CloudFull, true},
+        {Status::DiskFull, true},
+        {Status::Aborted, false},
+        {Status::AuthenticationError, false},
+        {Status::UpdateRequired, false},
     };
     for (const auto &[status, retried] : rows) {
         SCOPED_TRACE("status " + std::to_string(static_cast<int>(status)));

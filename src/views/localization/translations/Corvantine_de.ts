@@ -1998,6 +1998,10 @@ Starte neu, wenn das Problem weiterhin besteht.</translation>
         <source>Unable to sync.</source>
         <translation>Synchronisierung nicht möglich.</translation>
     </message>
+    <message>
+        <source>The disk of this computer is full: documents from the cloud wait for room on it.</source>
+        <translation>Der Datenträger dieses Computers ist voll: Dokumente aus der Cloud warten auf Platz darauf.</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::syncinterface::DocumentSyncInterfaceHelper</name>

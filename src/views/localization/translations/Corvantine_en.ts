@@ -1987,6 +1987,10 @@ Try restarting if the problem persists.</source>
         <source>Unable to sync.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The disk of this computer is full: documents from the cloud wait for room on it.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::syncinterface::DocumentSyncInterfaceHelper</name>

@@ -1998,6 +1998,10 @@ Reinicia si el problema continúa.</translation>
         <source>Unable to sync.</source>
         <translation>No se puede sincronizar.</translation>
     </message>
+    <message>
+        <source>The disk of this computer is full: documents from the cloud wait for room on it.</source>
+        <translation>El disco de este ordenador está lleno: los documentos de la nube esperan a que haya espacio en él.</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::syncinterface::DocumentSyncInterfaceHelper</name>

@@ -1998,6 +1998,10 @@ Redémarrez si le problème persiste.</translation>
         <source>Unable to sync.</source>
         <translation>Synchronisation impossible.</translation>
     </message>
+    <message>
+        <source>The disk of this computer is full: documents from the cloud wait for room on it.</source>
+        <translation>Le disque de cet ordinateur est plein : les documents du cloud attendent qu&apos;il y ait de la place.</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::syncinterface::DocumentSyncInterfaceHelper</name>

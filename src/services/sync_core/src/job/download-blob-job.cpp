@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
+#include <optional>
+
 namespace qzsync {
 namespace {
 
@@ -149,13 +152,16 @@ void DownloadBlobJob::onDataReady(http::ReplyReader &reader)
     }
     const QByteArray data = reader.readAll();
     const qint64 written = m_file->write(std::span<const char>(data.constData(), data.size()));
-    if (written < data.size()) {
-        const std::string message = fmt::format("Could not write entire file ({}/{}): {:?}",
-                                                written, data.size(), m_destination);
-        LOG_WARNING(lcSynchronizer, "{}", message);
-        fail(ErrorCode::DownloadError, 0, QString::fromStdString(message));
-        abort();
-    }
+    if (written >= data.size())
+        return;
+    const std::string message = fmt::format("Could not write entire file ({}/{}): {:?}", written,
+                                            data.size(), m_destination);
+    LOG_WARNING(lcSynchronizer, "{}", message);
+    const ErrorCode code = writeFailure(data.size() - std::max<qint64>(written, 0));
+    // The request ends inside the failure, before anyone hears of it: whoever does may
+    // release this job at once, and nothing may touch the job after that.
+    m_endRequestOnFailure = true;
+    fail(code, 0, QString::fromStdString(message));
 }
 
 void DownloadBlobJob::requestFailed(const http::Reply &reply)
@@ -216,7 +222,8 @@ void DownloadBlobJob::requestSucceeded(const http::Reply &reply)
     }
     reportProgress(bytesTotal(), bytesTotal(), ProgressType::Download);
     if (!closeReopenFile(m_destination, m_file)) {
-        fail(ErrorCode::DownloadError, 0, tr("File download was corrupted"));
+        // What the file's buffer held may not have reached the disk: at most the whole blob.
+        fail(writeFailure(static_cast<qint64>(m_bytesTotal)), 0, tr("File download was corrupted"));
         return;
     }
     if (const auto checked = verifyPayloadChecksum(*m_file, reply); !checked) {
@@ -248,6 +255,14 @@ void DownloadBlobJob::requestSucceeded(const http::Reply &reply)
         Q_EMIT rangeRequestAttempted(
             {ErrorCode::NoError, retryCount(), m_bytesTotal, m_bytesTotal});
     finish();
+}
+
+NetworkJob::ErrorCode DownloadBlobJob::writeFailure(qint64 unwritten) const
+{
+    // A volume without room for what could not be written is a full disk, which the sync
+    // tells apart from a broken download: it is not the document's fault.
+    const std::optional<qint64> room = FileSystem::instance().availableSpace(m_destination);
+    return !room || *room < unwritten ? ErrorCode::DiskFull : ErrorCode::DownloadError;
 }
 
 bool DownloadBlobJob::discardDownload()
@@ -342,6 +357,9 @@ void DownloadBlobJob::fail(ErrorCode code, int domainError, const QVariant &deta
     closeFile();
     (void)FileSystem::instance().remove(m_destination);
     m_done = true;
+    // Its end finishes nothing now that the job has failed.
+    if (std::exchange(m_endRequestOnFailure, false))
+        NetworkJob::abort();
     NetworkJob::fail(code, domainError, details);
 }
 

@@ -93,6 +93,9 @@ void NetworkAction::onNetworkJobFailed(const NetworkJob::Failure &failure)
     case Code::CloudStorageFull:
         failSync(Status::CloudFull, fmt::format("The cloud has no room: {}", failure.domainError));
         return;
+    case Code::DiskFull:
+        failSync(Status::DiskFull, details.toStdString());
+        return;
     }
 }
 

@@ -506,6 +506,21 @@ bool TransfersAndRemovalAction::setAside(const NetworkJob::Failure &failure)
     return true;
 }
 
+bool TransfersAndRemovalAction::setAsideForRoom(const NetworkJob::Failure &failure)
+{
+    if (isDone() || failure.code != NetworkJob::ErrorCode::DiskFull)
+        return false;
+    const entry::Id id = failure.path.entryId();
+    if (!m_transferJobs.contains(id) || !m_lockedEntries.isLocked(id))
+        return false;
+    // The document stays as it is here, and comes down with a later sync once there is room;
+    // the downloads of the others go on, as far as the disk takes them.
+    LOG_WARNING(lcSynchronizer, "The disk has no room for {}: it waits for the next sync", id);
+    m_context->setAside(Status::DiskFull, detailsText(failure.details).toStdString());
+    releaseEntryLock(id);
+    return true;
+}
+
 void TransfersAndRemovalAction::onUploadJobFailed(const NetworkJob::Failure &failure,
                                                   const std::weak_ptr<TransfersForEntry> &transfers)
 {
@@ -542,6 +557,8 @@ void TransfersAndRemovalAction::onDownloadBlobFailed(const Transfers &transfers,
                                                      const NetworkJob::Failure &failure)
 {
     LOG_DEBUG(lcSynchronizer, " - onDownloadBlobFailed: {}", failure.toString());
+    if (setAsideForRoom(failure))
+        return;
     if (!registerFileForReupload(transfers, failure)) {
         if (setAside(failure))
             return;

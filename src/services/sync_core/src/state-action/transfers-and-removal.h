@@ -60,6 +60,9 @@ protected:
     // another transfer of the batch: the failing document waits for the next sync instead of
     // holding back the others. True when it was set aside so.
     bool setAside(const NetworkJob::Failure &failure);
+    // A download the disk had no room for: its document is rolled back and the sync ends
+    // with DiskFull once the others are done; false for any other failure.
+    bool setAsideForRoom(const NetworkJob::Failure &failure);
     void onUploadJobFinished(const Transfers &transfers);
     void onUploadJobFailed(const NetworkJob::Failure &failure,
                            const std::weak_ptr<TransfersForEntry> &transfers);

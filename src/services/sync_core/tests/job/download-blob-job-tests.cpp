@@ -327,16 +327,37 @@ TEST_F(DownloadBlobJobTest, fileFailuresFailTheJob)
         EXPECT_EQ(qzsync::detailsText(probe.failures[0].details), destination);
         fileSystem.setFileFaults(fstest::FileFaults {});
     }
+    // A write that falls short, or a file that cannot be flushed at the end, fails the
+    // download; on a volume with no room left the disk is full.
+    struct WriteRow
     {
-        fileSystem.setFileFaults(fstest::FileFaults {.shortWrite = true});
+        const char *name;
+        fstest::FileFaults faults;
+        std::optional<qint64> room;
+        ErrorCode code;
+        // A failure of a write of the body ends its request first.
+        bool aborted;
+    };
+    const std::vector<WriteRow> writeRows {
+        {"short write", {.shortWrite = true}, std::nullopt, ErrorCode::DownloadError, true},
+        {"short write, no room", {.shortWrite = true}, 0, ErrorCode::DiskFull, true},
+        {"flush fails", {.flushFails = true}, std::nullopt, ErrorCode::DownloadError, false},
+        {"flush fails, no room", {.flushFails = true}, 0, ErrorCode::DiskFull, false},
+    };
+    for (const WriteRow &row : writeRows) {
+        SCOPED_TRACE(row.name);
+        fileSystem.setFileFaults(row.faults);
+        fileSystem.setAvailableSpace(row.room);
         auto job = makeJob(blob);
         JobProbe probe(*job);
         job->execute();
         job->deliver(blob, makeReply(200, checksumHeaders(blob)));
         ASSERT_EQ(probe.failures.size(), 1u);
-        EXPECT_EQ(probe.failures[0].code, ErrorCode::DownloadError);
+        EXPECT_EQ(probe.failures[0].code, row.code);
         EXPECT_EQ(probe.finished, 0);
+        EXPECT_EQ(job->isAborted(), row.aborted);
         EXPECT_FALSE(QFile::exists(destination));
+        fileSystem.setAvailableSpace(std::nullopt);
         fileSystem.setFileFaults(fstest::FileFaults {});
     }
     {

@@ -1,8 +1,7 @@
 // A person's road on a home whose disk runs out of room, or becomes read-only, while the
 // program that tools/run started is open: what cannot be made says why, changes that could
 // not be written are said to be waiting (and are written, with no leftovers, once the disk
-// takes them again). The library lies on a file system of the test's own, mounted in a mount
-// namespace of the test process that the program inherits and that ends with the test.
+// takes them again). The library lies on a file system of the test's own (road-volume.h).
 
 #include "testsupport/helper-process.h"
 #include "testsupport/qstring-print.h"
@@ -14,15 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
-
-#include <cerrno>
-#include <cstring>
-
-// Last: it brings Xlib's macros.
+// Last: they bring Xlib's macros.
 #include "road-steps.h"
+#include "road-volume.h"
 
 namespace {
 
@@ -31,86 +24,6 @@ using namespace windowtest;
 // Not the first stroke's place, so that the page shows both.
 const QPoint kSecondStrokeFrom(300, 500);
 const QPoint kSecondStrokeTo(700, 540);
-
-// A small file system of its own under the library's folder: its size, and whether it takes
-// writes, change at the test's word.
-class LibraryVolume
-{
-public:
-    explicit LibraryVolume(const QString &folder) : m_folder(folder)
-    {
-        // The mounts are this process's and its children's alone, and go with it.
-        if (::unshare(CLONE_NEWNS) != 0
-            || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            m_error = std::strerror(errno);
-            return;
-        }
-        QDir().mkpath(folder);
-        if (!mountWith(QStringLiteral("size=1g"), 0))
-            return;
-        m_mounted = true;
-    }
-    ~LibraryVolume()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
-    }
-    bool isReady() const { return m_mounted; }
-    std::string error() const { return m_error; }
-
-    bool resize(const QString &size)
-    {
-        return mountWith(QStringLiteral("size=") + size, MS_REMOUNT);
-    }
-    bool setReadOnly(bool readOnly)
-    {
-        return mountWith(QStringLiteral("size=1g"), MS_REMOUNT | (readOnly ? MS_RDONLY : 0));
-    }
-    // Shrinks the volume to what it holds and fills the rest: no write of a byte succeeds.
-    bool fill()
-    {
-        struct statvfs stats
-        { };
-        if (::statvfs(QFile::encodeName(m_folder).constData(), &stats) != 0)
-            return false;
-        const qint64 usedKiB = qint64(stats.f_blocks - stats.f_bfree) * stats.f_frsize / 1024;
-        if (!resize(QString::number(usedKiB + 64) + QLatin1Char('k')))
-            return false;
-        QFile filler(fillerPath());
-        if (!filler.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) { }
-        filler.close();
-        return freeBytes() == 0;
-    }
-    bool makeRoom() { return QFile::remove(fillerPath()) && resize(QStringLiteral("1g")); }
-    qint64 freeBytes() const
-    {
-        struct statvfs stats
-        { };
-        if (::statvfs(QFile::encodeName(m_folder).constData(), &stats) != 0)
-            return -1;
-        return qint64(stats.f_bavail) * stats.f_frsize;
-    }
-
-private:
-    QString fillerPath() const { return m_folder + QStringLiteral("/.filler"); }
-    bool mountWith(const QString &options, unsigned long flags)
-    {
-        if (::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", flags,
-                    options.toLatin1().constData())
-            != 0) {
-            m_error = std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
-
-    QString m_folder;
-    bool m_mounted = false;
-    std::string m_error;
-};
 
 // Temporary files of a write anywhere in the library, one a line.
 QString temporaryFiles(const QString &root)
@@ -152,29 +65,10 @@ protected:
         }
         x.type(QStringLiteral("Refused"));
         x.pressReturn();
-        const auto refused = notification(road, reference);
+        const auto refused = shownNotification(road, reference);
         EXPECT_LT(refused.share, 0.01) << refused.describe();
         EXPECT_EQ(QDir(road.root()).entryList({QStringLiteral("*.metadata")}), entries);
         return road.waitUntilNotificationGone();
-    }
-
-    // The message bar once it shows, against the committed picture `name`: compared at
-    // once, as the bar goes by itself after a few seconds.
-    ReferenceComparison notification(RoadSession &road, const char *name)
-    {
-        const QImage reference = roadReference(name);
-        const auto barShown
-            = [](const QImage &window) { return qGray(window.pixel(kRoadNotificationBar)) < 128; };
-        QImage shown = waitUntilShown(road.window, barShown, 20000);
-        if (!reference.isNull()) {
-            (void)windowtest::waitFor(
-                [&] {
-                    shown = grabWindow(road.window);
-                    return differingShare(shown.copy(kRoadNotificationBand), reference) < 0.01;
-                },
-                3000);
-        }
-        return compareWithReference(shown.copy(kRoadNotificationBand), QString::fromLatin1(name));
     }
 };
 
@@ -198,13 +92,13 @@ TEST_F(RoadDisk, AFullDiskSaysWhyAndTheStrokesAreSavedOnceThereIsRoom)
     // Not a byte more: the second stroke stays in memory, and the page says so.
     ASSERT_TRUE(volume.fill()) << volume.freeBytes() << " bytes free";
     x.drag(road.onScreen(kSecondStrokeFrom), road.onScreen(kSecondStrokeTo));
-    const auto unsaved = notification(road, "road-disk-changes-not-saved-page.png");
+    const auto unsaved = shownNotification(road, "road-disk-changes-not-saved-page.png");
     EXPECT_LT(unsaved.share, 0.01) << unsaved.describe();
     EXPECT_EQ(documentStrokesOnDisk(road.root(), id), 1);
 
     // Closed, the notebook's changes are still waiting, and the library says so.
     ASSERT_TRUE(road.closeDocument());
-    const auto closed = notification(road, "road-disk-changes-not-saved.png");
+    const auto closed = shownNotification(road, "road-disk-changes-not-saved.png");
     EXPECT_LT(closed.share, 0.01) << closed.describe();
     EXPECT_EQ(temporaryFiles(road.root()), QString()) << "empty writes left behind";
 
@@ -213,7 +107,7 @@ TEST_F(RoadDisk, AFullDiskSaysWhyAndTheStrokesAreSavedOnceThereIsRoom)
     EXPECT_TRUE(
         windowtest::waitFor([&] { return documentStrokesOnDisk(road.root(), id) == 2; }, 60000))
         << road.output();
-    const auto saved = notification(road, "road-disk-changes-saved.png");
+    const auto saved = shownNotification(road, "road-disk-changes-saved.png");
     EXPECT_LT(saved.share, 0.01) << saved.describe();
     EXPECT_EQ(temporaryFiles(road.root()), QString());
     EXPECT_EQ(road.terminate(), 0) << road.output();
@@ -242,7 +136,7 @@ TEST_F(RoadDisk, AReadOnlyLibrarySaysSoAndItsNotebooksStillOpen)
     ASSERT_TRUE(road.open(kFirstCell, name));
     ASSERT_TRUE(road.showsStroke()) << "the notebook does not show its stroke";
     x.drag(road.onScreen(kSecondStrokeFrom), road.onScreen(kSecondStrokeTo));
-    const auto unsaved = notification(road, "road-disk-read-only-not-saved.png");
+    const auto unsaved = shownNotification(road, "road-disk-read-only-not-saved.png");
     EXPECT_LT(unsaved.share, 0.01) << unsaved.describe();
 
     ASSERT_TRUE(volume.setReadOnly(false)) << volume.error();

@@ -84,6 +84,8 @@ protected:
     Validate validateHashAndClose();
 
 private:
+    // Why a write of the download failed, with the bytes it could not write.
+    ErrorCode writeFailure(qint64 unwritten) const;
     // Drops the file and removes it; false (and the job failed) when it cannot be removed.
     bool discardDownload();
     void closeFile();
@@ -99,6 +101,8 @@ private:
     bool m_useCache = false;
     std::uint64_t m_rangeStart = 0;
     bool m_prepared = false;
+    // A write of the body failed while its request is under way.
+    bool m_endRequestOnFailure = false;
 };
 
 } // namespace qzsync

@@ -61,7 +61,8 @@ public:
     X(InactiveEntryEncountered, 10)                                                                \
     X(HashMismatchError, 11)                                                                       \
     X(UpdateRequiredError, 12)                                                                     \
-    X(CloudStorageFull, 13)
+    X(CloudStorageFull, 13)                                                                        \
+    X(DiskFull, 14)
     // moc cannot expand the enumerator list: the signals only need the name.
 #ifndef Q_MOC_RUN
     enum class ErrorCode : std::int32_t { QZ_SYNC_NETWORK_JOB_ERROR_LIST(QZ_ENUMERATOR) };
