@@ -1,7 +1,7 @@
-// Leftovers of earlier runs: transfer files, temporary files of interrupted writes, a book's
-// layout cut short, failure markers of entries that are gone, folders whose entry lost its metadata
-// file, the source files and lock of an import cut short before it stored its metadata, the work
-// area of interrupted copies, and the documents whose page resources were marked stale.
+// Leftovers of earlier runs: transfer files, temporary files of interrupted writes, failure
+// markers of entries that are gone, folders whose entry lost its metadata file, the source
+// files and lock of an import cut short before it stored its metadata, the work area of
+// interrupted copies, and the documents whose page resources were marked stale.
 //
 // The start-up clean-up runs before the loader lists the folder, but another process (the
 // synchroniser) may be writing a new entry meanwhile: it holds the library enumeration lock
@@ -76,16 +76,6 @@ bool isInterruptedEntryFileWrite(const QString &basePath, const QString &name)
     return std::any_of(paths.begin(), paths.end(), [target](const QString &path) {
         return FileSystem::fileName(path) == target;
     });
-}
-
-// "<id>.pdf.temp": the book's layout that the document's worker prints beside its final
-// name, and its mark of a layout under way. One found at start was cut by the end of the
-// program that laid the book out; kept, it had the book taken for one that breaks the
-// program at every later start, without a cover and a page drawn.
-bool isCutBookLayout(const QString &name)
-{
-    return name.endsWith(".pdf.temp"_L1)
-        && entry::isValidEntryId(entry::Id(QStringView(name).chopped(9)));
 }
 
 // The listing of the library says which metadata files exist, so only an entry it finds none
@@ -253,7 +243,7 @@ void Library::cleanupIntermediateFiles()
             continue;
         } else if (isAnyOf(suffix, {"zip"_L1, "glyphs"_L1, "downloading"_L1, "uploading"_L1})) {
             leftovers.push_back(folder.absoluteFilePath(name));
-        } else if (isInterruptedEntryFileWrite(m_basePath, name) || isCutBookLayout(name)) {
+        } else if (isInterruptedEntryFileWrite(m_basePath, name)) {
             leftovers.push_back(folder.absoluteFilePath(name));
         } else if (isAnyOf(suffix, {"failure"_L1})) {
             failures.push_back(folder.absoluteFilePath(name));

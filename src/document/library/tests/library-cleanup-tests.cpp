@@ -85,10 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftoverCase {"interruptedPagedataWrite", "<kept>.pagedata.tmp", false, true},
                       LeftoverCase {"interruptedWriteOfAGoneEntry", "<id>.metadata.tmp", false,
                                     true},
-                      // A book's layout that the end of the program cut short.
-                      LeftoverCase {"cutBookLayout", "<kept>.pdf.temp", false, true},
-                      LeftoverCase {"cutBookLayoutOfAGoneEntry", "<id>.pdf.temp", false, true},
-                      LeftoverCase {"userPdfTemp", "report.pdf.temp", false, false},
                       // Read back by the loaders when what they copy is missing.
                       LeftoverCase {"legacyLinesCopy", "<kept>.lines.tmp", false, false},
                       LeftoverCase {"pageFileCopy", "<kept>/page.qz.tmp", false, false},
