@@ -12,10 +12,10 @@
 
 #include "filesystem/file-system.h"
 
+#include "shared/cloud-clock.h"
 #include "shared/tasksequence.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QUuid>
 
 #include <fmt/format.h>
@@ -167,7 +167,7 @@ entry::Id LibraryController::createDocument(std::shared_ptr<Collection> parent,
     }
     document->setPageAndTemplateLists({pageId}, {}, {});
     document->setParentId(parent->id());
-    document->setLastOpened(QDateTime::currentMSecsSinceEpoch());
+    document->setLastOpened(cloudclock::nowMs());
     parent->add(document);
     m_library->insertEntry(document);
     document->markChanged();

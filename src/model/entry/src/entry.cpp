@@ -12,7 +12,6 @@
 #include "shared/stringutils.h"
 #include "timer/timer.h"
 
-#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMetaObject>
@@ -28,9 +27,12 @@ Entry::Entry(const entry::Id &id, const QString &rootDirectory)
 
 Entry::~Entry() = default;
 
+// Every time an entry records is read on the other devices of the account as well: a
+// document renamed on a computer 55 minutes ahead stayed first under "Last modified" on all
+// of them for an hour. The cloud's clock is the one they share.
 qint64 Entry::now()
 {
-    return QDateTime::currentMSecsSinceEpoch();
+    return cloudclock::nowMs();
 }
 
 QString Entry::visibleName() const
@@ -234,12 +236,12 @@ void Entry::setSource(const QString &sourceId)
 }
 
 // The field's own time lets a sync conflict keep the later of two devices' edits of it, even
-// when the other device changed something else afterwards. It is the cloud's time, which all
-// devices share; the entry's lastModified, which the person reads, stays this computer's.
+// when the other device changed something else afterwards.
 void Entry::stampEdit(const QString &metadataKey)
 {
-    m_metadata->setFieldModified(metadataKey, cloudclock::nowMs());
-    setLastModified(now());
+    const qint64 time = now();
+    m_metadata->setFieldModified(metadataKey, time);
+    setLastModified(time);
 }
 
 void Entry::setLastModified(qint64 milliseconds)

@@ -3,6 +3,7 @@
 #include "document-test-support.h"
 
 #include "shared/cloud-clock.h"
+#include "shared/stringutils.h"
 #include "testsupport/category-log.h"
 
 #include <QDateTime>
@@ -100,28 +101,44 @@ TEST_F(DocumentModel, Jotleafs)
     EXPECT_FALSE(document->isJotleaf());
 }
 
-// A rename, a pin and a move are stamped on the cloud's clock, which every device of the
-// account shares: on a computer an hour behind, a rename stamped by its own date lost every
-// sync conflict to an earlier one of another device. The time the person reads stays this
-// computer's.
-TEST_F(DocumentModel, FieldEditsAreStampedOnTheCloudsClock)
+// A rename, a pin, a move and a tag are stamped on the cloud's clock, which every device of
+// the account shares, and so is the time that "Last modified" sorts and shows: on a computer
+// an hour behind, a rename stamped by its own date lost every sync conflict to an earlier one
+// of another device, and on one ahead the document stayed first under "Last modified"
+// everywhere for the hour.
+TEST_F(DocumentModel, EditsAreStampedOnTheCloudsClock)
 {
     using namespace std::chrono_literals;
-    const auto document = makeDocument();
-    cloudclock::setOffset(-1h);
-    const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    document->setVisibleName(QStringLiteral("Renamed"));
-    document->setPinned(true);
-    const qint64 after = QDateTime::currentMSecsSinceEpoch();
-    cloudclock::setOffset(0ms);
-    for (const char *field : {"visibleName", "pinned"}) {
-        SCOPED_TRACE(field);
-        const qint64 stamp = document->metadata().fieldModified(QString::fromLatin1(field));
-        EXPECT_GE(stamp, before + 3600000);
-        EXPECT_LE(stamp, after + 3600000);
+    struct Row
+    {
+        const char *name;
+        // The computer's clock less the cloud's.
+        std::chrono::milliseconds offset;
+    };
+    const Row rows[] = {{"an hour behind", -1h}, {"55 minutes ahead", 55min}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto document = makeDocument();
+        cloudclock::setOffset(row.offset);
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        document->setVisibleName(QStringLiteral("Renamed"));
+        document->setPinned(true);
+        document->addEntryTag(QStringLiteral("tagged"));
+        const QString shown = document->lastModifiedText();
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        cloudclock::setOffset(0ms);
+        const qint64 offset = row.offset.count();
+        for (const char *field : {"visibleName", "pinned"}) {
+            SCOPED_TRACE(field);
+            const qint64 stamp = document->metadata().fieldModified(QString::fromLatin1(field));
+            EXPECT_GE(stamp, before - offset);
+            EXPECT_LE(stamp, after - offset);
+        }
+        EXPECT_GE(document->metadata().lastModified(), before - offset);
+        EXPECT_LE(document->metadata().lastModified(), after - offset);
+        // Read on the same clock: just now, neither an hour ago nor in the future.
+        EXPECT_EQ(shown, StringUtils::relativeTime(qint64(0))) << shown.toStdString();
     }
-    EXPECT_GE(document->metadata().lastModified(), before);
-    EXPECT_LE(document->metadata().lastModified(), after);
 }
 
 TEST_F(DocumentModel, PasswordIsForgotten)

@@ -128,6 +128,11 @@ QString syncedContentPath(QStringView root, const Id &entry)
     return syncedCopyPath(root, entry, u".content");
 }
 
+QString syncedCopiesMadePath(QStringView root)
+{
+    return rootWithSlash(root) + QStringLiteral(".synced/.settled");
+}
+
 QString documentCopyMarkerAbsolutePath(QStringView root, const Id &document)
 {
     return workAreaPath(root) + u'/' + document.toString() + kDocumentCopySuffix.toString();

@@ -90,6 +90,8 @@ Authentication::Authentication(QString deviceDescription,
             &Authentication::fetchUserToken);
     connect(&m_userToken, &pefm::libs::user::UserToken::updated, this,
             &Authentication::authTokenChanged);
+    connect(&m_clockJumpWatcher, &cloudclock::ClockJumpWatcher::jumped, this,
+            &Authentication::onClockJumped);
     const QByteArray stored = store.read(kUserEntry).value_or(QByteArray());
     if (!stored.isEmpty())
         setUserToken(QString::fromUtf8(stored), pefm::libs::user::UserToken::Arrival::Stored);
@@ -150,8 +152,10 @@ http::Request Authentication::createRequest(const cloudcalls::Endpoint &call,
 void Authentication::setDeviceId(const QString &deviceId)
 {
     m_deviceId = deviceId;
-    if (m_userToken.isEmpty())
-        fetchUserToken();
+    // Each start measures the clock anew, even while the stored token is good (it serves
+    // meanwhile): the difference kept from an earlier start is stale once the clock was set
+    // right in between, and every edit would be stamped with it.
+    fetchUserToken();
 }
 
 AuthTokenResult Authentication::authToken() const
@@ -303,6 +307,12 @@ void Authentication::fetchUserToken()
         LOG_DEBUG(lcAuthentication, "need device token to create user token");
         return;
     }
+    // A renewal, a refresh and a start can ask at once: one token answers them all.
+    if (m_fetchingUserToken) {
+        LOG_DEBUG(lcAuthentication, "User token already being fetched");
+        return;
+    }
+    m_fetchingUserToken = true;
     LOG_INFO(lcAuthentication, "Fetching user token");
     m_hostname.fetchHostname(m_client.get(),
                              [this](const HostResult &host) { onUserTokenHostNameReceived(host); });
@@ -312,6 +322,7 @@ void Authentication::onUserTokenHostNameReceived(const HostResult &host)
 {
     LOG_INFO(lcAuthentication, "userTokenHostname received: {}", hostText(host));
     if (!host) {
+        m_fetchingUserToken = false;
         tryRetry();
         return;
     }
@@ -325,6 +336,7 @@ void Authentication::onUserTokenHostNameReceived(const HostResult &host)
     m_userTokenRequest = request.id();
     m_client->send(std::move(request), [this](const http::Reply &reply) {
         m_userTokenRequest.reset();
+        m_fetchingUserToken = false;
         onUserTokenReplyFinished(reply);
     });
 }
@@ -406,16 +418,32 @@ void Authentication::setUserToken(const QString &token,
 
 void Authentication::checkClock()
 {
-    const std::optional<std::chrono::seconds> offset = m_userToken.clockOffset();
-    if (!offset)
-        return;
+    if (const std::optional<std::chrono::seconds> offset = m_userToken.clockOffset())
+        keepClockOffset(*offset);
+}
+
+void Authentication::onClockJumped(std::chrono::milliseconds by)
+{
+    LOG_INFO(lcAuthentication, "This computer's clock was set {} by {}",
+             by.count() > 0 ? "forward" : "back",
+             std::chrono::floor<std::chrono::seconds>(std::chrono::abs(by)));
+    // The cloud's clock went on as before: the difference moved with the date, also for the
+    // edits made before the cloud answers, or without it.
+    keepClockOffset(cloudclock::offset() + by);
+    fetchUserToken();
+}
+
+void Authentication::keepClockOffset(std::chrono::milliseconds offset)
+{
     // Kept for the starts without the cloud, whose edits are stamped with it as well.
-    cloudclock::setOffset(*offset);
-    QSettings().setValue(kClockOffsetKey, qint64(cloudclock::offset().count()));
-    const bool wrong = std::chrono::abs(*offset) > kClockTolerance;
+    cloudclock::setOffset(offset);
+    const std::chrono::milliseconds kept = cloudclock::offset();
+    QSettings().setValue(kClockOffsetKey, qint64(kept.count()));
+    const bool wrong = std::chrono::abs(kept) > kClockTolerance;
     if (wrong)
         LOG_WARNING(lcAuthentication, "This computer's clock is {} {} the cloud's",
-                    std::chrono::abs(*offset), offset->count() > 0 ? "ahead of" : "behind");
+                    std::chrono::floor<std::chrono::seconds>(std::chrono::abs(kept)),
+                    kept.count() > 0 ? "ahead of" : "behind");
     if (wrong == m_clockWrong)
         return;
     m_clockWrong = wrong;

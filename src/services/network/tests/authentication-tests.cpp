@@ -43,14 +43,17 @@ TEST_F(AuthenticationTest, pairsWithACodeAndKeepsBothTokensForTheNextStart)
             << message.toStdString();
     }
 
-    // The next start: logged in at once, and no fetch while the user token is good.
+    // The next start: logged in at once with the stored token, and one more fetched to measure
+    // the clock again.
     authentication.reset();
     Authentication &again = makeAuthentication();
     EXPECT_TRUE(again.loggedIn());
     EXPECT_EQ(again.authToken().unwrap_as().value, userToken);
     QSignalSpy changed(&again, &Authentication::authTokenChanged);
     again.setDeviceId(deviceId);
-    EXPECT_FALSE(changed.wait(500));
+    ASSERT_TRUE(changed.wait(10000));
+    EXPECT_FALSE(changed.wait(1500)) << changed.count() << " tokens";
+    EXPECT_EQ(credentials->read(CredentialStore::kUserToken), again.authToken().unwrap_as().value);
 }
 
 TEST_F(AuthenticationTest, pairingFailuresTellTheLoginDialogWhy)
@@ -260,6 +263,84 @@ TEST_F(AuthenticationTest, aClockThatJumpsWhileTheProgramRunsFetchesOneTokenAtIt
     }
     cloudclock::setOffset(std::chrono::milliseconds(0));
     QSettings().remove(QStringLiteral("Network/CloudClockOffsetMs"));
+}
+
+// A computer started a day ahead, then started again with its clock set right: the token that
+// the first start fetched is still good, and the difference to the cloud's clock kept then
+// (one day) would stamp every edit a day early. The start measures the clock anew with one
+// token.
+TEST_F(AuthenticationTest, aClockSetRightBetweenTwoStartsIsMeasuredAgainAtTheNextStart)
+{
+    using namespace std::chrono_literals;
+    Authentication &account = makeAuthentication();
+    ASSERT_NO_FATAL_FAILURE(pair(account));
+    authentication.reset();
+    // What the start a day ahead left.
+    QSettings().setValue(QStringLiteral("Network/CloudClockOffsetMs"), qint64(86'400'000));
+
+    Authentication &again = makeAuthentication();
+    ASSERT_EQ(cloudclock::offset(), std::chrono::milliseconds(24h));
+    QSignalSpy changed(&again, &Authentication::authTokenChanged);
+    again.setDeviceId(deviceId);
+    ASSERT_TRUE(changed.wait(10000));
+    EXPECT_FALSE(changed.wait(1500)) << changed.count() << " tokens";
+    EXPECT_FALSE(again.clockWrong());
+    EXPECT_EQ(cloudclock::offset(), std::chrono::milliseconds(0));
+    EXPECT_EQ(QSettings().value(QStringLiteral("Network/CloudClockOffsetMs")).toLongLong(), 0);
+    authentication.reset();
+    cloudclock::setOffset(0ms);
+    QSettings().remove(QStringLiteral("Network/CloudClockOffsetMs"));
+}
+
+// The computer's date is set while the program runs (the watcher is told, and the cloud's
+// clock moving stands for the computer's): the difference to the cloud's clock moves with the
+// date at once, the line comes or goes with it, and one token measures it again.
+TEST_F(AuthenticationTest, aDateSetWhileTheProgramRunsMovesTheOffsetAndTheLineAndMeasuresAgain)
+{
+    using namespace std::chrono_literals;
+    const struct
+    {
+        const char *name;
+        // The cloud's clock from the computer's before the date is set, and after.
+        int cloudOffsetBefore;
+        int cloudOffsetAfter;
+        std::chrono::milliseconds jump;
+        bool wrongAfter;
+    } rows[] = {{"set right after a day ahead", -86400, 0, -24h, false},
+                {"set an hour ahead", 0, -3600, 1h, true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        deviceId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        options.extraArguments = QStringList {QStringLiteral("--clock-offset"),
+                                              QString::number(row.cloudOffsetBefore)};
+        ASSERT_NO_FATAL_FAILURE(restartWith(options));
+        Authentication &account = makeAuthentication();
+        ASSERT_NO_FATAL_FAILURE(pair(account));
+        ASSERT_EQ(account.clockWrong(), !row.wrongAfter);
+
+        localcloud::testing::ServerOptions set = options;
+        set.dataFolder = cloud.dataFolder();
+        set.port = cloud.port();
+        set.extraArguments
+            = QStringList {QStringLiteral("--clock-offset"), QString::number(row.cloudOffsetAfter)};
+        ASSERT_TRUE(cloud.start(set)) << cloud.errorString().toStdString();
+        QSignalSpy line(&account, &Authentication::clockWrongChanged);
+        QSignalSpy changed(&account, &Authentication::authTokenChanged);
+        Q_EMIT account.clockJumpWatcher().jumped(row.jump);
+        const auto measured = std::chrono::seconds(-row.cloudOffsetAfter);
+        EXPECT_EQ(line.count(), 1);
+        EXPECT_EQ(account.clockWrong(), row.wrongAfter);
+        EXPECT_LE(std::chrono::abs(cloudclock::offset() - measured), 3s);
+        ASSERT_TRUE(changed.wait(10000));
+        EXPECT_FALSE(changed.wait(1500)) << changed.count() << " tokens";
+        EXPECT_EQ(account.clockWrong(), row.wrongAfter);
+        EXPECT_EQ(line.count(), 1);
+        EXPECT_LE(std::chrono::abs(cloudclock::offset() - measured), 3s);
+        account.logout();
+        authentication.reset();
+        cloudclock::setOffset(0ms);
+        QSettings().remove(QStringLiteral("Network/CloudClockOffsetMs"));
+    }
 }
 
 TEST_F(AuthenticationTest, aRevokedDeviceLogsOutFromTheCloud)

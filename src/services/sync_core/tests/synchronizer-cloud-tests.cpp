@@ -1183,6 +1183,45 @@ TEST_P(SyncCloudModeTest, theSharedCopiesOfARemovedDocumentGoWithIt)
     }
 }
 
+// A library synced before the shared copies were kept, or whose copies were lost, has none for
+// the documents that do not change: their next conflict had nothing to merge against, and the
+// cloud's copy undid an offline rename. The next sync makes them, as the cloud holds them, on
+// every device, and again after a sync the documents sit out.
+TEST_P(SyncCloudModeTest, theSharedCopiesOfSettledDocumentsAreMadeWhenTheyAreMissing)
+{
+    for (int n = 1; n <= 3; ++n)
+        writeDocument(first->library, n, 1);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    Device &other = addSecondDevice(GetParam());
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    for (Device *device : {first.get(), &other}) {
+        // Settled by a sync that found nothing to do, then the copies lost.
+        ASSERT_EQ(device->sync(), Status::Success) << describe(*device);
+        ASSERT_TRUE(QDir(QDir(device->root).filePath(".synced")).removeRecursively());
+    }
+
+    for (Device *device : {first.get(), &other}) {
+        SCOPED_TRACE(device == first.get() ? "first device" : "second device");
+        ASSERT_EQ(device->sync(), Status::Success) << describe(*device);
+        for (int n = 1; n <= 3; ++n) {
+            SCOPED_TRACE(n);
+            const entry::Id id(notebookId(n));
+            const entry::Files files(device->root, id);
+            for (const auto &[synced, file] :
+                 {std::pair {entry::file::syncedMetadataPath(device->root, id),
+                             files.metadataPath()},
+                  std::pair {entry::file::syncedContentPath(device->root, id),
+                             files.contentPath()}}) {
+                QFile copy(synced);
+                ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << synced.toStdString();
+                QFile original(file);
+                ASSERT_TRUE(original.open(QIODevice::ReadOnly)) << file.toStdString();
+                EXPECT_EQ(copy.readAll(), original.readAll()) << synced.toStdString();
+            }
+        }
+    }
+}
+
 // A new document whose lock another holder has while a sync runs (its document worker, for
 // one) is passed by, as is one the engine gives up mid-batch for a holder that asks for it;
 // once the holder lets go, it reaches the cloud with no further edit or request, whether the

@@ -51,16 +51,25 @@ QJsonObject readObject(const QString &path)
 //            a     a     b            b        only the cloud changed it
 //            a     b     a            b        only we did
 //            a     b     c            b or c   both: the later edit of the field
-SyncConflict::Choice mergeWithSyncedCopy(const SyncConflict &conflict)
+//
+// Without the shared copy (a library synced by an earlier version, or its copies lost) nothing
+// tells which side changed a field but the fields' own stamps: a field that differs keeps our
+// value only when we stamped it later than the cloud's copy did. A field without our stamp
+// may never have been edited here, and the copy's lastModified says nothing of the field.
+//
+//   field:   ours      theirs      ->  merged
+//            b @t1     a (none)        b        stamped here only
+//            b @t1     c @t2           b when t1 is later, else c
+//            b (none)  c               c
+SyncConflict::Choice mergeFields(const SyncConflict &conflict)
 {
     const QString synced
         = entry::file::syncedMetadataPath(QFileInfo(conflict.localPath).path(), conflict.entryId);
-    if (!FileSystem::instance().exists(synced))
-        return conflict.choice;
-    const QJsonObject base = readObject(synced);
+    const bool hasBase = FileSystem::instance().exists(synced);
+    const QJsonObject base = hasBase ? readObject(synced) : QJsonObject();
     const QJsonObject ours = readObject(conflict.localPath);
     const QJsonObject theirs = readObject(conflict.remotePath);
-    if (base.isEmpty() || ours.isEmpty() || theirs.isEmpty())
+    if ((hasBase && base.isEmpty()) || ours.isEmpty() || theirs.isEmpty())
         return conflict.choice;
     const QString lastModified = QStringLiteral("lastModified");
     const QString &fieldsModified = MetadataFile::fieldsModifiedKey();
@@ -72,9 +81,9 @@ SyncConflict::Choice mergeWithSyncedCopy(const SyncConflict &conflict)
     auto editedLater = [&](qint64 ourTime, qint64 theirTime) {
         return ourTime > theirTime && ourTime <= latestTrusted;
     };
-    auto editTime = [](const MetadataFile &file, const QString &key) {
+    auto editTime = [hasBase](const MetadataFile &file, const QString &key) {
         const qint64 stamp = file.fieldModified(key);
-        return stamp > 0 ? stamp : file.lastModified();
+        return stamp > 0 || !hasBase ? stamp : file.lastModified();
     };
     const bool oursIsLater = editedLater(ourFile.lastModified(), theirFile.lastModified());
     QJsonObject merged = theirs;
@@ -84,10 +93,11 @@ SyncConflict::Choice mergeWithSyncedCopy(const SyncConflict &conflict)
     keys.removeDuplicates();
     for (const QString &key : std::as_const(keys)) {
         const QJsonValue ourValue = ours.value(key);
-        if (key == lastModified || key == fieldsModified || ourValue == theirs.value(key)
-            || ourValue == base.value(key)
-            || (theirs.value(key) != base.value(key)
-                && !editedLater(editTime(ourFile, key), editTime(theirFile, key))))
+        if (key == lastModified || key == fieldsModified || ourValue == theirs.value(key))
+            continue;
+        const bool onlyOurs = hasBase && theirs.value(key) == base.value(key);
+        if ((hasBase && ourValue == base.value(key))
+            || (!onlyOurs && !editedLater(editTime(ourFile, key), editTime(theirFile, key))))
             continue;
         if (ourValue.isUndefined())
             merged.remove(key);
@@ -102,6 +112,8 @@ SyncConflict::Choice mergeWithSyncedCopy(const SyncConflict &conflict)
         // The cloud's copy replaces ours as it is and no upload follows that would refresh the
         // shared copy: it is the shared copy from now on.
         const QByteArray bytes = FileSystem::instance().readFile(conflict.remotePath, kReadLimit);
+        if (!hasBase)
+            FileSystem::instance().mkpath(QFileInfo(synced).absolutePath());
         if (FileSystem::instance().durableReplace(synced, bytes, {})
             != pefs::ReplaceResult::Replaced)
             LOG_WARNING(lcSyncMetadata, "Unable to keep the synced metadata {}", synced);
@@ -129,8 +141,7 @@ SyncConflict::Choice resolve(const SyncConflict &conflict)
         return conflict.choice;
     }
     if (conflict.choice == SyncConflict::Theirs) {
-        if (const SyncConflict::Choice merged = mergeWithSyncedCopy(conflict);
-            merged != conflict.choice)
+        if (const SyncConflict::Choice merged = mergeFields(conflict); merged != conflict.choice)
             return merged;
     }
     if (conflict.choice != SyncConflict::Ours) {

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,18 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The conflict of the entry's metadata file with the cloud's copy beside it, as the helper
+// proposes it.
+SyncConflict metadataConflict(const entry::Id &id, const QString &local)
+{
+    SyncConflict conflict;
+    conflict.choice = SyncConflict::Theirs;
+    conflict.entryId = id;
+    conflict.localPath = local;
+    conflict.remotePath = local + QStringLiteral(".remote");
+    return conflict;
 }
 
 TEST(SyncConflictKind, theLocalPathsEndGivesTheKind)
@@ -184,8 +197,7 @@ TEST_F(HelperTest, theMetadataResolverKeepsOursUnlessTheCloudsIsClearlyNewerOfAn
 // Two devices that changed different fields of one entry's metadata since they last shared it
 // both keep their change, whichever of them meets the conflict; a field that both changed
 // takes the value edited later, the cloud's when ours is not later: the field's own stamp
-// tells, else the copy's lastModified, which a later tag of the entry also moves. Without the
-// shared copy the cloud's copy wins as a whole.
+// tells, else the copy's lastModified, which a later tag of the entry also moves.
 TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
 {
     struct Change
@@ -288,11 +300,7 @@ TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
             write(local, base, mine, mineModified, mineField);
             write(local + QStringLiteral(".remote"), base, cloud, cloudModified, cloudField);
 
-            SyncConflict conflict;
-            conflict.choice = SyncConflict::Theirs;
-            conflict.entryId = id;
-            conflict.localPath = local;
-            conflict.remotePath = local + QStringLiteral(".remote");
+            const SyncConflict conflict = metadataConflict(id, local);
             const SyncConflict::Choice choice
                 = pefm::libs::syncinterface::metadata::resolve(conflict);
             const bool sameField = mine.key == cloud.key;
@@ -334,10 +342,130 @@ TEST_F(HelperTest, aMetadataFieldChangedOnOnlyOneDeviceKeepsThatDevicesValue)
                 EXPECT_EQ(readAll(synced), readAll(conflict.remotePath));
             }
 
-            // Without the shared copy nothing tells which device changed what.
+            // Without the shared copy an edit that did not stamp its field tells nothing of it.
             QFile::remove(synced);
             write(local, base, mine, mineModified);
             EXPECT_EQ(pefm::libs::syncinterface::metadata::resolve(conflict), SyncConflict::Theirs);
+        }
+    }
+}
+
+// Without the copy both devices last shared (a library synced by an earlier version, or its
+// copies lost), each field keeps the value stamped later: a rename made offline here is not
+// undone by a tag or a rename made before it on the other device. Whichever device meets the
+// conflict, both end with the same fields; an edit without its stamp loses to the cloud's.
+TEST_F(HelperTest, withoutTheSharedCopyEachFieldKeepsItsLaterStampedEdit)
+{
+    struct Side
+    {
+        QJsonObject fields;
+        QJsonObject stamps;
+        const char *modified;
+    };
+    struct Row
+    {
+        std::string name;
+        Side here;
+        Side there;
+        // The merge with this device's copy as ours; with the other's, when that differs.
+        QJsonObject merged;
+        std::optional<QJsonObject> mergedThere {};
+    };
+    const std::string daysAhead
+        = std::to_string(QDateTime::currentMSecsSinceEpoch() + 3 * 86'400'000LL);
+    const std::vector<Row> rows {
+        {"rename against an earlier tag",
+         {{{"visibleName", "Mine"}}, {{"visibleName", "3000"}}, "3000"},
+         {{}, {}, "2500"},
+         {{"visibleName", "Mine"}, {"fieldsModified", QJsonObject {{"visibleName", "3000"}}}}},
+        // The other device tagged the document after the rename here: its lastModified is
+        // later, its name is the old one it never edited.
+        {"rename against a later tag",
+         {{{"visibleName", "Mine"}}, {{"visibleName", "2000"}}, "2000"},
+         {{}, {}, "3000"},
+         {{"visibleName", "Mine"},
+          {"lastModified", "3000"},
+          {"fieldsModified", QJsonObject {{"visibleName", "2000"}}}},
+         // Met there, the cloud's copy is taken whole, with its own lastModified.
+         QJsonObject {{"visibleName", "Mine"},
+                      {"lastModified", "2000"},
+                      {"fieldsModified", QJsonObject {{"visibleName", "2000"}}}}},
+        {"rename against an earlier rename",
+         {{{"visibleName", "Mine"}}, {{"visibleName", "3000"}}, "3000"},
+         {{{"visibleName", "Yours"}}, {{"visibleName", "2000"}}, "2000"},
+         {{"visibleName", "Mine"},
+          {"lastModified", "3000"},
+          {"fieldsModified", QJsonObject {{"visibleName", "3000"}}}}},
+        {"rename and an earlier pin",
+         {{{"visibleName", "Mine"}}, {{"visibleName", "3000"}}, "3000"},
+         {{{"pinned", true}}, {{"pinned", "2000"}}, "2000"},
+         {{"visibleName", "Mine"},
+          {"pinned", true},
+          {"lastModified", "3000"},
+          {"fieldsModified", QJsonObject {{"visibleName", "3000"}, {"pinned", "2000"}}}}},
+        // A clock days ahead does not make this device's edit the later one; the cloud's copy
+        // stands whatever its stamp, as with the shared copy.
+        {"rename stamped days ahead against a rename",
+         {{{"visibleName", "Mine"}}, {{"visibleName", daysAhead.c_str()}}, daysAhead.c_str()},
+         {{{"visibleName", "Yours"}}, {{"visibleName", "2000"}}, "2000"},
+         {{"visibleName", "Yours"}, {"fieldsModified", QJsonObject {{"visibleName", "2000"}}}},
+         QJsonObject {{"visibleName", "Mine"},
+                      {"fieldsModified", QJsonObject {{"visibleName", daysAhead.c_str()}}}}},
+        // Edits of a version that did not stamp them: the cloud's copy stands.
+        {"renames without stamps",
+         {{{"visibleName", "Mine"}}, {}, "3000"},
+         {{{"visibleName", "Yours"}}, {}, "2000"},
+         {{"visibleName", "Yours"}, {"lastModified", "2000"}},
+         QJsonObject {{"visibleName", "Mine"}, {"lastModified", "3000"}}},
+    };
+    const QJsonObject base {{"lastModified", "1000"},
+                            {"parent", ""},
+                            {"pinned", false},
+                            {"type", "DocumentType"},
+                            {"visibleName", "Notes"}};
+    const entry::Id id(QStringLiteral("7527de2b-870f-4202-ad59-6ab6825f1c06"));
+    for (const Row &row : rows) {
+        for (const bool swapped : {false, true}) {
+            SCOPED_TRACE(row.name + (swapped ? " (resolved on the other device)" : ""));
+            const Side &mine = swapped ? row.there : row.here;
+            const Side &cloud = swapped ? row.here : row.there;
+            const QJsonObject &expected
+                = swapped ? row.mergedThere.value_or(row.merged) : row.merged;
+            QTemporaryDir library;
+            const QString local = library.filePath(id.toString() + QStringLiteral(".metadata"));
+            auto write = [&base](const QString &path, const Side &side) {
+                QJsonObject object = base;
+                for (auto field = side.fields.begin(); field != side.fields.end(); ++field)
+                    object.insert(field.key(), field.value());
+                if (!side.stamps.isEmpty())
+                    object.insert("fieldsModified", side.stamps);
+                object.insert("lastModified", side.modified);
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(QJsonDocument(object).toJson());
+            };
+            write(local, mine);
+            write(local + QStringLiteral(".remote"), cloud);
+            const QByteArray remote = readAll(local + QStringLiteral(".remote"));
+
+            const SyncConflict conflict = metadataConflict(id, local);
+            const SyncConflict::Choice choice
+                = pefm::libs::syncinterface::metadata::resolve(conflict);
+            const QString kept = choice == SyncConflict::Theirs ? conflict.remotePath : local;
+            const QJsonObject result = QJsonDocument::fromJson(readAll(kept)).object();
+            for (auto field = expected.begin(); field != expected.end(); ++field) {
+                EXPECT_EQ(result.value(field.key()), field.value())
+                    << field.key().toStdString() << ": " << readAll(kept).toStdString();
+            }
+            EXPECT_EQ(choice,
+                      result == QJsonDocument::fromJson(remote).object()
+                          ? SyncConflict::Theirs
+                          : SyncConflict::MergedOurs);
+            const QString synced = entry::file::syncedMetadataPath(library.path(), id);
+            if (choice == SyncConflict::Theirs) {
+                // The cloud's copy taken whole is what both devices share from now on.
+                EXPECT_EQ(readAll(synced), remote);
+            }
         }
     }
 }

@@ -43,6 +43,16 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
                                               : QJsonObject();
     }
+    // A notebook named "Notes" with this content, synced to both devices.
+    void shareNotes(const QByteArray &content)
+    {
+        first->library.writeFile(id + QStringLiteral(".metadata"),
+                                 R"({"lastModified":"1798424735643","parent":"",)"
+                                 R"("type":"DocumentType","visibleName":"Notes"})");
+        first->library.writeFile(id + QStringLiteral(".content"), content);
+        ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+        ASSERT_EQ(second->sync(), Status::Success) << describe(*second);
+    }
     // Writes the file with these keys changed.
     void changeJson(Device &device, const QString &suffix, const QJsonObject &changes)
     {

@@ -16,6 +16,7 @@
 #include "testsupport/qstring-print.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -35,12 +36,7 @@ namespace offlineedittest {
 
 TEST_F(OfflineEditTest, aRenameMadeOfflineAndAMoveMadeOnlineAreBothKept)
 {
-    first->library.writeFile(id + QStringLiteral(".metadata"),
-                             R"({"lastModified":"1798424735643","parent":"",)"
-                             R"("type":"DocumentType","visibleName":"Notes"})");
-    first->library.writeFile(id + QStringLiteral(".content"), R"({"fileType":"notebook"})");
-    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
-    ASSERT_EQ(second->sync(), Status::Success) << describe(*second);
+    ASSERT_NO_FATAL_FAILURE(shareNotes(R"({"fileType":"notebook"})"));
     ASSERT_EQ(readJson(*second, ".metadata").value("visibleName"), "Notes");
 
     // The first device is offline: only the second one reaches the cloud with its move.
@@ -65,19 +61,42 @@ TEST_F(OfflineEditTest, aRenameMadeOfflineAndAMoveMadeOnlineAreBothKept)
     EXPECT_EQ(readJson(*first, ".metadata"), readJson(*second, ".metadata"));
 }
 
+// The same without the copy both devices last shared (a library synced by an earlier version,
+// or its copies lost): the second device renamed the document before the first's offline
+// rename and tagged it after. The first device's rename is the later one of the name, and
+// both devices keep it; the cloud's copy taken whole had undone it.
+TEST_F(OfflineEditTest, aRenameMadeOfflineOutlivesAnEarlierRenameWithoutTheSharedCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(shareNotes(R"({"fileType":"notebook"})"));
+    ASSERT_TRUE(QDir(first->library.filePath(QStringLiteral(".synced"))).removeRecursively());
+
+    changeJson(*second, ".metadata",
+               {{"visibleName", "Yours"},
+                {"fieldsModified", QJsonObject {{"visibleName", "1798424840698"}}},
+                {"lastModified", "1798424850000"}});
+    ASSERT_EQ(second->sync(), Status::Success) << describe(*second);
+    changeJson(*first, ".metadata",
+               {{"visibleName", "Mine"},
+                {"fieldsModified", QJsonObject {{"visibleName", "1798424845229"}}},
+                {"lastModified", "1798424845229"}});
+
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    resolveConflict(*first, ".metadata", pefm::libs::syncinterface::metadata::resolve);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    ASSERT_EQ(second->sync(), Status::Success) << describe(*second);
+
+    for (const Device *device : {first.get(), second.get()})
+        EXPECT_EQ(readJson(*device, ".metadata").value("visibleName"), "Mine");
+    EXPECT_EQ(readJson(*first, ".metadata"), readJson(*second, ".metadata"));
+}
+
 // The first device renames the document; the second tags it and publishes just as the first
 // is about to publish its batch, whose root the cloud then refuses. The metadata the refused
 // batch uploaded never reached the second device: merged against it as the copy both shared,
 // the rename would look like the second device's old name coming back.
 TEST_F(OfflineEditTest, aRenameUploadedInARefusedBatchSurvivesTheConflictThatFollows)
 {
-    first->library.writeFile(id + QStringLiteral(".metadata"),
-                             R"({"lastModified":"1798424735643","parent":"",)"
-                             R"("type":"DocumentType","visibleName":"Notes"})");
-    first->library.writeFile(id + QStringLiteral(".content"),
-                             R"({"fileType":"notebook","tags":[]})");
-    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
-    ASSERT_EQ(second->sync(), Status::Success) << describe(*second);
+    ASSERT_NO_FATAL_FAILURE(shareNotes(R"({"fileType":"notebook","tags":[]})"));
 
     changeJson(
         *second, ".content",

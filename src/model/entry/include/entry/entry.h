@@ -263,6 +263,7 @@ protected:
     // and only while the entry still exists.
     void runOnOwnThread(std::function<void()> callable);
     MetadataFile &mutableMetadata() { return *m_metadata; }
+    // Now on the cloud's clock, which the other devices of the account share.
     static qint64 now();
     // A person changed the metadata field of that JSON key just now.
     void stampEdit(const QString &metadataKey);

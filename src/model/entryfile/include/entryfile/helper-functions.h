@@ -54,6 +54,9 @@ QString workAreaPath(QStringView root);
 QString syncedMetadataPath(QStringView root, const Id &entry);
 // The same for the entry's content file, whose tags a later conflict merges against it.
 QString syncedContentPath(QStringView root, const Id &entry);
+// Present once the copies of every document settled with the cloud were made: a library
+// synced before the copies were kept, or whose copies were lost, lacks it.
+QString syncedCopiesMadePath(QStringView root);
 QString documentCopyMarkerAbsolutePath(QStringView root, const Id &document);
 QString pageCopyMarkerAbsolutePath(QStringView root, const PageCopyMarker &marker);
 

@@ -13,11 +13,13 @@
 #include "http/servicehostname.h"
 
 #include "pestd/expected.h"
+#include "shared/clock-jump-watcher.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,7 +43,8 @@ class Authentication : public QObject, public pefm::libs::user::ILogout
     Q_PROPERTY(QString loginErrorMessage READ loginErrorMessage NOTIFY loginErrorMessageChanged)
     Q_PROPERTY(LoginResult loginResult READ loginResult NOTIFY loginResultChanged)
     // This computer's date differs from the cloud's by more than a few minutes, as the last
-    // user token showed it: the person is asked to set it.
+    // user token showed it, or as a date set since then moved it: the person is asked to set
+    // it.
     Q_PROPERTY(bool clockWrong READ clockWrong NOTIFY clockWrongChanged)
 
 public:
@@ -79,6 +82,8 @@ public:
     const pefm::libs::user::UserToken &userToken() const { return m_userToken; }
     // The retries of the user-token fetch used since the last success or the last give-up.
     std::uint64_t retryCount() const { return m_retryCount; }
+    // Tells this object when the computer's date is set.
+    cloudclock::ClockJumpWatcher &clockJumpWatcher() { return m_clockJumpWatcher; }
 
 Q_SIGNALS:
     void newLoginSuccess();
@@ -108,6 +113,8 @@ private:
     void clearUserToken();
     void setUserToken(const QString &token, pefm::libs::user::UserToken::Arrival arrival);
     void checkClock();
+    void onClockJumped(std::chrono::milliseconds by);
+    void keepClockOffset(std::chrono::milliseconds offset);
     void setLoginResult(LoginResult result);
     void setLoginErrorMessage(const QString &message);
     void setBadRequestErrorMessage(const QString &message);
@@ -130,5 +137,8 @@ private:
     bool m_deviceMissing = false;
     bool m_refreshing = false;
     bool m_clockWrong = false;
+    // From the start of a user token's fetch (its host lookup) to its answer.
+    bool m_fetchingUserToken = false;
     std::uint64_t m_retryCount = 0;
+    cloudclock::ClockJumpWatcher m_clockJumpWatcher;
 };

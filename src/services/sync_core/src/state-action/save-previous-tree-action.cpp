@@ -20,6 +20,51 @@
 
 namespace qzsync {
 
+namespace {
+
+// The files of a document kept as the cloud holds them, for the merges of later conflicts.
+struct KeptCopy
+{
+    const char *suffix;
+    QString (entry::Files::*file)() const;
+    QString (*synced)(QStringView, const entry::Id &);
+    // Metadata that the cloud held already when the batch read its root (what a download
+    // brought) was kept as soon as its document was stored.
+    bool keptWhenStored;
+};
+
+constexpr KeptCopy kKeptCopies[] = {
+    {".content", &entry::Files::contentPath, &entry::file::syncedContentPath, false},
+    {".metadata", &entry::Files::metadataPath, &entry::file::syncedMetadataPath, true},
+};
+
+enum class CopyKept { Kept, NotTheClouds, Failed };
+
+// Keeps the document's file as its copy when the file still is the version of the cloud's
+// hash. Every copy goes to the same folder, made at the first copy kept.
+CopyKept keepCopy(const QString &basePath, const entry::Id &id, const KeptCopy &copy,
+                  const NodeHash &cloudHash, bool &folderMade)
+{
+    FileSystem &fileSystem = FileSystem::instance();
+    const entry::Files files(basePath, id);
+    const QByteArray bytes = fileSystem.readFile((files.*copy.file)(), FileSystem::MaxReadSize);
+    if (bytes.isEmpty() || hashData(bytes).toByteArray() != cloudHash.bytes())
+        return CopyKept::NotTheClouds;
+    const QString synced = copy.synced(basePath, id);
+    if (!std::exchange(folderMade, true))
+        fileSystem.mkpath(QFileInfo(synced).absolutePath());
+    // Made again by the next sync of the document; one lost or left older by a power loss
+    // leaves the merge to the copy shared before, or to the fields' own stamps.
+    if (fileSystem.durableReplace(synced, bytes, {.flushContents = false, .flushFolder = false})
+        != pefs::ReplaceResult::Replaced) {
+        LOG_WARNING(lcSynchronizer, "Unable to keep the synced copy {}", synced);
+        return CopyKept::Failed;
+    }
+    return CopyKept::Kept;
+}
+
+} // namespace
+
 SavePreviousTreeAction::SavePreviousTreeAction(const StateActionArgs &args,
                                                const pefm::libs::user::IUserId &userId,
                                                qint64 loadedGeneration, qint64 batchStartTime)
@@ -39,6 +84,7 @@ void SavePreviousTreeAction::execute()
     finishArchiving();
     removeTombstones(m_basePath, m_context->tree().root);
     keepSyncedCopies(m_context->tree().root);
+    keepSettledCopiesOnce(m_context->tree().root);
     removeSyncedCopiesOfForgotten(m_context->tree().root);
     printNodeTree(TreeState::Saved, m_context->tree().root);
     saveTree();
@@ -80,50 +126,73 @@ void SavePreviousTreeAction::keepSyncedCopies(const RootNode &root) const
     // rename here undone there). A copy left older than the cloud's (the file changed again
     // meanwhile) only lets a change of the other device be undone. The cloud holds the final
     // hashes now, a conflict's too: a file that has one is its copy.
-    struct Kept
-    {
-        const char *suffix;
-        QString (entry::Files::*file)() const;
-        QString (*synced)(QStringView, const entry::Id &);
-        // Metadata that the cloud held already when the batch read its root (what a download
-        // brought) was kept as soon as its document was stored.
-        bool keptWhenStored;
-    };
-    static constexpr Kept kKept[] = {
-        {".content", &entry::Files::contentPath, &entry::file::syncedContentPath, false},
-        {".metadata", &entry::Files::metadataPath, &entry::file::syncedMetadataPath, true},
-    };
-    FileSystem &fileSystem = FileSystem::instance();
-    // Every copy goes to the same folder: made once a batch, at the first copy kept.
     bool folderMade = false;
     // Once a batch over the whole library: an entry whose files did not change is left before
     // any name of it is made.
     for (const auto &entry : root.entriesBesideSettled()) {
         if (entry->isMarked(Marker::Rollback) || !entry->changedSincePrevious())
             continue;
-        for (const Kept &kept : kKept) {
+        for (const KeptCopy &kept : kKeptCopies) {
             const Node *node = entry->findChild(QByteArray(entry->path() + kept.suffix));
             if (!node || node->hash(Location::Final).isEmpty() || !node->changedSincePrevious()
                 || (kept.keptWhenStored
                     && node->hash(Location::Final).bytes() == node->hash(Location::Server).bytes()))
                 continue;
-            const entry::Files files(m_basePath, entry->id());
-            const QByteArray bytes
-                = fileSystem.readFile((files.*kept.file)(), FileSystem::MaxReadSize);
-            if (bytes.isEmpty()
-                || hashData(bytes).toByteArray() != node->hash(Location::Final).bytes())
-                continue;
-            const QString synced = kept.synced(m_basePath, entry->id());
-            if (!std::exchange(folderMade, true))
-                fileSystem.mkpath(QFileInfo(synced).absolutePath());
-            // Made again by the next sync of the document; one lost or left older by a power
-            // loss leaves the merge to the copy shared before, or to the whole copies alone.
-            if (fileSystem.durableReplace(synced, bytes,
-                                          {.flushContents = false, .flushFolder = false})
-                != pefs::ReplaceResult::Replaced)
-                LOG_WARNING(lcSynchronizer, "Unable to keep the synced copy {}", synced);
+            (void)keepCopy(m_basePath, entry->id(), kept, node->hash(Location::Final), folderMade);
         }
     }
+}
+
+void SavePreviousTreeAction::keepSettledCopiesOnce(const RootNode &root) const
+{
+    // Without them a conflict of a document that did not change since has no common ancestor,
+    // and only the fields' own stamps tell its merge which device changed what. Made once, for
+    // the documents as the cloud holds them after this batch; later batches keep each copy as
+    // its document is exchanged. The mark goes when the folder goes, and the copies are made
+    // again then.
+    FileSystem &fileSystem = FileSystem::instance();
+    const QString made = entry::file::syncedCopiesMadePath(m_basePath);
+    if (fileSystem.exists(made))
+        return;
+    if (!fileSystem.mkpath(QFileInfo(made).absolutePath())) {
+        LOG_WARNING(lcSynchronizer, "Unable to make the folder of {}", made);
+        return;
+    }
+    bool complete = true;
+    bool folderMade = true;
+    std::size_t kept = 0;
+    const auto keep = [&](const EntryNode &entry, Location location) {
+        for (const KeptCopy &copy : kKeptCopies) {
+            const Node *node = entry.findChild(QByteArray(entry.path() + copy.suffix));
+            if (!node || node->hash(location).isEmpty()
+                || fileSystem.exists(copy.synced(m_basePath, entry.id())))
+                continue;
+            // A file changed since is not the cloud's: its own sync keeps the copy.
+            switch (keepCopy(m_basePath, entry.id(), copy, node->hash(location), folderMade)) {
+            case CopyKept::Kept:
+                ++kept;
+                break;
+            case CopyKept::NotTheClouds:
+                break;
+            case CopyKept::Failed:
+                complete = false;
+                break;
+            }
+        }
+    };
+    // The settled documents beside the tree hold the cloud's hash as their Previous one; those
+    // in the tree that the batch did not roll back hold it as their Final one.
+    for (const SettledEntries::Item &item : root.settled().items())
+        keep(*item.entry, Location::Previous);
+    for (const auto &entry : root.entriesBesideSettled()) {
+        if (!entry->isMarked(Marker::Rollback))
+            keep(*entry, Location::Final);
+    }
+    LOG_INFO(lcSynchronizer, "Kept {} synced copies of documents settled before", kept);
+    // Tried again by the next batch when a copy could not be written.
+    if (complete
+        && fileSystem.durableReplace(made, QByteArray(), {}) != pefs::ReplaceResult::Replaced)
+        LOG_WARNING(lcSynchronizer, "Unable to mark the synced copies as made: {}", made);
 }
 
 void SavePreviousTreeAction::removeSyncedCopiesOfForgotten(const RootNode &root) const

@@ -33,6 +33,9 @@ private:
     // the cloud now holds them: what a later conflict over the document's tags or fields is
     // merged against.
     void keepSyncedCopies(const RootNode &root) const;
+    // The same, once, for the documents that no batch exchanged since the copies were kept or
+    // since they were lost.
+    void keepSettledCopiesOnce(const RootNode &root) const;
     void removeSyncedCopiesOfForgotten(const RootNode &root) const;
     void prepareTreeForSave(RootNode &root);
     void saveTree();

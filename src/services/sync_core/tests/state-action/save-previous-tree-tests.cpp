@@ -13,6 +13,7 @@
 #include "testsupport/child-process.h"
 #include "testsupport/fixtures.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 
@@ -343,7 +344,9 @@ TEST_F(SaveStepTest, FailuresAreReportedNotFatal)
 }
 
 // The content and metadata files that the cloud took in this batch are kept as the common
-// ancestors of a later conflict; one the cloud does not hold as it is on the disk is not.
+// ancestors of a later conflict; one the cloud does not hold as it is on the disk is not. The
+// files of unchanged documents are kept once, in a library whose copies were never made (or
+// were lost), and not read again by every batch after.
 TEST_F(SaveStepTest, KeepsTheFilesTheCloudHoldsNow)
 {
     struct Row
@@ -353,6 +356,7 @@ TEST_F(SaveStepTest, KeepsTheFilesTheCloudHoldsNow)
         bool unchangedSincePrevious;
         bool rolledBack;
         std::optional<QByteArray> kept;
+        bool copiesMade = true;
     };
     const QByteArray synced = R"({"tags":[{"name":"work","timestamp":10}],"visibleName":"A"})";
     const std::vector<Row> rows = {
@@ -360,6 +364,10 @@ TEST_F(SaveStepTest, KeepsTheFilesTheCloudHoldsNow)
         {"changed again since", R"({"tags":[],"visibleName":"B"})", false, false, std::nullopt},
         {"unchanged since the last sync", synced, true, false, std::nullopt},
         {"rolled back", synced, false, true, std::nullopt},
+        {"unchanged, copies never made", synced, true, false, synced, false},
+        {"changed since, copies never made", R"({"visibleName":"B"})", true, false, std::nullopt,
+         false},
+        {"rolled back, copies never made", synced, false, true, std::nullopt, false},
     };
     const std::vector<std::pair<QString, QString>> files = {
         {".content", entry::file::syncedContentPath(m_dir.path(), kSaveDoc)},
@@ -379,6 +387,12 @@ TEST_F(SaveStepTest, KeepsTheFilesTheCloudHoldsNow)
             if (row.rolledBack)
                 entry.mark(Marker::Rollback);
             m_dir.writeFile(kSaveDoc.toString() + suffix, row.onDisk);
+            const QString made = entry::file::syncedCopiesMadePath(m_dir.path());
+            QFile::remove(made);
+            if (row.copiesMade) {
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(made).path()));
+                ASSERT_TRUE(qztest::writeFile(made, QByteArray()));
+            }
             runStep(3);
             if (row.kept)
                 EXPECT_EQ(qztest::readFile(keptPath), *row.kept);

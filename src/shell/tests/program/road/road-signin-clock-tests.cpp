@@ -8,6 +8,8 @@
 
 #include "road-sync.h"
 
+#include <QSettings>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +65,15 @@ void expectSyncWithoutATokenLoop(RoadSession &session)
     EXPECT_LE(linesLogged(session, "Fetching user token"), 2u) << session.output();
 }
 
+// The difference to the cloud's clock, in milliseconds, that the program keeps in the home
+// for the edits it stamps.
+qint64 clockOffsetKept(const QString &home)
+{
+    const QSettings settings(home + QStringLiteral("/xdg_config_home/corvantine/desktop.conf"),
+                             QSettings::IniFormat);
+    return settings.value(QStringLiteral("Network/CloudClockOffsetMs")).toLongLong();
+}
+
 TEST_F(RoadSyncClock, AComputerAnHourAheadPairsSyncsAndSaysThatItsClockIsWrong)
 {
     ASSERT_TRUE(x.isReady()) << "no X test extension";
@@ -103,6 +114,47 @@ TEST_F(RoadSyncClock, AComputerAnHourAheadPairsSyncsAndSaysThatItsClockIsWrong)
     logSyncSteps(again);
     ASSERT_TRUE(again.start());
     expectSyncWithoutATokenLoop(again);
+    EXPECT_EQ(again.quit(), 0) << again.output();
+}
+
+// The same computer an hour ahead, started again once its clock is set right: the token of the
+// first start (tokens live three hours here) is still good by the right clock, and the
+// difference that start kept would stamp every edit an hour early, a rename losing to an
+// older one of another device. The next start measures the clock again: the difference kept
+// is none and the line stays away.
+TEST_F(RoadSyncClock, AClockSetRightBetweenTwoStartsIsMeasuredAgainAtTheNextStart)
+{
+    ASSERT_TRUE(x.isReady()) << "no X test extension";
+    const QStringList longTokens {QStringLiteral("--token-lifetime"), QStringLiteral("10800")};
+    ASSERT_TRUE(startCloud(QStringList {QStringLiteral("--clock-offset"), QStringLiteral("-3600")}
+                           + longTokens));
+    {
+        RoadSession session(x, firstHome.path(), shared);
+        logSyncSteps(session);
+        ASSERT_TRUE(session.start());
+        typeOver(x, session, cloud.newCode());
+        expectSyncWithoutATokenLoop(session);
+        EXPECT_EQ(session.quit(), 0) << session.output();
+    }
+    EXPECT_NEAR(clockOffsetKept(firstHome.path()), 3'600'000, 5000);
+
+    // The cloud's clock moving an hour on stands for the computer's set an hour back.
+    localcloud::testing::ServerOptions right;
+    right.dataFolder = cloud.dataFolder();
+    right.port = cloud.port();
+    right.extraArguments = longTokens;
+    ASSERT_TRUE(cloud.start(right)) << cloud.errorString().toStdString();
+    RoadSession again(x, firstHome.path(), shared);
+    logSyncSteps(again);
+    ASSERT_TRUE(again.start());
+    ASSERT_TRUE(windowtest::waitFor(
+        [&] { return linesLogged(again, "Got sync status: Success") > 0; }, 60000))
+        << again.output();
+    EXPECT_TRUE(windowtest::waitFor([&] { return clockOffsetKept(firstHome.path()) == 0; }, 30000))
+        << clockOffsetKept(firstHome.path()) << again.output();
+    EXPECT_EQ(linesLogged(again, "This computer's clock is"), 0u) << again.output();
+    const QImage wrong = roadReference("road-signin-clock-wrong.png");
+    EXPECT_GT(differingShare(grabWindow(again.window).copy(kRoadNotificationBand), wrong), 0.01);
     EXPECT_EQ(again.quit(), 0) << again.output();
 }
 
