@@ -278,6 +278,29 @@ check "failure-digest: a test's assertion and its values before the lines around
    && sed -n 3,7p '$work/out' | grep -q 'Which is: 2' \
    && grep -q 'Which is: 1' '$work/out'"
 
+# A suite that CTest killed at its time limit, whose log says only that it failed: the digest
+# names the test that was running, far above the end of the suite's output, with its lines.
+printf 'add_test(Slow "/bin/true")\nset_tests_properties(Slow PROPERTIES TIMEOUT "300")\n' \
+  >"$work/digest/CTestTestfile.cmake"
+for row in "300.02 time limit of 300 s struck while Slow.hangs was running" \
+  "12.50 output stops inside Slow.hangs"; do
+  read -r took said <<<"$row"
+  {
+    output_head 1/1 Slow
+    printf '[ RUN      ] Slow.first\nqz.test: the first one\n[       OK ] Slow.first (3 ms)\n'
+    printf '[ RUN      ] Slow.hangs\n'
+    for n in $(seq 1 40); do echo "qz.test: waiting for the window ($n)"; done
+    printf '<end of output>\nTest time = %s sec\nTest Failed.\n' "$took"
+  } >"$temporary/LastTest.log"
+  printf '1:Slow\n' >"$temporary/LastTestsFailed.log"
+  "$tools/failure-digest" "$work/digest" >"$work/out" 2>&1
+  check "failure-digest after $took s: names the test still running" \
+    "grep -q '^  its $said$' '$work/out' \
+     && grep -q '^-- the last lines of Slow.hangs, still running when Slow ended' '$work/out' \
+     && grep -q 'waiting for the window (40)' '$work/out' && ! grep -q 'the first one' '$work/out'"
+done
+rm "$work/digest/CTestTestfile.cmake"
+
 # --- tools/ci-time: its options are no log's name; a log prints its phases.
 for row in "--help 0" "-h 0" "--log 2"; do
   read -r option status <<<"$row"

@@ -674,9 +674,9 @@ QByteArray inlineMath(const QByteArray &mathml, const char *display = "inline")
 // rows; a formula nested past the bounds keeps its text.
 TEST_F(EpubFragmentTest, FormulasReadAsWritten)
 {
-    QByteArray deep = "<mi>z</mi>";
-    for (int i = 0; i < 100000; ++i)
-        deep = "<mrow>" + deep + "</mrow>";
+    constexpr int kDepth = 100000;
+    const QByteArray deep = QByteArray("<mrow>").repeated(kDepth) + "<mi>z</mi>"
+        + QByteArray("</mrow>").repeated(kDepth);
     QByteArray wide;
     for (int i = 0; i < 5000; ++i)
         wide += "<mi>w</mi>";

@@ -119,11 +119,20 @@ std::function<std::size_t()> maxMessageSizeOf(const HubRef &ref)
     };
 }
 
+// Under the hub's lock.
+void keepChannel(CallbackHub &hub, GObject *channel)
+{
+    hub.channels.push_back(G_OBJECT(g_object_ref(channel)));
+}
+
 void onDataChannelSignal(GstElement *webrtcbin, GObject *channel, gpointer data)
 {
     const HubRef &ref = *static_cast<HubRef *>(data);
     std::lock_guard lock(ref->mutex);
-    if (!ref->closed && ref->dataChannel)
+    if (ref->closed)
+        return;
+    keepChannel(*ref, channel);
+    if (ref->dataChannel)
         ref->dataChannel(std::make_shared<DataChannel>(channel, webrtcbin, maxMessageSizeOf(ref)));
 }
 
@@ -221,9 +230,13 @@ PeerConnection::PeerConnection(const Configuration &configuration)
 
 PeerConnection::~PeerConnection()
 {
+    // Each of webrtcbin's threads may be in a handler of ours: once the hub is closed and the
+    // handlers are gone, none reaches the owner again.
+    std::vector<GObject *> channels;
     {
         std::lock_guard lock(m_hub->mutex);
         m_hub->closed = true;
+        channels.swap(m_hub->channels);
     }
     resetCallbacks();
     GstElement *webrtcbin = elementOf(m_pipeline, "webrtc");
@@ -234,8 +247,13 @@ PeerConnection::~PeerConnection()
         g_signal_handlers_disconnect_matched(webrtcbin, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, handler,
                                              nullptr);
     gst_object_unref(webrtcbin);
-    // Stopping joins webrtcbin's streaming threads before the pipeline goes.
-    gst_element_set_state(GST_ELEMENT(m_pipeline), GST_STATE_NULL);
+    // A closed channel takes no more messages: one that a Channel keeps beyond the connection
+    // hands its stream nothing while the pipeline stops.
+    for (GObject *channel : channels) {
+        gst_webrtc_data_channel_close(GST_WEBRTC_DATA_CHANNEL(channel));
+        g_object_unref(channel);
+    }
+    stopPipeline(GST_ELEMENT(m_pipeline));
     gst_object_unref(m_pipeline);
 }
 
@@ -302,11 +320,12 @@ std::shared_ptr<rtc::DataChannel> PeerConnection::createDataChannel(const std::s
         throw std::logic_error("webrtcbin made no data channel");
     auto wrapped
         = std::make_shared<DataChannel>(channel, m_hub->webrtcbin, maxMessageSizeOf(m_hub));
-    g_object_unref(channel);
     {
         std::lock_guard lock(m_hub->mutex);
+        keepChannel(*m_hub, channel);
         requestOffer(m_hub);
     }
+    g_object_unref(channel);
     return wrapped;
 }
 

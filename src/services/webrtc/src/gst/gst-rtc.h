@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace rtc::gstreamer {
 
@@ -26,6 +27,9 @@ struct CallbackHub
     bool offering = false;
     bool offerRequested = false;
     std::optional<Description> remote;
+    // Every data channel of the connection, ours and the remote side's, with a reference:
+    // closed as the connection ends.
+    std::vector<GObject *> channels;
 
     std::function<void(rtc::PeerConnection::State)> stateChange;
     std::function<void(Description)> localDescription;
@@ -124,5 +128,9 @@ bool cleanup(std::chrono::milliseconds bound);
 
 // cleanup() waits for the object until it is finalised.
 void trackUntilFinalised(gpointer object);
+
+// Brings a connection's pipeline and every element in it to NULL, each of its streaming
+// threads joined, before its owner lets it go.
+void stopPipeline(GstElement *pipeline);
 
 } // namespace rtc::gstreamer
