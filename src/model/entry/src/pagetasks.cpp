@@ -170,6 +170,33 @@ void DeletePagesTask::onRemoved(quint64 id, QList<int> removed, QStringList page
     Q_EMIT document.pagesRemoved(removed);
 }
 
+void RestorePagesTask::execute()
+{
+    if (!initWorker())
+        return;
+    connect(worker().get(), &IDocumentWorker::pagesRestored, this, &RestorePagesTask::onRestored,
+            Qt::QueuedConnection);
+    finishLater([this] { return worker()->requestRestorePages(pageIds, order); });
+}
+
+void RestorePagesTask::onRestored(quint64 id, QList<int> restored, QStringList)
+{
+    if (!isAwaitedJob(id))
+        return;
+    Document &document = *m_document;
+    // The page opened last stays the one it was, wherever the pages put back move it.
+    const QString lastId = document.pageIdAt(document.lastOpenedPage());
+    document.applyPendingPageMap();
+    const int last = document.pageNumberFromId(lastId);
+    if (last >= 0)
+        document.setLastOpenedPage(last);
+    document.storeChangesAndUpload();
+    if (!restored.isEmpty())
+        Q_EMIT document.pagesAdded(restored);
+    else
+        Q_EMIT document.pageMapChanged();
+}
+
 void MovePagesTask::execute()
 {
     if (!initWorker())
@@ -289,6 +316,19 @@ std::shared_ptr<DeletePagesTask> makeDeletePagesTask(std::shared_ptr<Document> d
     auto task = DocumentTask::create<DeletePagesTask>(std::move(document));
     if (task)
         task->pages = std::move(pages);
+    return task;
+}
+
+std::shared_ptr<RestorePagesTask> makeRestorePagesTask(std::shared_ptr<Document> document,
+                                                       QStringList pageIds, QStringList order)
+{
+    if (!DocumentTask::checkEditability(*document))
+        return {};
+    auto task = DocumentTask::create<RestorePagesTask>(std::move(document));
+    if (!task)
+        return {};
+    task->pageIds = std::move(pageIds);
+    task->order = std::move(order);
     return task;
 }
 
