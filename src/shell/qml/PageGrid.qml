@@ -21,6 +21,9 @@ GridView {
     property var pageSelection: null
     // The page that a range of picked pages starts from; -1 before the first pick.
     property int pickAnchor: -1
+    // The pick was cut or copied: it stays for the paste, and the next page picked starts a
+    // new one.
+    property bool pickHeld: false
 
     // A plain click on a page's cell.
     signal pageChosen(int pageNumber)
@@ -120,9 +123,15 @@ GridView {
             anchors.fill: parent
             onClicked: mouse => {
                 if (mouse.modifiers & Qt.ControlModifier) {
+                    if (pageGrid.pickHeld)
+                        pageGrid.pageSelection.clear()
+                    pageGrid.pickHeld = false
                     pageGrid.pageSelection.toggle(pageNumber)
                     pageGrid.pickAnchor = pageNumber
                 } else if ((mouse.modifiers & Qt.ShiftModifier) && pageGrid.pickAnchor >= 0) {
+                    if (pageGrid.pickHeld)
+                        pageGrid.pageSelection.clear()
+                    pageGrid.pickHeld = false
                     pageGrid.pageSelection.addRange(pageGrid.pickAnchor, pageNumber)
                 } else {
                     pageGrid.pageChosen(pageNumber)
