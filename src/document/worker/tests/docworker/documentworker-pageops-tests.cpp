@@ -109,8 +109,9 @@ TEST(DocumentWorkerPageOps, DeletedPagesReportedAscendingRemovedDescending)
     EXPECT_TRUE(QFile::exists(fixture.files.pageLinesPath(fixture.pageId(1))));
 }
 
-// An undo of a deletion brings the pages back at their places with what was drawn on them,
-// also when every page went and a blank one took their place.
+// An undo of a deletion brings the pages back at their places with what was drawn on them
+// and the page of the original file each one shows (a PDF's), also when every page went and
+// a blank one took their place.
 TEST(DocumentWorkerPageOps, DeletedPagesComeBackWithTheirStrokes)
 {
     struct Row
@@ -122,6 +123,8 @@ TEST(DocumentWorkerPageOps, DeletedPagesComeBackWithTheirStrokes)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         WorkerFixture fixture(4);
+        for (int page = 0; page < 4; ++page)
+            fixture.pageMap.setRedirection(page, page);
         fixture.make();
         PageSignals signals(*fixture.worker);
         fixture.worker->start();
@@ -150,8 +153,12 @@ TEST(DocumentWorkerPageOps, DeletedPagesComeBackWithTheirStrokes)
                 now.removeAll(id);
         }
         EXPECT_EQ(now, original);
-        for (int page : row.deleted)
-            EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, fixture.pageId(page)), 1) << page;
+        const PageMap map = fixture.worker->pageMapCopy();
+        for (int page : row.deleted) {
+            EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, fixture.pageId(page)), 1)
+                << page;
+            EXPECT_EQ(map.redirectionAt(map.indexOf(fixture.pageId(page))), page) << page;
+        }
     }
 }
 
