@@ -297,6 +297,8 @@ FocusScope {
         pages: view.pageOverviewVisible && pageSelection.pages.length > 0
                ? pageSelection.pages : [view.pageNumber]
         onPlaced: page => {
+            // The typed page is the newest change: Undo takes its text back first.
+            view.pageEditedSinceStep = true
             if (page >= 0)
                 view.pageToShow = page
             view.showAddedPage()
