@@ -54,7 +54,7 @@ FocusScope {
         selection.setActive(false)
         leavePage()
         document = newDocument
-        waitingPageChange = null
+        waitingPageChanges = []
         forgetPageSteps()
         pageSelection.pages = []
         pageGrid.pickAnchor = -1
@@ -89,7 +89,7 @@ FocusScope {
         pageSelection.pages = []
         // The selection holds the document's worker, and with it all that the worker read.
         pageSelection.documentId = ""
-        waitingPageChange = null
+        waitingPageChanges = []
         forgetPageSteps()
         document = null
     }
@@ -428,8 +428,9 @@ FocusScope {
         const pages = Array.from(pendingPages.pages)
         const target = String(document.id)
         if (!pendingPages.cut) {
-            runPageStep(done => LibraryModule.DocumentController.copyPages(source, pages, target,
-                                                                          position, done))
+            // Queued too, so that what it added is told apart from the changes before it.
+            whenPagesSettled(() => runPageStep(done => LibraryModule.DocumentController.copyPages(
+                                                   source, pages, target, position, done)))
             return
         }
         // Moved, the pages are no longer there to paste again.
@@ -507,13 +508,16 @@ FocusScope {
             standOnPage(has.has(shownId) ? shownId : "")
         })
     }
+    // The step leaves the history once its undo has started; refused, it stays.
     function undoPageStep() {
         const step = pageSteps[pageSteps.length - 1]
         if (!step)
             return
-        pageSteps = pageSteps.slice(0, -1)
-        if (document && String(document.id) === step.documentId)
-            whenPagesSettled(() => takeBackPageStep(step))
+        whenPagesSettled(() => {
+            if (pageSteps.indexOf(step) >= 0 && document
+                && String(document.id) === step.documentId && takeBackPageStep(step))
+                pageSteps = pageSteps.filter(other => other !== step)
+        })
     }
     function takeBackPageStep(step) {
         const controller = LibraryModule.DocumentController
@@ -522,18 +526,17 @@ FocusScope {
         const done = () => standOnPage(step.shownId)
         if (step.removed.length > 0 || step.order.length > 0) {
             // The blank page that stood in for pages all deleted goes once they are back.
-            controller.restorePages(id, step.removed, step.order, () => {
+            return controller.restorePages(id, step.removed, step.order, () => {
                 if (step.added.length === 0)
                     done()
                 else
                     whenPagesSettled(() => controller.deletePages(id, numbers(step.added), done))
             })
-        } else if (step.returnTo) {
-            controller.movePages(id, numbers(step.added), step.returnTo.documentId,
-                                 step.returnTo.position, done)
-        } else if (step.added.length > 0) {
-            controller.deletePages(id, numbers(step.added), done)
         }
+        if (step.returnTo)
+            return controller.movePages(id, numbers(step.added), step.returnTo.documentId,
+                                        step.returnTo.position, done)
+        return controller.deletePages(id, numbers(step.added), done)
     }
     // After a page operation: the page named when it is still there, else the page the
     // operation left as the one opened last, which is always one of the document's.
@@ -551,23 +554,23 @@ FocusScope {
     }
 
     // The controller moves and deletes pages only once its other page changes have ended (a
-    // copy or an added page a moment before): the change waits for them instead of being lost.
-    property var waitingPageChange: null
+    // copy or an added page a moment before): the changes wait for them, in their order,
+    // instead of being lost. One that starts a task holds back those after it.
+    property var waitingPageChanges: []
     function whenPagesSettled(change) {
-        if (LibraryModule.DocumentController.isRunningTasks)
-            waitingPageChange = change
-        else
-            change()
+        waitingPageChanges = waitingPageChanges.concat([change])
+        runWaitingPageChanges()
+    }
+    function runWaitingPageChanges() {
+        while (!LibraryModule.DocumentController.isRunningTasks && waitingPageChanges.length > 0) {
+            const next = waitingPageChanges[0]
+            waitingPageChanges = waitingPageChanges.slice(1)
+            next()
+        }
     }
     Connections {
         target: LibraryModule.DocumentController
-        function onIsRunningTasksChanged() {
-            if (LibraryModule.DocumentController.isRunningTasks || !view.waitingPageChange)
-                return
-            const change = view.waitingPageChange
-            view.waitingPageChange = null
-            change()
-        }
+        function onIsRunningTasksChanged() { view.runWaitingPageChanges() }
     }
 
     function pageNavigationAction(action) {

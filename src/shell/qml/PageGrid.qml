@@ -24,6 +24,11 @@ GridView {
     // The pick was cut or copied: it stays for the paste, and the next page picked starts a
     // new one.
     property bool pickHeld: false
+    function letHeldPickGo() {
+        if (pickHeld)
+            pageSelection.clear()
+        pickHeld = false
+    }
 
     // A plain click on a page's cell.
     signal pageChosen(int pageNumber)
@@ -123,15 +128,11 @@ GridView {
             anchors.fill: parent
             onClicked: mouse => {
                 if (mouse.modifiers & Qt.ControlModifier) {
-                    if (pageGrid.pickHeld)
-                        pageGrid.pageSelection.clear()
-                    pageGrid.pickHeld = false
+                    pageGrid.letHeldPickGo()
                     pageGrid.pageSelection.toggle(pageNumber)
                     pageGrid.pickAnchor = pageNumber
                 } else if ((mouse.modifiers & Qt.ShiftModifier) && pageGrid.pickAnchor >= 0) {
-                    if (pageGrid.pickHeld)
-                        pageGrid.pageSelection.clear()
-                    pageGrid.pickHeld = false
+                    pageGrid.letHeldPickGo()
                     pageGrid.pageSelection.addRange(pageGrid.pickAnchor, pageNumber)
                 } else {
                     pageGrid.pageChosen(pageNumber)
