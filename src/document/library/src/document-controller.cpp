@@ -18,6 +18,8 @@
 
 #include <fmt/ranges.h>
 
+#include <algorithm>
+
 namespace pefm::libs::library {
 
 namespace {
@@ -241,6 +243,13 @@ bool DocumentController::deletePages(const std::shared_ptr<Document> &document,
         LOG_WARNING(lcDocumentController, "document not locked or outdated...");
         return false;
     }
+    if (!task->pageTags.empty()) {
+        connect(task.get(), &Task::finished, this,
+                [this, key = document->id().toString(), tags = task->pageTags] {
+                    std::vector<PageTag> &kept = m_deletedPageTags[key];
+                    kept.insert(kept.end(), tags.begin(), tags.end());
+                });
+    }
     start(task, "Delete pages finished", std::move(callback));
     return true;
 }
@@ -270,6 +279,18 @@ bool DocumentController::restorePages(const std::shared_ptr<Document> &document,
     if (!task) {
         LOG_WARNING(lcDocumentController, "document not locked or outdated...");
         return false;
+    }
+    if (const auto kept = m_deletedPageTags.find(document->id().toString());
+        kept != m_deletedPageTags.end()) {
+        std::vector<PageTag> &tags = kept->second;
+        const auto restored
+            = std::stable_partition(tags.begin(), tags.end(), [&](const PageTag &tag) {
+                  return !pageIds.contains(tag.pageId());
+              });
+        task->pageTags.assign(restored, tags.end());
+        tags.erase(restored, tags.end());
+        if (tags.empty())
+            m_deletedPageTags.erase(kept);
     }
     start(task, "Restore pages finished", std::move(callback));
     return true;

@@ -281,8 +281,8 @@ TEST_F(DocumentControllerTest, MovesBetweenDocumentsByCopyingThenDeleting)
 }
 
 // What a copy, a deletion or a move did is taken back by the page ids the QML read before:
-// the copies deleted, the deleted pages restored at their places, the moved ones put back in
-// their order; each step calls back once it has finished, the copy too.
+// the copies deleted, the deleted pages restored at their places with their tags, the moved
+// ones put back in their order; each step calls back once it has finished, the copy too.
 TEST_F(DocumentControllerTest, PageOperationsAreTakenBackByTheirPageIds)
 {
     const auto doc = notebook(3);
@@ -295,12 +295,18 @@ TEST_F(DocumentControllerTest, PageOperationsAreTakenBackByTheirPageIds)
     ASSERT_TRUE(idle());
     EXPECT_EQ(doc->pageIds(), before);
 
+    // A deleted page comes back with its tags.
+    doc->setPageTags(QList<int> {2}, {QStringLiteral("Work")}, {});
     ASSERT_TRUE(documents->deletePages(doc->id(), {0, 2}, recorder()));
     ASSERT_TRUE(idle());
     ASSERT_EQ(doc->pageIds(), QStringList {before[1]});
     ASSERT_TRUE(documents->restorePages(doc->id(), {before[0], before[2]}, {}, recorder()));
     ASSERT_TRUE(idle());
     EXPECT_EQ(doc->pageIds(), before);
+    const std::vector<PageTag> tags = doc->pageTagsForPages({0, 1, 2});
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags.front().pageId(), before[2]);
+    EXPECT_EQ(tags.front().name(), QStringLiteral("Work"));
 
     ASSERT_TRUE(documents->movePages(doc->id(), {0}, doc->id(), 3, recorder()));
     ASSERT_TRUE(idle());

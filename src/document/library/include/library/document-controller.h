@@ -33,6 +33,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -131,6 +132,9 @@ private:
     // In this order: the library pointer goes first, then the wakelock, then the tasks.
     Wakelock m_wakelock;
     QPointer<Library> m_library;
+    // By document id: the tags that deletions of pages took away, until a restore of those
+    // pages gives them back.
+    std::map<QString, std::vector<PageTag>> m_deletedPageTags;
 };
 
 } // namespace pefm::libs::library

@@ -89,6 +89,9 @@ public:
     void execute() override;
 
     QList<int> pages;
+    // The tags of the deleted pages when the task was made, which their deletion takes away;
+    // a restore of the pages hands them back.
+    std::vector<PageTag> pageTags;
 
 private:
     void onRemoved(quint64 id, QList<int> removed, QStringList pageIds);
@@ -105,6 +108,8 @@ public:
 
     QStringList pageIds;
     QStringList order;
+    // The tags the pages had when they were deleted.
+    std::vector<PageTag> pageTags;
 
 private:
     void onRestored(quint64 id, QList<int> restored, QStringList restoredIds);
