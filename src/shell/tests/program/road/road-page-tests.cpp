@@ -329,10 +329,10 @@ QPoint overviewCellAt(int index)
     return {136 + 240 * index, 260};
 }
 
-// Pages picked in the overview are copied and pasted after the last of them, deleted, and
-// every one of these page operations comes back with Undo; deleted with the page shown, the
-// view stands on a page that is there and takes what is typed.
-TEST_F(RoadPage, PickedPagesPasteAfterThemAndTheirDeletionIsUndone)
+// A page added from the bar, pages picked in the overview copied and pasted after the last of
+// them, and pages deleted: Undo takes back each of these page operations; deleted with the
+// page shown, the view stands on a page that is there and takes what is typed.
+TEST_F(RoadPage, UndoTakesBackAddedPastedAndDeletedPagesAndAPastePlacesAfterThePick)
 {
     ASSERT_TRUE(start());
     const auto made = makeAndOpenNotebook(QStringLiteral("Road undo"));
@@ -354,6 +354,14 @@ TEST_F(RoadPage, PickedPagesPasteAfterThemAndTheirDeletionIsUndone)
         ASSERT_TRUE(waitForPages([&](const QStringList &now) { return now.size() == count; }));
         shown = settled(shown);
     }
+    // The last page added goes again with Undo, and comes back with the bar's button.
+    const QStringList added = pages();
+    x.pressChord({XK_Control_L}, XK_z);
+    ASSERT_TRUE(waitForPages([&](const QStringList &now) { return now == added.mid(0, 4); }));
+    shown = settled(shown);
+    x.click(onScreen(windowtest::kAddPageButton));
+    ASSERT_TRUE(waitForPages([&](const QStringList &now) { return now.size() == 5; }));
+    shown = settled(shown);
     const QStringList original = pages();
     x.click(onScreen(windowtest::kPagesButton));
     shown = settled(shown);
