@@ -33,7 +33,10 @@ FocusScope {
     property bool contentsVisible: false
     readonly property bool isBook: !!document && document.fileType === 3
     readonly property int pageCount: document ? document.pageCount : 0
-    readonly property string pageId: document && pageCount > 0 ? document.idForPage(pageNumber) : ""
+    // The page list changes under the same count and number too (a move, an undo).
+    property int pageListRevision: 0
+    readonly property string pageId: document && pageCount > 0 && pageListRevision >= 0
+                                     ? document.idForPage(pageNumber) : ""
     readonly property alias sceneView: sceneView
     readonly property bool loading: !sceneView.controller
     // The pages picked in this document; the navigator tags them beside the selected entries.
@@ -51,9 +54,11 @@ FocusScope {
         selection.setActive(false)
         leavePage()
         document = newDocument
-        waitingPageChange = null
+        waitingPageChanges = []
+        forgetPageSteps()
         pageSelection.pages = []
         pageGrid.pickAnchor = -1
+        pageGrid.pickHeld = false
         if (newDocument)
             pageSelection.documentId = newDocument.id
         pageOverviewVisible = false
@@ -84,7 +89,8 @@ FocusScope {
         pageSelection.pages = []
         // The selection holds the document's worker, and with it all that the worker read.
         pageSelection.documentId = ""
-        waitingPageChange = null
+        waitingPageChanges = []
+        forgetPageSteps()
         document = null
     }
 
@@ -233,12 +239,13 @@ FocusScope {
             return
         const documentId = String(document.id)
         const target = Math.max(0, Math.min(index, pageCount))
-        const added = LibraryModule.DocumentController.addPageWithTemplateAndPaperSizeFromPage(
-            documentId, target, "", pageNumber, () => {
+        const added = runPageStep(done => LibraryModule.DocumentController
+            .addPageWithTemplateAndPaperSizeFromPage(documentId, target, "", pageNumber, () => {
+                done()
                 if (document && String(document.id) === documentId)
                     pageToShow = target
                 showAddedPage()
-            })
+            }))
         if (added)
             pageOverviewVisible = false
     }
@@ -252,7 +259,19 @@ FocusScope {
         pageToShow = -1
         showPage(number)
     }
-    onPageCountChanged: showAddedPage()
+    onPageCountChanged: {
+        // Pages deleted from elsewhere (a sync, another window) leave the view on a page
+        // that still exists.
+        if (pageCount > 0 && pageNumber >= pageCount) {
+            leavePage()
+            pageNumber = pageCount - 1
+        }
+        showAddedPage()
+    }
+    Connections {
+        target: view.document
+        function onPageMapChanged() { ++view.pageListRevision }
+    }
 
     // A page's store waits for a quiet moment; leaving the page is one.
     function leavePage() {
@@ -278,6 +297,8 @@ FocusScope {
         pages: view.pageOverviewVisible && pageSelection.pages.length > 0
                ? pageSelection.pages : [view.pageNumber]
         onPlaced: page => {
+            // The typed page is the newest change: Undo takes its text back first.
+            view.pageEditedSinceStep = true
             if (page >= 0)
                 view.pageToShow = page
             view.showAddedPage()
@@ -310,6 +331,8 @@ FocusScope {
             return overview
         switch (action) {
         case actions.undoAction:
+            if (editable && pageStepFirst)
+                return { enabled: true, onTriggered: undoPageStep }
             return { enabled: editable && !!sceneView.controller
                          && sceneView.controller.sceneState.undoAvailable,
                      onTriggered: () => sceneView.controller.undo() }
@@ -333,16 +356,16 @@ FocusScope {
             break
         case actions.cutAction:
             if (editable && selection.strokesSelected)
-                return { enabled: true, onTriggered: selection.cutSelection }
+                return { enabled: true, onTriggered: edited(selection.cutSelection) }
             break
         case actions.pasteAction:
             if (editable && !!sceneView.controller && selection.strokesCopied)
-                return { enabled: true, onTriggered: selection.pasteStrokes }
+                return { enabled: true, onTriggered: edited(selection.pasteStrokes) }
             break
         case actions.deleteSelectionAction:
             return { enabled: editable && !!sceneView.controller
                               && sceneView.controller.itemSelection.itemCount > 0,
-                     onTriggered: selection.deleteSelection }
+                     onTriggered: edited(selection.deleteSelection) }
         // The page's text, as the page's own key does; never the library's entries, which the
         // document hides.
         case actions.selectAllAction:
@@ -383,8 +406,8 @@ FocusScope {
         return null
     }
 
-    // The pages cut or copied, for a paste here or in another document; the frames go, so that
-    // the next page picked is where they go.
+    // The pages cut or copied, for a paste here or in another document. The frames stay, so
+    // that a paste goes after the last of them, until the next page picked starts a new pick.
     property var pendingPages: null
     function holdPickedPages(cut) {
         if (!pendingPages || !document)
@@ -392,8 +415,7 @@ FocusScope {
         pendingPages.documentId = document.id
         pendingPages.pageIds = pageSelection.pageIds
         pendingPages.cut = cut
-        pageSelection.clear()
-        pageGrid.pickAnchor = -1
+        pageGrid.pickHeld = true
     }
 
     function pastePages() {
@@ -406,13 +428,18 @@ FocusScope {
         const pages = Array.from(pendingPages.pages)
         const target = String(document.id)
         if (!pendingPages.cut) {
-            LibraryModule.DocumentController.copyPages(source, pages, target, position)
+            // Queued too, so that what it added is told apart from the changes before it.
+            whenPagesSettled(() => runPageStep(done => LibraryModule.DocumentController.copyPages(
+                                                   source, pages, target, position, done)))
             return
         }
         // Moved, the pages are no longer there to paste again.
         pendingPages.clear()
-        whenPagesSettled(() => LibraryModule.DocumentController.movePages(source, pages, target,
-                                                                          position))
+        // Moved here from another document, an undo sends them back there.
+        const returnTo = source === target ? null
+            : { documentId: source, position: Math.min.apply(null, pages) }
+        whenPagesSettled(() => runPageStep(done => LibraryModule.DocumentController.movePages(
+                                               source, pages, target, position, done), returnTo))
     }
 
     function deletePickedPages() {
@@ -421,27 +448,129 @@ FocusScope {
         const documentId = String(document.id)
         const pages = Array.from(pageSelection.pages)
         pageGrid.pickAnchor = -1
-        whenPagesSettled(() => LibraryModule.DocumentController.deletePages(documentId, pages))
+        pageGrid.pickHeld = false
+        whenPagesSettled(() => runPageStep(done => LibraryModule.DocumentController.deletePages(
+                                               documentId, pages, done)))
+    }
+
+    // The page operations made in this view, the newest last, each with what takes it back:
+    // the pages it added and those it deleted (by id), the page order before a move, and the
+    // page shown before it.
+    property var pageSteps: []
+    // Edited since the newest page operation, the page takes back its own edits first; with
+    // none left, Undo goes on with the page operations.
+    property bool pageEditedSinceStep: false
+    readonly property bool pageStepFirst: pageSteps.length > 0 && !!document
+        && (pageOverviewVisible || !pageEditedSinceStep || !sceneView.controller
+            || !sceneView.controller.sceneState.undoAvailable)
+    function forgetPageSteps() {
+        pageSteps = []
+        pageEditedSinceStep = false
+    }
+    // A trigger that notes an edit of the page before it runs.
+    function edited(trigger) {
+        return () => {
+            pageEditedSinceStep = true
+            trigger()
+        }
+    }
+    function pageIdList() {
+        const ids = []
+        for (let i = 0; i < pageCount; ++i)
+            ids.push(document.idForPage(i))
+        return ids
+    }
+    // Starts a page operation of the document shown, which calls `done` once it has
+    // finished; the page list it leaves is compared with the one before. Returns whether the
+    // operation started.
+    function runPageStep(start, returnTo) {
+        if (!document)
+            return false
+        const documentId = String(document.id)
+        const before = pageIdList()
+        const shownId = pageId
+        return start(() => {
+            if (!document || String(document.id) !== documentId)
+                return
+            const after = pageIdList()
+            const had = new Set(before)
+            const has = new Set(after)
+            const added = after.filter(id => !had.has(id))
+            const removed = before.filter(id => !has.has(id))
+            const moved = added.length === 0 && removed.length === 0
+                && after.join() !== before.join()
+            if (added.length > 0 || removed.length > 0 || moved) {
+                pageSteps = pageSteps.concat([{ documentId: documentId, added: added,
+                                                removed: removed, order: moved ? before : [],
+                                                returnTo: returnTo || null, shownId: shownId }])
+                pageEditedSinceStep = false
+            }
+            standOnPage(has.has(shownId) ? shownId : "")
+        })
+    }
+    // The step leaves the history once its undo has started; refused, it stays.
+    function undoPageStep() {
+        const step = pageSteps[pageSteps.length - 1]
+        if (!step)
+            return
+        whenPagesSettled(() => {
+            if (pageSteps.indexOf(step) >= 0 && document
+                && String(document.id) === step.documentId && takeBackPageStep(step))
+                pageSteps = pageSteps.filter(other => other !== step)
+        })
+    }
+    function takeBackPageStep(step) {
+        const controller = LibraryModule.DocumentController
+        const id = step.documentId
+        const numbers = ids => ids.map(page => document.pageForId(page)).filter(n => n >= 0)
+        const done = () => standOnPage(step.shownId)
+        if (step.removed.length > 0 || step.order.length > 0) {
+            // The blank page that stood in for pages all deleted goes once they are back.
+            return controller.restorePages(id, step.removed, step.order, () => {
+                if (step.added.length === 0)
+                    done()
+                else
+                    whenPagesSettled(() => controller.deletePages(id, numbers(step.added), done))
+            })
+        }
+        if (step.returnTo)
+            return controller.movePages(id, numbers(step.added), step.returnTo.documentId,
+                                        step.returnTo.position, done)
+        return controller.deletePages(id, numbers(step.added), done)
+    }
+    // After a page operation: the page named when it is still there, else the page the
+    // operation left as the one opened last, which is always one of the document's.
+    function standOnPage(shownId) {
+        if (!document || pageCount === 0)
+            return
+        const kept = shownId ? document.pageForId(shownId) : -1
+        const number = kept >= 0 ? kept
+            : Math.max(0, Math.min(document.lastOpenedPage, pageCount - 1))
+        if (number !== pageNumber) {
+            leavePage()
+            pageNumber = number
+        }
+        LibraryModule.LibraryController.setLastOpenedPage(document.id, number)
     }
 
     // The controller moves and deletes pages only once its other page changes have ended (a
-    // copy or an added page a moment before): the change waits for them instead of being lost.
-    property var waitingPageChange: null
+    // copy or an added page a moment before): the changes wait for them, in their order,
+    // instead of being lost. One that starts a task holds back those after it.
+    property var waitingPageChanges: []
     function whenPagesSettled(change) {
-        if (LibraryModule.DocumentController.isRunningTasks)
-            waitingPageChange = change
-        else
-            change()
+        waitingPageChanges = waitingPageChanges.concat([change])
+        runWaitingPageChanges()
+    }
+    function runWaitingPageChanges() {
+        while (!LibraryModule.DocumentController.isRunningTasks && waitingPageChanges.length > 0) {
+            const next = waitingPageChanges[0]
+            waitingPageChanges = waitingPageChanges.slice(1)
+            next()
+        }
     }
     Connections {
         target: LibraryModule.DocumentController
-        function onIsRunningTasksChanged() {
-            if (LibraryModule.DocumentController.isRunningTasks || !view.waitingPageChange)
-                return
-            const change = view.waitingPageChange
-            view.waitingPageChange = null
-            change()
-        }
+        function onIsRunningTasksChanged() { view.runWaitingPageChanges() }
     }
 
     function pageNavigationAction(action) {
@@ -878,8 +1007,10 @@ FocusScope {
                     return
                 if (action.type === SceneKeyHandlerAction.SelectionToolToggle)
                     selection.toggle()
-                if (action.type === SceneKeyHandlerAction.KeyStroke)
+                if (action.type === SceneKeyHandlerAction.KeyStroke) {
                     view.typedOnPage = true
+                    view.pageEditedSinceStep = true
+                }
                 controller.keyAction(action, SceneController.KeyAction_ShowCursor)
             }
             onTileManagerChanged: {
@@ -953,6 +1084,7 @@ FocusScope {
                         if (sceneView.controller)
                             sceneView.controller.selectWithLine(line)
                     } else if (penSurface.onPaper(line.boundingRect)) {
+                        view.pageEditedSinceStep = true
                         if (sceneView.tileManager)
                             sceneView.tileManager.renderLineToTiles(line)
                         if (sceneView.controller)

@@ -21,6 +21,14 @@ GridView {
     property var pageSelection: null
     // The page that a range of picked pages starts from; -1 before the first pick.
     property int pickAnchor: -1
+    // The pick was cut or copied: it stays for the paste, and the next page picked starts a
+    // new one.
+    property bool pickHeld: false
+    function letHeldPickGo() {
+        if (pickHeld)
+            pageSelection.clear()
+        pickHeld = false
+    }
 
     // A plain click on a page's cell.
     signal pageChosen(int pageNumber)
@@ -120,9 +128,11 @@ GridView {
             anchors.fill: parent
             onClicked: mouse => {
                 if (mouse.modifiers & Qt.ControlModifier) {
+                    pageGrid.letHeldPickGo()
                     pageGrid.pageSelection.toggle(pageNumber)
                     pageGrid.pickAnchor = pageNumber
                 } else if ((mouse.modifiers & Qt.ShiftModifier) && pageGrid.pickAnchor >= 0) {
+                    pageGrid.letHeldPickGo()
                     pageGrid.pageSelection.addRange(pageGrid.pickAnchor, pageNumber)
                 } else {
                     pageGrid.pageChosen(pageNumber)

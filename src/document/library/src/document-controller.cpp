@@ -18,6 +18,8 @@
 
 #include <fmt/ranges.h>
 
+#include <algorithm>
+
 namespace pefm::libs::library {
 
 namespace {
@@ -152,14 +154,22 @@ bool DocumentController::movePages(entry::Id documentId, QList<int> pages, entry
 }
 
 bool DocumentController::copyPages(entry::Id documentId, QList<int> pages, entry::Id targetId,
-                                   int position)
+                                   int position, QJSValue jsCallback)
 {
-    return copyPages(unwrap(documentId), pages, unwrap(targetId), position);
+    return copyPages(unwrap(documentId), pages, unwrap(targetId), position,
+                     DocumentController::jsCallback(jsCallback));
 }
 
 bool DocumentController::deletePages(entry::Id documentId, QList<int> pages, QJSValue jsCallback)
 {
     return deletePages(unwrap(documentId), pages, DocumentController::jsCallback(jsCallback));
+}
+
+bool DocumentController::restorePages(entry::Id documentId, QStringList pageIds, QStringList order,
+                                      QJSValue jsCallback)
+{
+    return restorePages(unwrap(documentId), pageIds, order,
+                        DocumentController::jsCallback(jsCallback));
 }
 
 bool DocumentController::setViewBackgroundFilter(entry::Id documentId, QString value) const
@@ -233,12 +243,62 @@ bool DocumentController::deletePages(const std::shared_ptr<Document> &document,
         LOG_WARNING(lcDocumentController, "document not locked or outdated...");
         return false;
     }
+    if (!task->pageTags.empty()) {
+        connect(task.get(), &Task::finished, this,
+                [this, key = document->id().toString(), tags = task->pageTags] {
+                    std::vector<PageTag> &kept = m_deletedPageTags[key];
+                    kept.insert(kept.end(), tags.begin(), tags.end());
+                });
+    }
     start(task, "Delete pages finished", std::move(callback));
     return true;
 }
 
+bool DocumentController::restorePages(const std::shared_ptr<Document> &document,
+                                      const QStringList &pageIds, const QStringList &order,
+                                      Callback callback)
+{
+    if (!document) {
+        LOG_WARNING(lcDocumentController, "Invalid document when restoring pages");
+        return false;
+    }
+    LOG_DEBUG(lcDocumentController, "Restoring {} pages, order of {}, in {}", pageIds.size(),
+              order.size(), document->id());
+    if (isRunningTasks()) {
+        LOG_WARNING(lcDocumentController,
+                    "Will not allow restoring pages while other tasks are in progress");
+        return false;
+    }
+    const Locker<Document> lock(document);
+    if (!document->setCurrentFormatVersion()) {
+        LOG_WARNING(lcDocumentController,
+                    "Cannot restore pages, unable to ensure correct format version");
+        return false;
+    }
+    auto task = makeRestorePagesTask(document, pageIds, order);
+    if (!task) {
+        LOG_WARNING(lcDocumentController, "document not locked or outdated...");
+        return false;
+    }
+    if (const auto kept = m_deletedPageTags.find(document->id().toString());
+        kept != m_deletedPageTags.end()) {
+        std::vector<PageTag> &tags = kept->second;
+        const auto restored
+            = std::stable_partition(tags.begin(), tags.end(), [&](const PageTag &tag) {
+                  return !pageIds.contains(tag.pageId());
+              });
+        task->pageTags.assign(restored, tags.end());
+        tags.erase(restored, tags.end());
+        if (tags.empty())
+            m_deletedPageTags.erase(kept);
+    }
+    start(task, "Restore pages finished", std::move(callback));
+    return true;
+}
+
 bool DocumentController::copyPages(const std::shared_ptr<Document> &source, const QList<int> &pages,
-                                   const std::shared_ptr<Document> &target, int position)
+                                   const std::shared_ptr<Document> &target, int position,
+                                   Callback callback)
 {
     if (!source || !target) {
         LOG_WARNING(lcDocumentController, "Invalid source and/or target while moving..");
@@ -266,7 +326,7 @@ bool DocumentController::copyPages(const std::shared_ptr<Document> &source, cons
         LOG_WARNING(lcDocumentController, "document not locked or outdated...");
         return false;
     }
-    start(task, nullptr, {});
+    start(task, callback ? "Copy pages finished" : nullptr, std::move(callback));
     return true;
 }
 

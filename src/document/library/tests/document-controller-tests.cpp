@@ -280,6 +280,44 @@ TEST_F(DocumentControllerTest, MovesBetweenDocumentsByCopyingThenDeleting)
     EXPECT_EQ(target->pageCount(), 4);
 }
 
+// What a copy, a deletion or a move did is taken back by the page ids the QML read before:
+// the copies deleted, the deleted pages restored at their places with their tags, the moved
+// ones put back in their order; each step calls back once it has finished, the copy too.
+TEST_F(DocumentControllerTest, PageOperationsAreTakenBackByTheirPageIds)
+{
+    const auto doc = notebook(3);
+    const QStringList before = doc->pageIds();
+
+    ASSERT_TRUE(documents->copyPages(doc->id(), {0}, doc->id(), 3, recorder()));
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(doc->pageCount(), 4);
+    ASSERT_TRUE(documents->deletePages(doc->id(), {3}, recorder()));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(doc->pageIds(), before);
+
+    // A deleted page comes back with its tags.
+    doc->setPageTags(QList<int> {2}, {QStringLiteral("Work")}, {});
+    ASSERT_TRUE(documents->deletePages(doc->id(), {0, 2}, recorder()));
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(doc->pageIds(), QStringList {before[1]});
+    ASSERT_TRUE(documents->restorePages(doc->id(), {before[0], before[2]}, {}, recorder()));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(doc->pageIds(), before);
+    const std::vector<PageTag> tags = doc->pageTagsForPages({0, 1, 2});
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags.front().pageId(), before[2]);
+    EXPECT_EQ(tags.front().name(), QStringLiteral("Work"));
+
+    ASSERT_TRUE(documents->movePages(doc->id(), {0}, doc->id(), 3, recorder()));
+    ASSERT_TRUE(idle());
+    ASSERT_NE(doc->pageIds(), before);
+    ASSERT_TRUE(documents->restorePages(doc->id(), {}, before, recorder()));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(doc->pageIds(), before);
+    EXPECT_EQ(calls(), QList<int>(6, 0));
+    EXPECT_EQ(doc->lockLevel(), 0);
+}
+
 TEST_F(DocumentControllerTest, MovingIntoADocumentOfNoFileTypeTakesNoLock)
 {
     const auto source = notebook(1);
@@ -302,10 +340,12 @@ TEST_F(DocumentControllerTest, MovingAndDeletingWaitForEveryRunningTask)
         CategoryLogCapture log(kDocumentControllerCategory);
         EXPECT_FALSE(documents->movePages(doc->id(), {0}, doc->id(), 1, recorder()));
         EXPECT_FALSE(documents->deletePages(doc->id(), {0}, recorder()));
+        EXPECT_FALSE(documents->restorePages(doc->id(), {}, doc->pageIds(), recorder()));
         EXPECT_EQ(
             log.messages(QtWarningMsg),
             (QStringList {"Will not allow moving pages while other tasks are in progress",
-                          "Will not allow deleting pages while other tasks are in progress"}));
+                          "Will not allow deleting pages while other tasks are in progress",
+                          "Will not allow restoring pages while other tasks are in progress"}));
         // Adding and copying do not wait.
         EXPECT_TRUE(documents->addPageWithTemplateAndPaperSizeFromPage(doc->id(), -1, {}, 0));
         EXPECT_TRUE(documents->copyPages(doc->id(), {0}, doc->id(), 0));

@@ -39,6 +39,21 @@ int lastPageAfterMove(int last, const QList<int> &from, const QList<int> &to)
 
 namespace {
 
+// Gives each page the tags that the snapshot holds for the page id it came from.
+void tagPagesAsBefore(Document &document, const std::vector<PageTag> &snapshot,
+                      const QList<int> &pages, const QStringList &fromIds)
+{
+    for (qsizetype i = 0; i < pages.size() && i < fromIds.size(); ++i) {
+        QStringList names;
+        for (const PageTag &tag : snapshot) {
+            if (tag.pageId() == fromIds[i])
+                names.append(tag.name());
+        }
+        if (!names.isEmpty() && pages[i] >= 0)
+            document.setPageTags(QList<int> {pages[i]}, names, {});
+    }
+}
+
 // The document's map now holds what the worker made of it; stored and upload requested.
 void applyAndStore(Document &document)
 {
@@ -99,15 +114,7 @@ void CopyPagesTask::onCopied(quint64 id, QList<int> newPages, QStringList source
     }
     const int last = pagetasks::lastPageAfterCopy(document.lastOpenedPage(), newPages);
     document.applyPendingPageMap();
-    for (qsizetype i = 0; i < newPages.size(); ++i) {
-        QStringList names;
-        for (const PageTag &tag : pageTags) {
-            if (tag.pageId() == sourceIds[i])
-                names.append(tag.name());
-        }
-        if (!names.isEmpty())
-            document.setPageTags(QList<int> {newPages[i]}, names, {});
-    }
+    tagPagesAsBefore(document, pageTags, newPages, sourceIds);
     document.setLastOpenedPage(last);
     document.storeChangesAndUpload();
     Q_EMIT document.pagesAdded(newPages);
@@ -168,6 +175,37 @@ void DeletePagesTask::onRemoved(quint64 id, QList<int> removed, QStringList page
     document.setPageTags(pageIds, {}, {});
     document.storeChangesAndUpload();
     Q_EMIT document.pagesRemoved(removed);
+}
+
+void RestorePagesTask::execute()
+{
+    if (!initWorker())
+        return;
+    connect(worker().get(), &IDocumentWorker::pagesRestored, this, &RestorePagesTask::onRestored,
+            Qt::QueuedConnection);
+    finishLater([this] { return worker()->requestRestorePages(pageIds, order); });
+}
+
+void RestorePagesTask::onRestored(quint64 id, QList<int> restored, QStringList restoredIds)
+{
+    if (!isAwaitedJob(id))
+        return;
+    Document &document = *m_document;
+    // The page opened last stays the one it was, wherever the pages put back move it.
+    const QString lastId = document.pageIdAt(document.lastOpenedPage());
+    document.applyPendingPageMap();
+    const int last = document.pageNumberFromId(lastId);
+    if (last >= 0)
+        document.setLastOpenedPage(last);
+    QList<int> places;
+    for (const QString &page : std::as_const(restoredIds))
+        places.append(document.pageNumberFromId(page));
+    tagPagesAsBefore(document, pageTags, places, restoredIds);
+    document.storeChangesAndUpload();
+    if (!restored.isEmpty())
+        Q_EMIT document.pagesAdded(restored);
+    else
+        Q_EMIT document.pageMapChanged();
 }
 
 void MovePagesTask::execute()
@@ -286,9 +324,25 @@ std::shared_ptr<DeletePagesTask> makeDeletePagesTask(std::shared_ptr<Document> d
 {
     if (!DocumentTask::checkEditability(*document))
         return {};
+    std::vector<PageTag> tags = document->pageTagsForPages(pages);
     auto task = DocumentTask::create<DeletePagesTask>(std::move(document));
-    if (task)
+    if (task) {
         task->pages = std::move(pages);
+        task->pageTags = std::move(tags);
+    }
+    return task;
+}
+
+std::shared_ptr<RestorePagesTask> makeRestorePagesTask(std::shared_ptr<Document> document,
+                                                       QStringList pageIds, QStringList order)
+{
+    if (!DocumentTask::checkEditability(*document))
+        return {};
+    auto task = DocumentTask::create<RestorePagesTask>(std::move(document));
+    if (!task)
+        return {};
+    task->pageIds = std::move(pageIds);
+    task->order = std::move(order);
     return task;
 }
 

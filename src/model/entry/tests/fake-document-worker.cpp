@@ -100,6 +100,11 @@ quint64 FakeDocumentWorker::requestMovePages(const QList<int> &, int)
     return enqueueRequest(QStringLiteral("movePages"));
 }
 
+quint64 FakeDocumentWorker::requestRestorePages(const QStringList &, const QStringList &)
+{
+    return enqueueRequest(QStringLiteral("restorePages"));
+}
+
 quint64 FakeDocumentWorker::requestSetTemplate(int page, const QString &templateName)
 {
     templateChanges.emplace_back(page, templateName);

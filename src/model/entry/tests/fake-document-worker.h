@@ -64,6 +64,7 @@ public:
                                      const QStringList &templates, int position) override;
     quint64 requestDeletePages(const QList<int> &pages) override;
     quint64 requestMovePages(const QList<int> &pages, int position) override;
+    quint64 requestRestorePages(const QStringList &pageIds, const QStringList &order) override;
     quint64 requestSetTemplate(int page, const QString &templateName) override;
     quint64 requestSetExplicitPaperSize(const QString &pageId, const QSizeF &size) override;
     // As the worker does, the stores still waiting are queued now.

@@ -33,6 +33,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -82,9 +83,12 @@ public:
     Q_INVOKABLE bool movePages(entry::Id documentId, QList<int> pages, entry::Id targetId,
                                int position, QJSValue jsCallback = QJSValue());
     Q_INVOKABLE bool copyPages(entry::Id documentId, QList<int> pages, entry::Id targetId,
-                               int position);
+                               int position, QJSValue jsCallback = QJSValue());
     Q_INVOKABLE bool deletePages(entry::Id documentId, QList<int> pages,
                                  QJSValue jsCallback = QJSValue());
+    // Takes back a deletion of pages (their ids) or a move (the page order before it).
+    Q_INVOKABLE bool restorePages(entry::Id documentId, QStringList pageIds, QStringList order,
+                                  QJSValue jsCallback = QJSValue());
     Q_INVOKABLE bool setViewBackgroundFilter(entry::Id documentId, QString value) const;
     Q_INVOKABLE bool setPaperSizeForJotleafPage(entry::Id documentId, QSizeF paperSize,
                                                 QJSValue callback = QJSValue());
@@ -94,11 +98,13 @@ public:
                  std::optional<QString> templateName, std::optional<QSizeF> paperSize,
                  std::optional<int> paperSizeFromPage, Callback callback, QUuid pageUuid);
     bool copyPages(const std::shared_ptr<Document> &source, const QList<int> &pages,
-                   const std::shared_ptr<Document> &target, int position);
+                   const std::shared_ptr<Document> &target, int position, Callback callback = {});
     bool movePages(const std::shared_ptr<Document> &source, const QList<int> &pages,
                    const std::shared_ptr<Document> &target, int position, Callback callback);
     bool deletePages(const std::shared_ptr<Document> &document, const QList<int> &pages,
                      Callback callback);
+    bool restorePages(const std::shared_ptr<Document> &document, const QStringList &pageIds,
+                      const QStringList &order, Callback callback);
     bool setTemplateForPage(const std::shared_ptr<Document> &document, int page,
                             const QString &templateName, std::optional<QSizeF> paperSize);
     bool setPaperSizeForJotleafPage(const std::shared_ptr<Document> &document, QSizeF paperSize,
@@ -126,6 +132,9 @@ private:
     // In this order: the library pointer goes first, then the wakelock, then the tasks.
     Wakelock m_wakelock;
     QPointer<Library> m_library;
+    // By document id: the tags that deletions of pages took away, until a restore of those
+    // pages gives them back.
+    std::map<QString, std::vector<PageTag>> m_deletedPageTags;
 };
 
 } // namespace pefm::libs::library

@@ -44,6 +44,12 @@ struct DocumentWorkerPageLists
     int destination = -1;
 };
 
+struct DocumentWorkerPageRestore
+{
+    QStringList pageIds;
+    QStringList order;
+};
+
 struct DocumentWorkerTileRequest
 {
     // Scene coordinates to pixels of the image.
@@ -122,6 +128,7 @@ private:
 Q_DECLARE_METATYPE(DocumentWorkerPageSettings)
 Q_DECLARE_METATYPE(DocumentWorkerExternalCopy)
 Q_DECLARE_METATYPE(DocumentWorkerPageLists)
+Q_DECLARE_METATYPE(DocumentWorkerPageRestore)
 Q_DECLARE_METATYPE(DocumentWorkerTileRequest)
 Q_DECLARE_METATYPE(DocumentWorkerKeyStroke)
 Q_DECLARE_METATYPE(ThreadCallback)

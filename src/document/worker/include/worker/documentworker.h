@@ -49,6 +49,7 @@ template<typename Job>
 class JobQueue;
 class PageResources;
 class PageStore;
+class QTemporaryDir;
 class QThread;
 class SceneAction;
 
@@ -74,22 +75,23 @@ public:
         SetGlobalWorkerSettings = 12,
         UpdatePendingPageMap = 13,
         CleanStaleResources = 14,
+        RestorePages = 15,
         // Kinds above are page jobs.
-        PageJob = 15,
-        GenerateThumbnail = 16,
-        LoadLines = 17,
-        UpdateLines = 18,
-        ResolveConflict = 19,
-        RedoOnPage = 20,
-        StoreLines = 21,
-        UndoOnPage = 22,
-        RenderTile = 23,
-        KeyStroke = 24,
-        SetPageTemplate = 25,
-        RunAction = 26,
-        SceneCallbackOnThread = 27,
-        ReleaseCache = 28,
-        LastJob = 29,
+        PageJob = 16,
+        GenerateThumbnail = 17,
+        LoadLines = 18,
+        UpdateLines = 19,
+        ResolveConflict = 20,
+        RedoOnPage = 21,
+        StoreLines = 22,
+        UndoOnPage = 23,
+        RenderTile = 24,
+        KeyStroke = 25,
+        SetPageTemplate = 26,
+        RunAction = 27,
+        SceneCallbackOnThread = 28,
+        ReleaseCache = 29,
+        LastJob = 30,
     };
     Q_ENUM(JobType)
 
@@ -193,6 +195,7 @@ public:
     quint64 requestCopyPages(const QList<int> &pages, int position) override;
     quint64 requestMovePages(const QList<int> &pages, int position) override;
     quint64 requestDeletePages(const QList<int> &pages) override;
+    quint64 requestRestorePages(const QStringList &pageIds, const QStringList &order) override;
     void requestDeferredCompleted() override;
     quint64 requestExportDocument(const DocumentWorkerExportSettings &settings) override;
     quint64 requestLoadTableOfContents() override;
@@ -309,6 +312,10 @@ private:
     void doCopyExternalPages(const DocumentWorkerExternalCopy &copy);
     void doDeletePages(const QList<int> &pages);
     void doMovePages(const QList<int> &pages, int destination);
+    void doRestorePages(const DocumentWorkerPageRestore &restore);
+    // Where the files of deleted pages wait for an undo of the deletion; empty when that
+    // place could not be made.
+    entry::Files heldPageFiles();
     void doSetPageTemplate(Page &page, int index, const QString &pageId, const QString &name);
     void doUpdatePageMap();
 
@@ -390,6 +397,8 @@ private:
     std::unique_ptr<PageStore> m_pages;
     // Worker thread only.
     std::unique_ptr<PageResources> m_resources;
+    // The deleted pages' files, for as long as the worker lives: an undo brings them back.
+    std::unique_ptr<QTemporaryDir> m_heldPages;
     // Worker thread only. A callback over many pages (a search of every page) loads them one
     // after another: the pages it loaded that no view holds are let go but the last
     // kWalkedPagesKept, as each page's scene takes kilobytes and a document may have

@@ -23,6 +23,7 @@
 
 #include "shared/log.h"
 
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <algorithm>
@@ -210,8 +211,15 @@ void DocumentWorker::doDeletePages(const QList<int> &requested)
     if (!removedIds.isEmpty()) {
         guard.emplace(*this);
         if (guard->acquired()) {
-            for (const QString &id : std::as_const(removedIds))
+            // Kept aside first: an undo of the deletion brings the page back as it was.
+            const entry::Files held = heldPageFiles();
+            for (const QString &id : std::as_const(removedIds)) {
+                if (!held.rootPath().isEmpty()
+                    && FileSystem::instance().exists(m_files.pageLinesPath(id))
+                    && !pagecopy::copyPageFiles(m_files, id, held, id))
+                    LOG_WARNING(lcDocWorker, "Could not keep the files of deleted page {}", id);
                 (void)m_files.deletePageFiles(id);
+            }
         }
     }
     if (remaining == 0) {
@@ -280,6 +288,74 @@ void DocumentWorker::doMovePages(const QList<int> &requested, int destination)
         to.append(target + static_cast<int>(i));
     Q_EMIT pageMapChanged(copy);
     Q_EMIT pagesMoved(m_jobs->currentId(), kept, to);
+    Q_EMIT pagesChanged();
+}
+
+entry::Files DocumentWorker::heldPageFiles()
+{
+    if (!m_heldPages) {
+        m_heldPages = std::make_unique<QTemporaryDir>();
+        if (!m_heldPages->isValid())
+            LOG_WARNING(lcDocWorker, "No place to keep deleted pages: {}",
+                        m_heldPages->errorString());
+    }
+    if (!m_heldPages->isValid())
+        return {};
+    return entry::Files(m_heldPages->path(), m_files.id());
+}
+
+void DocumentWorker::doRestorePages(const DocumentWorkerPageRestore &restore)
+{
+    LOG_DEBUG(lcDocWorker, " -> doRestorePages: {} pages, order of {}", restore.pageIds.size(),
+              restore.order.size());
+    const entry::Files held
+        = m_heldPages && m_heldPages->isValid() ? heldPageFiles() : entry::Files();
+    QStringList restoredIds;
+    {
+        DocumentLockGuard guard(*this);
+        for (const QString &id : restore.pageIds) {
+            if (!entry::acceptPageId(id, "page restore"))
+                continue;
+            {
+                std::lock_guard lock(m_workerMutex);
+                if (m_pageMap.indexOf(id) >= 0 || !m_pageMap.deletedPageIds().contains(id))
+                    continue;
+            }
+            // A page of a PDF without strokes has no files to bring back, only its place.
+            if (!held.rootPath().isEmpty()
+                && FileSystem::instance().exists(held.pageLinesPath(id))) {
+                if (!guard.acquired() || !pagecopy::copyPageFiles(held, id, m_files, id)) {
+                    LOG_WARNING(lcDocWorker, "Could not bring back the files of page {}", id);
+                    continue;
+                }
+                (void)held.deletePageFiles(id);
+            }
+            std::lock_guard lock(m_workerMutex);
+            if (m_pageMap.restorePage(id))
+                restoredIds.append(id);
+        }
+    }
+    QList<int> restored;
+    PageMap copy;
+    {
+        std::lock_guard lock(m_workerMutex);
+        // Page by page into the order asked for; pages of it that are gone are skipped.
+        int place = 0;
+        for (const QString &id : restore.order) {
+            const int index = m_pageMap.indexOf(id);
+            if (index < 0)
+                continue;
+            if (index > place)
+                m_pageMap.movePages({index}, place);
+            ++place;
+        }
+        for (const QString &id : std::as_const(restoredIds))
+            restored.append(m_pageMap.indexOf(id));
+        copy = m_pageMap;
+    }
+    std::sort(restored.begin(), restored.end());
+    Q_EMIT pageMapChanged(copy);
+    Q_EMIT pagesRestored(m_jobs->currentId(), restored, restoredIds);
     Q_EMIT pagesChanged();
 }
 

@@ -131,6 +131,9 @@ void DocumentWorker::processJob(const Job &job)
     case JobType::DeletePages:
         doDeletePages(job.payload.value<QList<int>>());
         return;
+    case JobType::RestorePages:
+        doRestorePages(job.payload.value<DocumentWorkerPageRestore>());
+        return;
     case JobType::ExportDocument:
         doExportDocument(job.payload.value<DocumentWorkerExportSettings>());
         return;

@@ -241,6 +241,14 @@ quint64 DocumentWorker::requestDeletePages(const QList<int> &pages)
     return enqueueJob(makeJob(JobType::DeletePages, -1, {}, pages));
 }
 
+quint64 DocumentWorker::requestRestorePages(const QStringList &pageIds, const QStringList &order)
+{
+    LOG_DEBUG(lcDocWorker, "Request(RestorePages) {} pages, order of {}", pageIds.size(),
+              order.size());
+    return enqueueJob(
+        makeJob(JobType::RestorePages, -1, {}, DocumentWorkerPageRestore {pageIds, order}));
+}
+
 quint64 DocumentWorker::requestExportDocument(const DocumentWorkerExportSettings &settings)
 {
     LOG_DEBUG(lcDocWorker, "request(ExportDocument), type={}", static_cast<int>(settings.type));

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -106,6 +107,79 @@ TEST(DocumentWorkerPageOps, DeletedPagesReportedAscendingRemovedDescending)
     EXPECT_EQ(signals.sources, QStringList({fixture.pageId(2), fixture.pageId(0)}));
     EXPECT_FALSE(QFile::exists(fixture.files.pageLinesPath(fixture.pageId(0))));
     EXPECT_TRUE(QFile::exists(fixture.files.pageLinesPath(fixture.pageId(1))));
+}
+
+// An undo of a deletion brings the pages back at their places with what was drawn on them
+// and the page of the original file each one shows (a PDF's), also when every page went and
+// a blank one took their place.
+TEST(DocumentWorkerPageOps, DeletedPagesComeBackWithTheirStrokes)
+{
+    struct Row
+    {
+        const char *name;
+        QList<int> deleted;
+    };
+    const std::vector<Row> rows {{"some pages", {1, 2}}, {"every page", {0, 1, 2, 3}}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        WorkerFixture fixture(4);
+        for (int page = 0; page < 4; ++page)
+            fixture.pageMap.setRedirection(page, page);
+        fixture.make();
+        PageSignals signals(*fixture.worker);
+        fixture.worker->start();
+        const QStringList original = fixture.worker->allPageIds();
+        for (int page : row.deleted)
+            ASSERT_TRUE(fixture.drawStroke(fixture.pageId(page)));
+        fixture.worker->requestDeletePages(row.deleted);
+        ASSERT_TRUE(fixture.worker->completeJobs());
+        const QStringList removed = signals.sources;
+        ASSERT_EQ(removed.size(), row.deleted.size());
+        const QStringList left = fixture.worker->allPageIds();
+
+        QSignalSpy restored(fixture.worker.get(), &IDocumentWorker::pagesRestored);
+        fixture.worker->requestRestorePages(removed, {});
+        ASSERT_TRUE(fixture.worker->completeJobs());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return restored.count() == 1; }, 5000));
+        QStringList now = fixture.worker->allPageIds();
+        QList<int> places;
+        for (const QString &id : removed)
+            places.append(static_cast<int>(now.indexOf(id)));
+        std::sort(places.begin(), places.end());
+        EXPECT_EQ(restored.at(0).at(1).value<QList<int>>(), places);
+        // The blank page that stood in for them stays until it is deleted in turn.
+        for (const QString &id : left) {
+            if (!original.contains(id))
+                now.removeAll(id);
+        }
+        EXPECT_EQ(now, original);
+        const PageMap map = fixture.worker->pageMapCopy();
+        for (int page : row.deleted) {
+            EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, fixture.pageId(page)), 1)
+                << page;
+            EXPECT_EQ(map.redirectionAt(map.indexOf(fixture.pageId(page))), page) << page;
+        }
+    }
+}
+
+// An undo of a move puts the pages back in the order they had; pages named that are gone
+// are passed over.
+TEST(DocumentWorkerPageOps, RestoredOrderPutsMovedPagesBack)
+{
+    WorkerFixture fixture(5);
+    fixture.make();
+    fixture.worker->start();
+    const QStringList original = fixture.worker->allPageIds();
+    fixture.worker->requestMovePages({0, 3}, 5);
+    fixture.worker->requestDeletePages({0});
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    const QString gone = fixture.pageId(1);
+    ASSERT_FALSE(fixture.worker->allPageIds().contains(gone));
+    fixture.worker->requestRestorePages({}, original);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    QStringList expected = original;
+    expected.removeAll(gone);
+    EXPECT_EQ(fixture.worker->allPageIds(), expected);
 }
 
 // The blank page that replaces the last deleted one is written only under the document

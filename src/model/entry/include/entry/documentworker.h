@@ -114,6 +114,9 @@ public:
         = 0;
     virtual quint64 requestDeletePages(const QList<int> &pages) = 0;
     virtual quint64 requestMovePages(const QList<int> &pages, int position) = 0;
+    // Brings back pages that this worker deleted, with their files, at the places they had,
+    // then puts the pages named in `order` back in that order (an empty order moves none).
+    virtual quint64 requestRestorePages(const QStringList &pageIds, const QStringList &order) = 0;
     virtual quint64 requestSetTemplate(int page, const QString &templateName) = 0;
     // Sets the explicit paper size of the page's scene on the worker thread.
     virtual quint64 requestSetExplicitPaperSize(const QString &pageId, const QSizeF &size) = 0;
@@ -169,6 +172,8 @@ Q_SIGNALS:
     void pagesRemoved(qulonglong jobId, QList<int> pages, QStringList pageIds);
     void pagesMoved(qulonglong jobId, QList<int> from, QList<int> to);
     void pagesCopied(qulonglong jobId, QList<int> newPages, QStringList sourceIds);
+    // The indices, ascending, of the pages brought back.
+    void pagesRestored(qulonglong jobId, QList<int> pages, QStringList pageIds);
     void tableOfContentsUpdated(QList<DocumentChapter> results);
     // Emitted on the worker thread after each job; ids grow in queue order.
     void jobCompleted(quint64 jobId);

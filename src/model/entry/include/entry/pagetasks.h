@@ -89,9 +89,30 @@ public:
     void execute() override;
 
     QList<int> pages;
+    // The tags of the deleted pages when the task was made, which their deletion takes away;
+    // a restore of the pages hands them back.
+    std::vector<PageTag> pageTags;
 
 private:
     void onRemoved(quint64 id, QList<int> removed, QStringList pageIds);
+};
+
+// Takes back a deletion of pages, or a move: the deleted pages come back with their files
+// at the places they had, and the pages named in `order` go back into that order.
+class RestorePagesTask : public DocumentTask
+{
+    Q_OBJECT
+
+public:
+    void execute() override;
+
+    QStringList pageIds;
+    QStringList order;
+    // The tags the pages had when they were deleted.
+    std::vector<PageTag> pageTags;
+
+private:
+    void onRestored(quint64 id, QList<int> restored, QStringList restoredIds);
 };
 
 class MovePagesTask : public DocumentTask
@@ -144,6 +165,8 @@ std::shared_ptr<CopyExternalPagesTask> makeCopyExternalPagesTask(std::shared_ptr
                                                                  QList<int> pages, int position);
 std::shared_ptr<DeletePagesTask> makeDeletePagesTask(std::shared_ptr<Document> document,
                                                      QList<int> pages);
+std::shared_ptr<RestorePagesTask> makeRestorePagesTask(std::shared_ptr<Document> document,
+                                                       QStringList pageIds, QStringList order);
 std::shared_ptr<MovePagesTask> makeMovePagesTask(std::shared_ptr<Document> document,
                                                  QList<int> pages, int destination);
 std::shared_ptr<SetPageTemplateTask> makeSetPageTemplateTask(std::shared_ptr<Document> document,

@@ -323,6 +323,116 @@ TEST_F(RoadPage, ANotebookMadeInTheWindowKeepsItsTextAndStrokesThroughAReopening
 // A click and a press held still each leave a dot where they were, as a pen's tap does; text
 // typed then starts below the stroke near the bottom of the view, which scrolls to keep the
 // text cursor in sight, a few lines above its bottom. The page holds the dots and the text.
+// The page overview's cells of its first row, from the left.
+QPoint overviewCellAt(int index)
+{
+    return {136 + 240 * index, 260};
+}
+
+// A page added from the bar, pages picked in the overview copied and pasted after the last of
+// them, and pages deleted: Undo takes back each of these page operations; deleted with the
+// page shown, the view stands on a page that is there and takes what is typed.
+TEST_F(RoadPage, UndoTakesBackAddedPastedAndDeletedPagesAndAPastePlacesAfterThePick)
+{
+    ASSERT_TRUE(start());
+    const auto made = makeAndOpenNotebook(QStringLiteral("Road undo"));
+    const QString id = made.first;
+    ASSERT_FALSE(id.isEmpty());
+    const QString root = windowtest::libraryRoot(home.path());
+    const auto pages = [&] { return windowtest::pagesOnDisk(root, id); };
+    const auto waitForPages = [&](const std::function<bool(const QStringList &)> &wanted) {
+        QStringList now;
+        const bool reached = windowtest::waitFor([&] { return wanted(now = pages()); }, 60000);
+        return reached ? ::testing::AssertionSuccess()
+                       : ::testing::AssertionFailure() << now.join(u' ').toStdString() << "\n"
+                                                       << output();
+    };
+    // Five pages, each added after the one shown: the view ends on the last.
+    QImage shown = made.second;
+    for (int count = 2; count <= 5; ++count) {
+        x.click(onScreen(windowtest::kAddPageButton));
+        ASSERT_TRUE(waitForPages([&](const QStringList &now) { return now.size() == count; }));
+        shown = settled(shown);
+    }
+    // The last page added goes again with Undo, and comes back with the bar's button.
+    const QStringList added = pages();
+    x.pressChord({XK_Control_L}, XK_z);
+    ASSERT_TRUE(waitForPages([&](const QStringList &now) { return now == added.mid(0, 4); }));
+    shown = settled(shown);
+    x.click(onScreen(windowtest::kAddPageButton));
+    ASSERT_TRUE(waitForPages([&](const QStringList &now) { return now.size() == 5; }));
+    shown = settled(shown);
+    const QStringList original = pages();
+    x.click(onScreen(windowtest::kPagesButton));
+    shown = settled(shown);
+    const auto pick = [&](int from, int to) {
+        x.clickWith({XK_Control_L}, onScreen(overviewCellAt(from)));
+        if (to != from)
+            x.clickWith({XK_Shift_L}, onScreen(overviewCellAt(to)));
+        shown = settled(shown);
+    };
+
+    // Pages 2 and 3 copied with page 5 shown: the copies come after page 3, and the pick
+    // stays for the paste.
+    pick(1, 2);
+    x.pressChord({XK_Control_L}, XK_c);
+    x.pressChord({XK_Control_L}, XK_v);
+    ASSERT_TRUE(waitForPages([&](const QStringList &now) {
+        return now.size() == 7 && now.mid(0, 3) == original.mid(0, 3)
+            && now.mid(5) == original.mid(3);
+    }));
+    x.pressChord({XK_Control_L}, XK_z);
+    ASSERT_TRUE(waitForPages([&](const QStringList &now) { return now == original; }));
+
+    // The next pick starts anew. Pages 4 and 5 deleted, page 5 shown; then all five, which
+    // leaves a blank page in their place; each comes back with Undo, the blank page gone.
+    const struct
+    {
+        const char *name;
+        int from;
+        int to;
+        int left;
+    } deletions[] = {{"pages 4-5", 3, 4, 3}, {"every page", 0, 4, 1}};
+    for (const auto &row : deletions) {
+        SCOPED_TRACE(row.name);
+        pick(row.from, row.to);
+        x.pressKey(XK_Delete);
+        ASSERT_TRUE(waitForPages([&](const QStringList &now) {
+            return now.size() == row.left && (row.left == 1 || now == original.mid(0, row.left));
+        }));
+        shown = settled(shown);
+        x.pressChord({XK_Control_L}, XK_z);
+        ASSERT_TRUE(waitForPages([&](const QStringList &now) { return now == original; }));
+        shown = settled(shown);
+    }
+
+    // Deleted again, the page shown with them: the view goes to page 3 of 3, where typed
+    // letters are stored.
+    pick(3, 4);
+    x.pressKey(XK_Delete);
+    ASSERT_TRUE(waitForPages([&](const QStringList &now) { return now == original.mid(0, 3); }));
+    shown = settled(shown);
+    x.click(onScreen(windowtest::kPagesButton));
+    shown = settled(shown);
+    x.type(QStringLiteral("kept"));
+    shown = settled(shown);
+    // Escape takes the text cursor away, which blinks.
+    x.pressKey(XK_Escape);
+    shown = settled(shown);
+    const auto picture
+        = windowtest::compareWhenShown(window, QStringLiteral("road-page-undo-deleted.png"), 60000);
+    EXPECT_LT(picture.share, 0.01) << picture.describe();
+    x.click(onScreen(windowtest::kCloseDocumentButton));
+    ASSERT_TRUE(windowtest::waitForTitle(x, window.id, QStringLiteral("Corvantine")));
+    QString text;
+    EXPECT_TRUE(windowtest::waitFor(
+        [&] { return !(text = windowtest::textOnDisk(pagePath(id, original.at(2)))).isEmpty(); },
+        60000))
+        << output();
+    EXPECT_EQ(text, QStringLiteral("kept"));
+    EXPECT_EQ(program->terminate(), 0) << output();
+}
+
 TEST_F(RoadPage, ATapLeavesADotAndTheViewFollowsTypedText)
 {
     ASSERT_TRUE(start());
