@@ -153,11 +153,9 @@ pdf_obj *addForm(fz_context *ctx, pdf_document *document, fz_rect bbox, const ch
     return form;
 }
 
-// Inside the engine: a stream object holding text.
-pdf_obj *addTextStream(fz_context *ctx, pdf_document *document, const char *text)
+// Inside the engine: a stream object holding the buffer, which it drops.
+pdf_obj *addBufferStream(fz_context *ctx, pdf_document *document, fz_buffer *buffer)
 {
-    fz_buffer *buffer = fz_new_buffer_from_copied_data(
-        ctx, reinterpret_cast<const unsigned char *>(text), std::strlen(text));
     pdf_obj *stream = nullptr;
     fz_var(stream);
     fz_try(ctx)
@@ -173,6 +171,152 @@ pdf_obj *addTextStream(fz_context *ctx, pdf_document *document, const char *text
         fz_rethrow(ctx);
     }
     return stream;
+}
+
+// Inside the engine: a stream object holding text.
+pdf_obj *addTextStream(fz_context *ctx, pdf_document *document, const char *text)
+{
+    return addBufferStream(
+        ctx, document,
+        fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(text),
+                                       std::strlen(text)));
+}
+
+// Counts the graphics states a content stream saves and leaves open. The engine ignores a
+// restore with nothing saved, and after the last operator restores what is still open; the
+// marker operator appended to the stream tells the count before that from the count after.
+struct StateCounter
+{
+    pdf_processor super;
+    int depth;
+    int openAtEnd;
+    int ended;
+};
+
+void countSave(fz_context *, pdf_processor *proc)
+{
+    ++reinterpret_cast<StateCounter *>(proc)->depth;
+}
+
+void countRestore(fz_context *, pdf_processor *proc)
+{
+    auto *counter = reinterpret_cast<StateCounter *>(proc);
+    if (counter->depth > 0)
+        --counter->depth;
+}
+
+constexpr char EndOfPageMarker[] = "QzEndOfPage";
+
+void countMarker(fz_context *, pdf_processor *proc, const char *tag)
+{
+    auto *counter = reinterpret_cast<StateCounter *>(proc);
+    if (!counter->ended && tag && std::strcmp(tag, EndOfPageMarker) == 0) {
+        counter->openAtEnd = counter->depth;
+        counter->ended = 1;
+    }
+}
+
+void countEnd(fz_context *, pdf_processor *proc)
+{
+    // A stream that swallowed the marker (an unclosed string or inline image at its end)
+    // leaves what the last count says.
+    auto *counter = reinterpret_cast<StateCounter *>(proc);
+    if (!counter->ended) {
+        counter->openAtEnd = counter->depth;
+        counter->ended = 1;
+    }
+}
+
+// Inside the engine: the page's content streams, one after the other as they are drawn.
+fz_buffer *pageContents(fz_context *ctx, pdf_obj *page)
+{
+    fz_buffer *operators = fz_new_buffer(ctx, 1024);
+    fz_buffer *part = nullptr;
+    fz_var(part);
+    fz_try(ctx)
+    {
+        pdf_obj *contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+        const int parts = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1;
+        for (int i = 0; i < parts; ++i) {
+            pdf_obj *stream
+                = pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents;
+            if (!pdf_is_stream(ctx, stream))
+                continue;
+            part = pdf_load_stream(ctx, stream);
+            fz_append_buffer(ctx, operators, part);
+            fz_append_byte(ctx, operators, '\n');
+            fz_drop_buffer(ctx, part);
+            part = nullptr;
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_buffer(ctx, part);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, operators);
+        fz_rethrow(ctx);
+    }
+    return operators;
+}
+
+// Inside the engine: how many graphics states the page's own content leaves saved, which
+// would otherwise hold whatever is drawn after it (a page that scales itself by a tenth and
+// never restores draws the rest at a tenth). A stream the engine cannot read to its end is
+// drawn as far as it is read, and counted so.
+int unclosedStates(fz_context *ctx, pdf_document *document, pdf_obj *page)
+{
+    fz_buffer *operators = pageContents(ctx, page);
+    StateCounter *counter = nullptr;
+    int open = 0;
+    fz_var(counter);
+    fz_var(open);
+    fz_try(ctx)
+    {
+        fz_append_printf(ctx, operators, "\n/%s MP\n", EndOfPageMarker);
+        counter = static_cast<StateCounter *>(pdf_new_processor(ctx, sizeof(StateCounter)));
+        counter->super.op_q = countSave;
+        counter->super.op_Q = countRestore;
+        counter->super.op_MP = countMarker;
+        counter->super.op_END = countEnd;
+        pdf_obj *resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+        pdf_process_glyph(ctx, &counter->super, document, resources, operators);
+        pdf_close_processor(ctx, &counter->super);
+    }
+    fz_always(ctx)
+    {
+        if (counter)
+            open = counter->ended ? counter->openAtEnd : counter->depth;
+        pdf_drop_processor(ctx, counter ? &counter->super : nullptr);
+        fz_drop_buffer(ctx, operators);
+    }
+    fz_catch(ctx)
+    {
+        const int error = fz_caught(ctx);
+        if (error == FZ_ERROR_MEMORY || error == FZ_ERROR_ABORT || error == FZ_ERROR_TRYLATER)
+            fz_rethrow(ctx);
+    }
+    return open;
+}
+
+// Inside the engine: a stream object restoring the states the page's content left saved
+// and the one saved before it, then drawing the form.
+pdf_obj *addClosingStream(fz_context *ctx, pdf_document *document, int unclosed, const char *form)
+{
+    fz_buffer *buffer = fz_new_buffer(ctx, 64);
+    fz_try(ctx)
+    {
+        for (int i = 0; i <= unclosed; ++i)
+            fz_append_string(ctx, buffer, "Q\n");
+        fz_append_printf(ctx, buffer, "q /%s Do Q\n", form);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, buffer);
+        fz_rethrow(ctx);
+    }
+    return addBufferStream(ctx, document, buffer);
 }
 
 // Inside the engine: the page's annotation list, made when missing.
@@ -237,9 +381,9 @@ void drawFormOverPage(fz_context *ctx, pdf_document *document, pdf_obj *page, pd
         pdf_dict_put(ctx, page, PDF_NAME(Resources), resources);
 
         // The page's own streams run inside q .. Q, so that whatever state they leave
-        // (a transform, a clip, a colour) does not reach the drawing.
-        char tail[64];
-        std::snprintf(tail, sizeof tail, "Q\nq /%s Do Q\n", name);
+        // (a transform, a clip, a colour) does not reach the drawing; states they save and
+        // never restore are restored first.
+        const int unclosed = unclosedStates(ctx, document, page);
         pdf_obj *old = pdf_dict_get(ctx, page, PDF_NAME(Contents));
         contents = pdf_new_array(ctx, document, 3);
         pdf_array_push_drop(ctx, contents, addTextStream(ctx, document, "q\n"));
@@ -250,7 +394,7 @@ void drawFormOverPage(fz_context *ctx, pdf_document *document, pdf_obj *page, pd
         } else if (old) {
             pdf_array_push(ctx, contents, old);
         }
-        pdf_array_push_drop(ctx, contents, addTextStream(ctx, document, tail));
+        pdf_array_push_drop(ctx, contents, addClosingStream(ctx, document, unclosed, name));
         pdf_dict_put(ctx, page, PDF_NAME(Contents), contents);
     }
     fz_always(ctx)
@@ -451,29 +595,14 @@ bool addPageOver(DocumentHandle document, int index, DocumentHandle source, int 
         if (fz_is_empty_rect(bbox))
             bbox = fz_make_rect(-1.0e6f, -1.0e6f, 1.0e6f, 1.0e6f);
         fz_buffer *operators = nullptr;
-        fz_buffer *part = nullptr;
         pdf_obj *resources = nullptr;
         pdf_obj *form = nullptr;
         fz_var(operators);
-        fz_var(part);
         fz_var(resources);
         fz_var(form);
         fz_try(ctx)
         {
-            operators = fz_new_buffer(ctx, 1024);
-            pdf_obj *contents = pdf_dict_get(ctx, from, PDF_NAME(Contents));
-            const int parts = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1;
-            for (int i = 0; i < parts; ++i) {
-                pdf_obj *stream
-                    = pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents;
-                if (!pdf_is_stream(ctx, stream))
-                    continue;
-                part = pdf_load_stream(ctx, stream);
-                fz_append_buffer(ctx, operators, part);
-                fz_append_byte(ctx, operators, '\n');
-                fz_drop_buffer(ctx, part);
-                part = nullptr;
-            }
+            operators = pageContents(ctx, from);
             pdf_obj *own = pdf_dict_get_inheritable(ctx, from, PDF_NAME(Resources));
             resources = pdf_is_dict(ctx, own) ? pdf_graft_object(ctx, document, own)
                                               : pdf_new_dict(ctx, document, 0);
@@ -484,7 +613,6 @@ bool addPageOver(DocumentHandle document, int index, DocumentHandle source, int 
         {
             pdf_drop_obj(ctx, form);
             pdf_drop_obj(ctx, resources);
-            fz_drop_buffer(ctx, part);
             fz_drop_buffer(ctx, operators);
         }
         fz_catch(ctx)

@@ -235,31 +235,32 @@ bool PdfExporter::placePage(Page *, int index, Scene &scene, bool note, const QR
 
     const QRectF itemsRect = scene.calculateBoundingRect(Scene::Items);
     QRectF mediaBox = pdfexport::effectiveMediaBox(boxes);
-    QRectF cropBox = pdfexport::effectiveCropBox(boxes);
     LOG_DEBUG(lcExportPdf,
               " -> pdfSize=[{}, {}], rotation={}, scene=[{}], sceneOnPage=[{}], pageType={}",
               boxes.width, boxes.height, boxes.rotation, scene.boundingRect().width(),
               itemsRect.width(), static_cast<int>(type));
     bool moved = false;
     const QRectF mappedItems = itemsRect.isNull() ? QRectF() : renderMatrix.mapRect(itemsRect);
-    cropBox = pdfexport::grownCropBox(cropBox, mappedItems,
-                                      renderMatrix.mapRect(scene.boundingRect()), &moved);
+    // Grown from what the page shows: a crop box reaching past the media box shows only the
+    // media box, and a media box off the crop box's origin shows only where they meet.
+    QRectF shownBox = pdfexport::grownCropBox(boxes.shownBox, mappedItems,
+                                              renderMatrix.mapRect(scene.boundingRect()), &moved);
     if (moved && type == pdfexport::PageType::NativePdf) {
-        mediaBox = mediaBox.united(cropBox);
+        mediaBox = mediaBox.united(shownBox);
         LOG_DEBUG(lcExportPdf, " -> expanding page: horizontal={}->{}, vertical={}->{}",
-                  cropBox.left(), cropBox.right(), cropBox.top(), cropBox.bottom());
-        ok = PdfInternal::setPageBoxes(target, index, &mediaBox, &cropBox);
+                  shownBox.left(), shownBox.right(), shownBox.top(), shownBox.bottom());
+        ok = PdfInternal::setPageBoxes(target, index, &mediaBox, &shownBox);
     } else {
-        cropBox = pdfexport::effectiveCropBox(boxes);
-        if (!boxes.hasMediaBox) {
+        shownBox = boxes.shownBox;
+        if (!pdfexport::hasUsableMediaBox(boxes)) {
             LOG_DEBUG(lcExportPdf, " -> no media box, setting our own");
             ok = PdfInternal::setPageBoxes(target, index, &mediaBox,
-                                           boxes.hasCropBox ? nullptr : &cropBox);
+                                           boxes.hasCropBox ? nullptr : &shownBox);
         }
     }
     m_mediaBox = mediaBox;
     // Strokes are traced within what the page shows.
-    SceneVectorizer::pageRect = renderMatrix.inverted().mapRect(cropBox);
+    SceneVectorizer::pageRect = renderMatrix.inverted().mapRect(shownBox);
     return ok;
 }
 
