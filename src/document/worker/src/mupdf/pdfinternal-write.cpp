@@ -622,6 +622,27 @@ bool addPageOver(DocumentHandle document, int index, DocumentHandle source, int 
     });
 }
 
+bool hasShownAnnotations(DocumentHandle document, int index, bool *shown)
+{
+    *shown = false;
+    if (!document)
+        return false;
+    bool found = false;
+    const bool read = pdfengine::guarded([&](fz_context *ctx) {
+        pdf_obj *page = pdf_lookup_page_obj(ctx, document, index);
+        pdf_obj *annotations = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        const int count = pdf_array_len(ctx, annotations);
+        for (int i = 0; i < count && !found; ++i) {
+            pdf_obj *subtype
+                = pdf_dict_get(ctx, pdf_array_get(ctx, annotations, i), PDF_NAME(Subtype));
+            found = pdf_is_name(ctx, subtype) && !pdf_name_eq(ctx, subtype, PDF_NAME(Link))
+                && !pdf_name_eq(ctx, subtype, PDF_NAME(Popup));
+        }
+    });
+    *shown = found;
+    return read;
+}
+
 bool addStamp(DocumentHandle document, int index, const QRectF &rect, const Drawing &drawing)
 {
     if (!document)

@@ -81,7 +81,10 @@ bool addDrawing(DocumentHandle document, int index, const Drawing &drawing);
 // into the page's through placement.
 bool addPageOver(DocumentHandle document, int index, DocumentHandle source, int sourcePage,
                  const QTransform &placement);
-// A stamp annotation over rect that shows the drawing.
+// Whether the page has annotations that draw over its content (any but links and pop-ups).
+// False when the page cannot be read.
+bool hasShownAnnotations(DocumentHandle document, int index, bool *shown);
+// A stamp annotation over rect that shows the drawing, after the page's other annotations.
 bool addStamp(DocumentHandle document, int index, const QRectF &rect, const Drawing &drawing);
 // A highlight annotation over rect marking the quadrilaterals, each given by its corners
 // top left, top right, bottom left, bottom right.

@@ -267,7 +267,13 @@ bool PdfExporter::placePage(Page *, int index, Scene &scene, bool note, const QR
 bool PdfExporter::addPageContent(int index)
 {
     PdfInternal::DocumentHandle target = targetDocument->document;
-    if (!PdfInternal::addDrawing(target, index, m_drawing))
+    // Annotations are drawn over the page's content: over a page that has some (a stamp,
+    // a form's fields), the drawing is an annotation of its own after them, so that it stays
+    // on top as the window shows it, and the fields stay fields.
+    bool onTop = false;
+    if (!m_drawing.isEmpty() && !PdfInternal::hasShownAnnotations(target, index, &onTop))
+        return false;
+    if (!onTop && !PdfInternal::addDrawing(target, index, m_drawing))
         return false;
     for (const PdfInternal::Drawing &stamp : std::as_const(m_stamps)) {
         if (!PdfInternal::addStamp(target, index, m_mediaBox, stamp))
@@ -277,7 +283,7 @@ bool PdfExporter::addPageContent(int index)
         if (!PdfInternal::addHighlight(target, index, m_mediaBox, highlight.color, highlight.quads))
             return false;
     }
-    return true;
+    return !onTop || PdfInternal::addStamp(target, index, m_mediaBox, m_drawing);
 }
 
 void PdfExporter::resetPage()

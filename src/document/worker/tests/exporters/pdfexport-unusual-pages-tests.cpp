@@ -107,6 +107,18 @@ std::vector<UnusualPageRow> unusualPageRows()
     tiny.page.content = pdftest::filledRect({0, 0, 3.84, 3.84}, QColor(230, 230, 230));
     rows.push_back(tiny);
 
+    // The typed text is the page's own, under the stamp as the page's content is.
+    UnusualPageRow stamp {"a stamp filling the page", {}, {}, {-300, 500}, {300, 700}, 6, false};
+    stamp.page.mediaBox = QRectF(0, 0, 612, 792);
+    stamp.annotation = "<< /Type /Annot /Subtype /Stamp /Rect [0 0 612 792] /F 4 "
+                       "/AP << /N %1 >> >>";
+    rows.push_back(stamp);
+
+    UnusualPageRow field {"a ticked check box", {}, {}, {-300, 500}, {300, 700}};
+    field.page.mediaBox = QRectF(0, 0, 612, 792);
+    field.annotation = "<< /Type /Annot /Subtype /Widget /FT /Btn /T (tick) /V /Yes /AS /Yes "
+                       "/Rect [100 500 520 700] /F 4 /AP << /N << /Yes %1 /Off %1 >> >> >>";
+    rows.push_back(field);
     return rows;
 }
 
