@@ -1,6 +1,7 @@
 #include "mupdf/pdfinternal-write.h"
 
 #include "mupdf/mupdf-engine.h"
+#include "mupdf/pagerun-budget.h"
 #include "mupdf/pdfinternal.h"
 
 #include <cstdio>
@@ -263,25 +264,43 @@ fz_buffer *pageContents(fz_context *ctx, pdf_obj *page)
 
 // Inside the engine: how many graphics states the page's own content leaves saved, which
 // would otherwise hold whatever is drawn after it (a page that scales itself by a tenth and
-// never restores draws the rest at a tenth). A stream the engine cannot read to its end is
-// drawn as far as it is read, and counted so.
-int unclosedStates(fz_context *ctx, pdf_document *document, pdf_obj *page)
+// never restores draws the rest at a tenth). The content is run within the run's bounds; a
+// stream the engine cannot read to its end, or that runs past them, is counted as far as it
+// was read.
+int unclosedStates(fz_context *ctx, pdf_document *document, pdf_obj *page, fz_cookie *cookie)
 {
-    fz_buffer *operators = pageContents(ctx, page);
+    pdf_obj *contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+    if (!contents)
+        return 0;
+    pdf_obj *marker = nullptr;
+    pdf_obj *parts = nullptr;
     StateCounter *counter = nullptr;
     int open = 0;
+    fz_var(marker);
+    fz_var(parts);
     fz_var(counter);
     fz_var(open);
     fz_try(ctx)
     {
-        fz_append_printf(ctx, operators, "\n/%s MP\n", EndOfPageMarker);
+        char text[64];
+        std::snprintf(text, sizeof text, "\n/%s MP\n", EndOfPageMarker);
+        marker = addTextStream(ctx, document, text);
+        parts = pdf_new_array(ctx, document, 4);
+        if (pdf_is_array(ctx, contents)) {
+            const int count = pdf_array_len(ctx, contents);
+            for (int i = 0; i < count; ++i)
+                pdf_array_push(ctx, parts, pdf_array_get(ctx, contents, i));
+        } else {
+            pdf_array_push(ctx, parts, contents);
+        }
+        pdf_array_push(ctx, parts, marker);
         counter = static_cast<StateCounter *>(pdf_new_processor(ctx, sizeof(StateCounter)));
         counter->super.op_q = countSave;
         counter->super.op_Q = countRestore;
         counter->super.op_MP = countMarker;
         counter->super.op_END = countEnd;
         pdf_obj *resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
-        pdf_process_glyph(ctx, &counter->super, document, resources, operators);
+        pdf_process_contents(ctx, &counter->super, document, resources, parts, cookie);
         pdf_close_processor(ctx, &counter->super);
     }
     fz_always(ctx)
@@ -289,12 +308,15 @@ int unclosedStates(fz_context *ctx, pdf_document *document, pdf_obj *page)
         if (counter)
             open = counter->ended ? counter->openAtEnd : counter->depth;
         pdf_drop_processor(ctx, counter ? &counter->super : nullptr);
-        fz_drop_buffer(ctx, operators);
+        pdf_drop_obj(ctx, parts);
+        if (marker)
+            pdf_delete_object(ctx, document, pdf_to_num(ctx, marker));
+        pdf_drop_obj(ctx, marker);
     }
     fz_catch(ctx)
     {
         const int error = fz_caught(ctx);
-        if (error == FZ_ERROR_MEMORY || error == FZ_ERROR_ABORT || error == FZ_ERROR_TRYLATER)
+        if (error == FZ_ERROR_MEMORY || error == FZ_ERROR_TRYLATER)
             fz_rethrow(ctx);
     }
     return open;
@@ -355,7 +377,8 @@ void setAppearance(fz_context *ctx, pdf_obj *annotation, pdf_obj *form)
 
 // Inside the engine: the form is drawn after the page's own content, under a name of its
 // own in a copy of the page's resources.
-void drawFormOverPage(fz_context *ctx, pdf_document *document, pdf_obj *page, pdf_obj *form)
+void drawFormOverPage(fz_context *ctx, pdf_document *document, pdf_obj *page, pdf_obj *form,
+                      fz_cookie *cookie)
 {
     pdf_obj *resources = nullptr;
     pdf_obj *table = nullptr;
@@ -383,7 +406,7 @@ void drawFormOverPage(fz_context *ctx, pdf_document *document, pdf_obj *page, pd
         // The page's own streams run inside q .. Q, so that whatever state they leave
         // (a transform, a clip, a colour) does not reach the drawing; states they save and
         // never restore are restored first.
-        const int unclosed = unclosedStates(ctx, document, page);
+        const int unclosed = unclosedStates(ctx, document, page, cookie);
         pdf_obj *old = pdf_dict_get(ctx, page, PDF_NAME(Contents));
         contents = pdf_new_array(ctx, document, 3);
         pdf_array_push_drop(ctx, contents, addTextStream(ctx, document, "q\n"));
@@ -555,6 +578,9 @@ bool addDrawing(DocumentHandle document, int index, const Drawing &drawing)
     const PreparedDrawing prepared = prepareDrawing(drawing);
     const char *operators = drawing.operators.constData();
     const std::size_t size = std::size_t(drawing.operators.size());
+    // The page's content is read to count what it leaves saved, within a run's bounds.
+    pdfengine::PageRun run;
+    fz_cookie *cookie = run.cookie();
     return pdfengine::guarded([&](fz_context *ctx) {
         pdf_obj *page = pdf_lookup_page_obj(ctx, document, index);
         // The drawing may reach past the page's boxes until they are grown; the form
@@ -565,7 +591,7 @@ bool addDrawing(DocumentHandle document, int index, const Drawing &drawing)
                                 int(prepared.images.size()));
         fz_try(ctx)
         {
-            drawFormOverPage(ctx, document, page, form);
+            drawFormOverPage(ctx, document, page, form, cookie);
         }
         fz_always(ctx)
         {
@@ -586,6 +612,8 @@ bool addPageOver(DocumentHandle document, int index, DocumentHandle source, int 
     const fz_matrix matrix
         = fz_make_matrix(float(placement.m11()), float(placement.m12()), float(placement.m21()),
                          float(placement.m22()), float(placement.dx()), float(placement.dy()));
+    pdfengine::PageRun run;
+    fz_cookie *cookie = run.cookie();
     return pdfengine::guarded([&](fz_context *ctx) {
         if (sourcePage < 0 || sourcePage >= pdf_count_pages(ctx, source))
             fz_throw(ctx, FZ_ERROR_GENERIC, "no such source page");
@@ -607,7 +635,7 @@ bool addPageOver(DocumentHandle document, int index, DocumentHandle source, int 
             resources = pdf_is_dict(ctx, own) ? pdf_graft_object(ctx, document, own)
                                               : pdf_new_dict(ctx, document, 0);
             form = pdf_new_xobject(ctx, document, bbox, matrix, resources, operators);
-            drawFormOverPage(ctx, document, target, form);
+            drawFormOverPage(ctx, document, target, form, cookie);
         }
         fz_always(ctx)
         {
