@@ -11,15 +11,9 @@ constexpr double HalfWidthFactor = 0.6343612334801763;
 
 QRectF effectiveMediaBox(const PdfInternal::PageBoxes &boxes)
 {
-    if (hasUsableMediaBox(boxes))
-        return boxes.mediaBox;
     // A missing or empty media box is shown as the engine's default page, cut to the crop
     // box: as the media box, that keeps the page as it is shown.
-    if (!boxes.shownBox.isEmpty())
-        return boxes.shownBox;
-    const bool upright = boxes.rotation == 0 || boxes.rotation == 2;
-    return QRectF(0, 0, (upright ? boxes.width : boxes.height) / boxes.userUnit,
-                  (upright ? boxes.height : boxes.width) / boxes.userUnit);
+    return hasUsableMediaBox(boxes) ? boxes.mediaBox : boxes.shownBox;
 }
 
 bool hasUsableMediaBox(const PdfInternal::PageBoxes &boxes)
