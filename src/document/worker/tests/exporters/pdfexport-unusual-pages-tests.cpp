@@ -91,6 +91,14 @@ std::vector<UnusualPageRow> unusualPageRows()
     offOrigin.page.content = pdftest::filledRect({0, 0, 735, 798}, QColor(230, 230, 230));
     rows.push_back(offOrigin);
 
+    UnusualPageRow turned {
+        "turned a quarter, its media box off the origin", {}, {}, {-300, 100}, {300, 200}};
+    turned.page.mediaBox = QRectF(39, 39, 612, 792);
+    turned.page.cropBox = QRectF(0, 0, 735, 870);
+    turned.page.rotate = 90;
+    turned.page.content = pdftest::filledRect({0, 0, 735, 870}, QColor(230, 230, 230));
+    rows.push_back(turned);
+
     UnusualPageRow empty {"an empty media box", {}, {}, {-400, 1500}, {400, 1700}};
     empty.page.mediaBox = QRectF(0, 0, 0, 0);
     empty.page.content = greyLetter + pdftest::textAt(72, 80, 14, "Printed near the bottom");
