@@ -671,7 +671,8 @@ bool hasShownAnnotations(DocumentHandle document, int index, bool *shown)
     return read;
 }
 
-bool addStamp(DocumentHandle document, int index, const QRectF &rect, const Drawing &drawing)
+bool addStamp(DocumentHandle document, int index, const QRectF &rect, const Drawing &drawing,
+              StampUse use)
 {
     if (!document)
         return false;
@@ -679,6 +680,7 @@ bool addStamp(DocumentHandle document, int index, const QRectF &rect, const Draw
     const char *operators = drawing.operators.constData();
     const std::size_t size = std::size_t(drawing.operators.size());
     const fz_rect box = toRect(rect);
+    const bool inkOfThePage = use == StampUse::PageInk;
     return pdfengine::guarded([&](fz_context *ctx) {
         pdf_obj *page = pdf_lookup_page_obj(ctx, document, index);
         pdf_obj *form = addForm(ctx, document, box, operators, size, prepared.states.data(),
@@ -688,6 +690,9 @@ bool addStamp(DocumentHandle document, int index, const QRectF &rect, const Draw
         {
             pdf_obj *annotation = addAnnotation(ctx, document, page, PDF_NAME(Stamp), box);
             setAppearance(ctx, annotation, form);
+            if (inkOfThePage)
+                pdf_dict_put_int(ctx, annotation, PDF_NAME(F),
+                                 PDF_ANNOT_IS_PRINT | PDF_ANNOT_IS_READ_ONLY | PDF_ANNOT_IS_LOCKED);
         }
         fz_always(ctx)
         {

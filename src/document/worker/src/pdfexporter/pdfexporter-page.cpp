@@ -283,7 +283,9 @@ bool PdfExporter::addPageContent(int index)
         if (!PdfInternal::addHighlight(target, index, m_mediaBox, highlight.color, highlight.quads))
             return false;
     }
-    return !onTop || PdfInternal::addStamp(target, index, m_mediaBox, m_drawing);
+    return !onTop
+        || PdfInternal::addStamp(target, index, m_mediaBox, m_drawing,
+                                 PdfInternal::StampUse::PageInk);
 }
 
 void PdfExporter::resetPage()

@@ -26,6 +26,8 @@ struct UnusualPageRow
     bool typed = true;
     // Of the page's pixels, what the ink and the typed text may change.
     double changed = 0.05;
+    // The exported page's annotations, when the row has one.
+    QStringList annotationsAfter;
 };
 
 // A page drawn by the window's renderer, one page pixel a pixel.
@@ -120,12 +122,15 @@ std::vector<UnusualPageRow> unusualPageRows()
     stamp.page.mediaBox = QRectF(0, 0, 612, 792);
     stamp.annotation = "<< /Type /Annot /Subtype /Stamp /Rect [0 0 612 792] /F 4 "
                        "/AP << /N %1 >> >>";
+    // The ink comes after the page's own annotations, and takes no clicks from them.
+    stamp.annotationsAfter = {"Stamp+AP", "Stamp+AP+ReadOnly"};
     rows.push_back(stamp);
 
     UnusualPageRow field {"a ticked check box", {}, {}, {-300, 500}, {300, 700}};
     field.page.mediaBox = QRectF(0, 0, 612, 792);
     field.annotation = "<< /Type /Annot /Subtype /Widget /FT /Btn /T (tick) /V /Yes /AS /Yes "
                        "/Rect [100 500 520 700] /F 4 /AP << /N << /Yes %1 /Off %1 >> >> >>";
+    field.annotationsAfter = {"Widget", "Stamp+AP+ReadOnly"};
     rows.push_back(field);
     return rows;
 }
@@ -156,6 +161,11 @@ TEST(PdfExportUnusualPages, KeepsThePageAndPutsTheInkWhereItWasDrawnOnTop)
                                                         Line::Black, row.width)});
         ASSERT_TRUE(run.run());
 
+        if (!row.annotationsAfter.isEmpty()) {
+            const exporttest::WrittenPdf written = exporttest::readWrittenPdf(run.output());
+            ASSERT_EQ(written.pages.size(), 1u);
+            EXPECT_EQ(written.pages[0].annotations, row.annotationsAfter);
+        }
         QSizeF sourceSize;
         QSizeF exportedSize;
         const QImage source = unusualShownPage(
