@@ -143,6 +143,8 @@ int PdfBuilder::addPage(const PageContent &page)
         dictionary += " /CropBox " + box(*page.cropBox);
     if (page.rotate != 0)
         dictionary += " /Rotate " + QByteArray::number(page.rotate);
+    if (!page.entries.isEmpty())
+        dictionary += ' ' + page.entries;
     dictionary += " /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont "
                   "/Helvetica /Encoding /WinAnsiEncoding >> >>";
     if (!page.xobjects.isEmpty())

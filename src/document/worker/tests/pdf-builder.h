@@ -29,6 +29,8 @@ struct PageContent
     QByteArray xobjects;
     // Object numbers of the page's annotations.
     QList<int> annotations;
+    // More entries of the page dictionary, written as they are ("/UserUnit 3").
+    QByteArray entries;
 };
 
 // "N 0 R".

@@ -380,6 +380,40 @@ fz_device *newBoundedDevice(fz_context *ctx, fz_device *target, pdfengine::PageR
     return &newFilterDevice(ctx, target, nullptr, nullptr, run.cookie(), run.calls())->super;
 }
 
+namespace {
+
+// Inside the engine: the page's annotations and form fields drawn in the order the page
+// lists them, as other readers draw them. The engine keeps the two in lists of their own
+// and would draw every field over every other annotation, so a drawing added over a form
+// as the last annotation would go under its fields.
+void runAnnotationsInOrder(fz_context *ctx, pdf_page *page, fz_device *device, fz_matrix ctm,
+                           fz_cookie *cookie)
+{
+    pdf_annot *annotation = pdf_first_annot(ctx, page);
+    pdf_annot *field = pdf_first_widget(ctx, page);
+    pdf_obj *listed = pdf_dict_get(ctx, page->obj, PDF_NAME(Annots));
+    const int count = pdf_array_len(ctx, listed);
+    for (int i = 0; i < count && (annotation || field); ++i) {
+        if (cookie && cookie->abort)
+            return;
+        pdf_obj *entry = pdf_resolve_indirect(ctx, pdf_array_get(ctx, listed, i));
+        if (annotation && pdf_resolve_indirect(ctx, pdf_annot_obj(ctx, annotation)) == entry) {
+            pdf_run_annot(ctx, annotation, device, ctm, cookie);
+            annotation = pdf_next_annot(ctx, annotation);
+        } else if (field && pdf_resolve_indirect(ctx, pdf_annot_obj(ctx, field)) == entry) {
+            pdf_run_annot(ctx, field, device, ctm, cookie);
+            field = pdf_next_widget(ctx, field);
+        }
+    }
+    // Whatever the list did not lead to, in the engine's order.
+    for (; annotation && !(cookie && cookie->abort); annotation = pdf_next_annot(ctx, annotation))
+        pdf_run_annot(ctx, annotation, device, ctm, cookie);
+    for (; field && !(cookie && cookie->abort); field = pdf_next_widget(ctx, field))
+        pdf_run_annot(ctx, field, device, ctm, cookie);
+}
+
+} // namespace
+
 bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const DrawFilter *options,
               const std::atomic<bool> *interrupt, QList<QRectF> *leftOut)
 {
@@ -418,8 +452,7 @@ bool drawPage(PageHandle page, QImage &target, const QTransform &ctm, const Draw
             // The annotations and form fields are no objects of the content: they pass whole.
             content->darken = nullptr;
             content->onlyTexts = nullptr;
-            pdf_run_page_annots(ctx, page, &content->super, matrix, cookie);
-            pdf_run_page_widgets(ctx, page, &content->super, matrix, cookie);
+            runAnnotationsInOrder(ctx, page, &content->super, matrix, cookie);
             fz_close_device(ctx, &content->super);
             fz_close_device(ctx, draw);
         }

@@ -3,6 +3,7 @@
 #include "mupdf/mupdf-engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace PdfInternal {
 namespace {
@@ -87,6 +88,8 @@ PageBoxes pageBoxes(PageHandle page)
     fz_rect media {};
     fz_rect crop {};
     fz_rect bounds {};
+    fz_rect shown {};
+    fz_matrix ctm = fz_identity;
     int rotate = 0;
     bool hasMedia = false;
     bool hasCrop = false;
@@ -95,6 +98,7 @@ PageBoxes pageBoxes(PageHandle page)
         hasMedia = readBox(ctx, page->obj, PDF_NAME(MediaBox), &media);
         hasCrop = readBox(ctx, page->obj, PDF_NAME(CropBox), &crop);
         bounds = pdf_bound_page(ctx, page);
+        pdf_page_transform(ctx, page, &shown, &ctm);
     });
     PageBoxes boxes;
     boxes.rotation = quarterTurns(rotate);
@@ -104,6 +108,10 @@ PageBoxes pageBoxes(PageHandle page)
     boxes.cropBox = boxRect(crop);
     boxes.width = bounds.x1 - bounds.x0;
     boxes.height = bounds.y1 - bounds.y0;
+    boxes.shownBox = boxRect(shown);
+    // The engine scales user space by the unit and turns it by quarter turns only.
+    const double unit = std::sqrt(std::abs(double(ctm.a) * ctm.d - double(ctm.b) * ctm.c));
+    boxes.userUnit = unit > 0 ? unit : 1;
     return boxes;
 }
 

@@ -1,6 +1,7 @@
 #include "mupdf/pdfinternal-write.h"
 
 #include "mupdf/mupdf-engine.h"
+#include "mupdf/pagerun-budget.h"
 #include "mupdf/pdfinternal.h"
 
 #include <cstdio>
@@ -153,11 +154,9 @@ pdf_obj *addForm(fz_context *ctx, pdf_document *document, fz_rect bbox, const ch
     return form;
 }
 
-// Inside the engine: a stream object holding text.
-pdf_obj *addTextStream(fz_context *ctx, pdf_document *document, const char *text)
+// Inside the engine: a stream object holding the buffer, which it drops.
+pdf_obj *addBufferStream(fz_context *ctx, pdf_document *document, fz_buffer *buffer)
 {
-    fz_buffer *buffer = fz_new_buffer_from_copied_data(
-        ctx, reinterpret_cast<const unsigned char *>(text), std::strlen(text));
     pdf_obj *stream = nullptr;
     fz_var(stream);
     fz_try(ctx)
@@ -173,6 +172,173 @@ pdf_obj *addTextStream(fz_context *ctx, pdf_document *document, const char *text
         fz_rethrow(ctx);
     }
     return stream;
+}
+
+// Inside the engine: a stream object holding text.
+pdf_obj *addTextStream(fz_context *ctx, pdf_document *document, const char *text)
+{
+    return addBufferStream(
+        ctx, document,
+        fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char *>(text),
+                                       std::strlen(text)));
+}
+
+// Counts the graphics states a content stream saves and leaves open. The engine ignores a
+// restore with nothing saved, and after the last operator restores what is still open; the
+// marker operator appended to the stream tells the count before that from the count after.
+struct StateCounter
+{
+    pdf_processor super;
+    int depth;
+    int openAtEnd;
+    int ended;
+};
+
+void countSave(fz_context *, pdf_processor *proc)
+{
+    ++reinterpret_cast<StateCounter *>(proc)->depth;
+}
+
+void countRestore(fz_context *, pdf_processor *proc)
+{
+    auto *counter = reinterpret_cast<StateCounter *>(proc);
+    if (counter->depth > 0)
+        --counter->depth;
+}
+
+constexpr char EndOfPageMarker[] = "QzEndOfPage";
+
+void countMarker(fz_context *, pdf_processor *proc, const char *tag)
+{
+    auto *counter = reinterpret_cast<StateCounter *>(proc);
+    if (!counter->ended && tag && std::strcmp(tag, EndOfPageMarker) == 0) {
+        counter->openAtEnd = counter->depth;
+        counter->ended = 1;
+    }
+}
+
+void countEnd(fz_context *, pdf_processor *proc)
+{
+    // A stream that swallowed the marker (an unclosed string or inline image at its end)
+    // leaves what the last count says.
+    auto *counter = reinterpret_cast<StateCounter *>(proc);
+    if (!counter->ended) {
+        counter->openAtEnd = counter->depth;
+        counter->ended = 1;
+    }
+}
+
+// Inside the engine: the page's content streams, one after the other as they are drawn.
+fz_buffer *pageContents(fz_context *ctx, pdf_obj *page)
+{
+    fz_buffer *operators = fz_new_buffer(ctx, 1024);
+    fz_buffer *part = nullptr;
+    fz_var(part);
+    fz_try(ctx)
+    {
+        pdf_obj *contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+        const int parts = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1;
+        for (int i = 0; i < parts; ++i) {
+            pdf_obj *stream
+                = pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents;
+            if (!pdf_is_stream(ctx, stream))
+                continue;
+            part = pdf_load_stream(ctx, stream);
+            fz_append_buffer(ctx, operators, part);
+            fz_append_byte(ctx, operators, '\n');
+            fz_drop_buffer(ctx, part);
+            part = nullptr;
+        }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_buffer(ctx, part);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, operators);
+        fz_rethrow(ctx);
+    }
+    return operators;
+}
+
+// Inside the engine: how many graphics states the page's own content leaves saved, which
+// would otherwise hold whatever is drawn after it (a page that scales itself by a tenth and
+// never restores draws the rest at a tenth). The content is run within the run's bounds; a
+// stream the engine cannot read to its end, or that runs past them, is counted as far as it
+// was read.
+int unclosedStates(fz_context *ctx, pdf_document *document, pdf_obj *page, fz_cookie *cookie)
+{
+    pdf_obj *contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+    if (!contents)
+        return 0;
+    pdf_obj *marker = nullptr;
+    pdf_obj *parts = nullptr;
+    StateCounter *counter = nullptr;
+    int open = 0;
+    fz_var(marker);
+    fz_var(parts);
+    fz_var(counter);
+    fz_var(open);
+    fz_try(ctx)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "\n/%s MP\n", EndOfPageMarker);
+        marker = addTextStream(ctx, document, text);
+        parts = pdf_new_array(ctx, document, 4);
+        if (pdf_is_array(ctx, contents)) {
+            const int count = pdf_array_len(ctx, contents);
+            for (int i = 0; i < count; ++i)
+                pdf_array_push(ctx, parts, pdf_array_get(ctx, contents, i));
+        } else {
+            pdf_array_push(ctx, parts, contents);
+        }
+        pdf_array_push(ctx, parts, marker);
+        counter = static_cast<StateCounter *>(pdf_new_processor(ctx, sizeof(StateCounter)));
+        counter->super.op_q = countSave;
+        counter->super.op_Q = countRestore;
+        counter->super.op_MP = countMarker;
+        counter->super.op_END = countEnd;
+        pdf_obj *resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+        pdf_process_contents(ctx, &counter->super, document, resources, parts, cookie);
+        pdf_close_processor(ctx, &counter->super);
+    }
+    fz_always(ctx)
+    {
+        if (counter)
+            open = counter->ended ? counter->openAtEnd : counter->depth;
+        pdf_drop_processor(ctx, counter ? &counter->super : nullptr);
+        pdf_drop_obj(ctx, parts);
+        if (marker)
+            pdf_delete_object(ctx, document, pdf_to_num(ctx, marker));
+        pdf_drop_obj(ctx, marker);
+    }
+    fz_catch(ctx)
+    {
+        const int error = fz_caught(ctx);
+        if (error == FZ_ERROR_MEMORY || error == FZ_ERROR_TRYLATER)
+            fz_rethrow(ctx);
+    }
+    return open;
+}
+
+// Inside the engine: a stream object restoring the states the page's content left saved
+// and the one saved before it, then drawing the form.
+pdf_obj *addClosingStream(fz_context *ctx, pdf_document *document, int unclosed, const char *form)
+{
+    fz_buffer *buffer = fz_new_buffer(ctx, 64);
+    fz_try(ctx)
+    {
+        for (int i = 0; i <= unclosed; ++i)
+            fz_append_string(ctx, buffer, "Q\n");
+        fz_append_printf(ctx, buffer, "q /%s Do Q\n", form);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_buffer(ctx, buffer);
+        fz_rethrow(ctx);
+    }
+    return addBufferStream(ctx, document, buffer);
 }
 
 // Inside the engine: the page's annotation list, made when missing.
@@ -211,7 +377,8 @@ void setAppearance(fz_context *ctx, pdf_obj *annotation, pdf_obj *form)
 
 // Inside the engine: the form is drawn after the page's own content, under a name of its
 // own in a copy of the page's resources.
-void drawFormOverPage(fz_context *ctx, pdf_document *document, pdf_obj *page, pdf_obj *form)
+void drawFormOverPage(fz_context *ctx, pdf_document *document, pdf_obj *page, pdf_obj *form,
+                      fz_cookie *cookie)
 {
     pdf_obj *resources = nullptr;
     pdf_obj *table = nullptr;
@@ -237,9 +404,9 @@ void drawFormOverPage(fz_context *ctx, pdf_document *document, pdf_obj *page, pd
         pdf_dict_put(ctx, page, PDF_NAME(Resources), resources);
 
         // The page's own streams run inside q .. Q, so that whatever state they leave
-        // (a transform, a clip, a colour) does not reach the drawing.
-        char tail[64];
-        std::snprintf(tail, sizeof tail, "Q\nq /%s Do Q\n", name);
+        // (a transform, a clip, a colour) does not reach the drawing; states they save and
+        // never restore are restored first.
+        const int unclosed = unclosedStates(ctx, document, page, cookie);
         pdf_obj *old = pdf_dict_get(ctx, page, PDF_NAME(Contents));
         contents = pdf_new_array(ctx, document, 3);
         pdf_array_push_drop(ctx, contents, addTextStream(ctx, document, "q\n"));
@@ -250,7 +417,7 @@ void drawFormOverPage(fz_context *ctx, pdf_document *document, pdf_obj *page, pd
         } else if (old) {
             pdf_array_push(ctx, contents, old);
         }
-        pdf_array_push_drop(ctx, contents, addTextStream(ctx, document, tail));
+        pdf_array_push_drop(ctx, contents, addClosingStream(ctx, document, unclosed, name));
         pdf_dict_put(ctx, page, PDF_NAME(Contents), contents);
     }
     fz_always(ctx)
@@ -411,6 +578,9 @@ bool addDrawing(DocumentHandle document, int index, const Drawing &drawing)
     const PreparedDrawing prepared = prepareDrawing(drawing);
     const char *operators = drawing.operators.constData();
     const std::size_t size = std::size_t(drawing.operators.size());
+    // The page's content is read to count what it leaves saved, within a run's bounds.
+    pdfengine::PageRun run;
+    fz_cookie *cookie = run.cookie();
     return pdfengine::guarded([&](fz_context *ctx) {
         pdf_obj *page = pdf_lookup_page_obj(ctx, document, index);
         // The drawing may reach past the page's boxes until they are grown; the form
@@ -421,7 +591,7 @@ bool addDrawing(DocumentHandle document, int index, const Drawing &drawing)
                                 int(prepared.images.size()));
         fz_try(ctx)
         {
-            drawFormOverPage(ctx, document, page, form);
+            drawFormOverPage(ctx, document, page, form, cookie);
         }
         fz_always(ctx)
         {
@@ -442,6 +612,8 @@ bool addPageOver(DocumentHandle document, int index, DocumentHandle source, int 
     const fz_matrix matrix
         = fz_make_matrix(float(placement.m11()), float(placement.m12()), float(placement.m21()),
                          float(placement.m22()), float(placement.dx()), float(placement.dy()));
+    pdfengine::PageRun run;
+    fz_cookie *cookie = run.cookie();
     return pdfengine::guarded([&](fz_context *ctx) {
         if (sourcePage < 0 || sourcePage >= pdf_count_pages(ctx, source))
             fz_throw(ctx, FZ_ERROR_GENERIC, "no such source page");
@@ -451,40 +623,24 @@ bool addPageOver(DocumentHandle document, int index, DocumentHandle source, int 
         if (fz_is_empty_rect(bbox))
             bbox = fz_make_rect(-1.0e6f, -1.0e6f, 1.0e6f, 1.0e6f);
         fz_buffer *operators = nullptr;
-        fz_buffer *part = nullptr;
         pdf_obj *resources = nullptr;
         pdf_obj *form = nullptr;
         fz_var(operators);
-        fz_var(part);
         fz_var(resources);
         fz_var(form);
         fz_try(ctx)
         {
-            operators = fz_new_buffer(ctx, 1024);
-            pdf_obj *contents = pdf_dict_get(ctx, from, PDF_NAME(Contents));
-            const int parts = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1;
-            for (int i = 0; i < parts; ++i) {
-                pdf_obj *stream
-                    = pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents;
-                if (!pdf_is_stream(ctx, stream))
-                    continue;
-                part = pdf_load_stream(ctx, stream);
-                fz_append_buffer(ctx, operators, part);
-                fz_append_byte(ctx, operators, '\n');
-                fz_drop_buffer(ctx, part);
-                part = nullptr;
-            }
+            operators = pageContents(ctx, from);
             pdf_obj *own = pdf_dict_get_inheritable(ctx, from, PDF_NAME(Resources));
             resources = pdf_is_dict(ctx, own) ? pdf_graft_object(ctx, document, own)
                                               : pdf_new_dict(ctx, document, 0);
             form = pdf_new_xobject(ctx, document, bbox, matrix, resources, operators);
-            drawFormOverPage(ctx, document, target, form);
+            drawFormOverPage(ctx, document, target, form, cookie);
         }
         fz_always(ctx)
         {
             pdf_drop_obj(ctx, form);
             pdf_drop_obj(ctx, resources);
-            fz_drop_buffer(ctx, part);
             fz_drop_buffer(ctx, operators);
         }
         fz_catch(ctx)
@@ -494,7 +650,29 @@ bool addPageOver(DocumentHandle document, int index, DocumentHandle source, int 
     });
 }
 
-bool addStamp(DocumentHandle document, int index, const QRectF &rect, const Drawing &drawing)
+bool hasShownAnnotations(DocumentHandle document, int index, bool *shown)
+{
+    *shown = false;
+    if (!document)
+        return false;
+    bool found = false;
+    const bool read = pdfengine::guarded([&](fz_context *ctx) {
+        pdf_obj *page = pdf_lookup_page_obj(ctx, document, index);
+        pdf_obj *annotations = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        const int count = pdf_array_len(ctx, annotations);
+        for (int i = 0; i < count && !found; ++i) {
+            pdf_obj *subtype
+                = pdf_dict_get(ctx, pdf_array_get(ctx, annotations, i), PDF_NAME(Subtype));
+            found = pdf_is_name(ctx, subtype) && !pdf_name_eq(ctx, subtype, PDF_NAME(Link))
+                && !pdf_name_eq(ctx, subtype, PDF_NAME(Popup));
+        }
+    });
+    *shown = found;
+    return read;
+}
+
+bool addStamp(DocumentHandle document, int index, const QRectF &rect, const Drawing &drawing,
+              StampUse use)
 {
     if (!document)
         return false;
@@ -502,6 +680,7 @@ bool addStamp(DocumentHandle document, int index, const QRectF &rect, const Draw
     const char *operators = drawing.operators.constData();
     const std::size_t size = std::size_t(drawing.operators.size());
     const fz_rect box = toRect(rect);
+    const bool inkOfThePage = use == StampUse::PageInk;
     return pdfengine::guarded([&](fz_context *ctx) {
         pdf_obj *page = pdf_lookup_page_obj(ctx, document, index);
         pdf_obj *form = addForm(ctx, document, box, operators, size, prepared.states.data(),
@@ -511,6 +690,9 @@ bool addStamp(DocumentHandle document, int index, const QRectF &rect, const Draw
         {
             pdf_obj *annotation = addAnnotation(ctx, document, page, PDF_NAME(Stamp), box);
             setAppearance(ctx, annotation, form);
+            if (inkOfThePage)
+                pdf_dict_put_int(ctx, annotation, PDF_NAME(F),
+                                 PDF_ANNOT_IS_PRINT | PDF_ANNOT_IS_READ_ONLY | PDF_ANNOT_IS_LOCKED);
         }
         fz_always(ctx)
         {

@@ -81,8 +81,19 @@ bool addDrawing(DocumentHandle document, int index, const Drawing &drawing);
 // into the page's through placement.
 bool addPageOver(DocumentHandle document, int index, DocumentHandle source, int sourcePage,
                  const QTransform &placement);
-// A stamp annotation over rect that shows the drawing.
-bool addStamp(DocumentHandle document, int index, const QRectF &rect, const Drawing &drawing);
+// Whether the page has annotations that draw over its content (any but links and pop-ups).
+// False when the page cannot be read.
+bool hasShownAnnotations(DocumentHandle document, int index, bool *shown);
+enum class StampUse {
+    // A mark a reader may select, move or delete, as the user's other comments.
+    Comment,
+    // Part of the page as it was drawn: it takes no clicks, so that what lies under it (a
+    // form's fields) is still reached, and it is not moved or deleted by accident.
+    PageInk,
+};
+// A stamp annotation over rect that shows the drawing, after the page's other annotations.
+bool addStamp(DocumentHandle document, int index, const QRectF &rect, const Drawing &drawing,
+              StampUse use = StampUse::Comment);
 // A highlight annotation over rect marking the quadrilaterals, each given by its corners
 // top left, top right, bottom left, bottom right.
 bool addHighlight(DocumentHandle document, int index, const QRectF &rect, const QColor &color,

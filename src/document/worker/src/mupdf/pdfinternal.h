@@ -83,6 +83,11 @@ struct PageBoxes
     // The displayed width and height in points, used where the media box is missing.
     double width = 0;
     double height = 0;
+    // The box the engine shows, in user space: the media box cut to the crop box, a letter
+    // page for a missing or empty media box, a unit square for nothing left; and the size
+    // of a user space unit in points (/UserUnit). Where the page is drawn from.
+    QRectF shownBox;
+    double userUnit = 1;
 };
 
 // Maps page space (PDF points, origin bottom left, y up) to device space for those boxes.

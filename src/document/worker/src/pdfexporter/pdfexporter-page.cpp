@@ -235,38 +235,45 @@ bool PdfExporter::placePage(Page *, int index, Scene &scene, bool note, const QR
 
     const QRectF itemsRect = scene.calculateBoundingRect(Scene::Items);
     QRectF mediaBox = pdfexport::effectiveMediaBox(boxes);
-    QRectF cropBox = pdfexport::effectiveCropBox(boxes);
     LOG_DEBUG(lcExportPdf,
               " -> pdfSize=[{}, {}], rotation={}, scene=[{}], sceneOnPage=[{}], pageType={}",
               boxes.width, boxes.height, boxes.rotation, scene.boundingRect().width(),
               itemsRect.width(), static_cast<int>(type));
     bool moved = false;
     const QRectF mappedItems = itemsRect.isNull() ? QRectF() : renderMatrix.mapRect(itemsRect);
-    cropBox = pdfexport::grownCropBox(cropBox, mappedItems,
-                                      renderMatrix.mapRect(scene.boundingRect()), &moved);
+    // Grown from what the page shows: a crop box reaching past the media box shows only the
+    // media box, and a media box off the crop box's origin shows only where they meet.
+    QRectF shownBox = pdfexport::grownCropBox(boxes.shownBox, mappedItems,
+                                              renderMatrix.mapRect(scene.boundingRect()), &moved);
     if (moved && type == pdfexport::PageType::NativePdf) {
-        mediaBox = mediaBox.united(cropBox);
+        mediaBox = mediaBox.united(shownBox);
         LOG_DEBUG(lcExportPdf, " -> expanding page: horizontal={}->{}, vertical={}->{}",
-                  cropBox.left(), cropBox.right(), cropBox.top(), cropBox.bottom());
-        ok = PdfInternal::setPageBoxes(target, index, &mediaBox, &cropBox);
+                  shownBox.left(), shownBox.right(), shownBox.top(), shownBox.bottom());
+        ok = PdfInternal::setPageBoxes(target, index, &mediaBox, &shownBox);
     } else {
-        cropBox = pdfexport::effectiveCropBox(boxes);
-        if (!boxes.hasMediaBox) {
+        shownBox = boxes.shownBox;
+        if (!pdfexport::hasUsableMediaBox(boxes)) {
             LOG_DEBUG(lcExportPdf, " -> no media box, setting our own");
             ok = PdfInternal::setPageBoxes(target, index, &mediaBox,
-                                           boxes.hasCropBox ? nullptr : &cropBox);
+                                           boxes.hasCropBox ? nullptr : &shownBox);
         }
     }
     m_mediaBox = mediaBox;
     // Strokes are traced within what the page shows.
-    SceneVectorizer::pageRect = renderMatrix.inverted().mapRect(cropBox);
+    SceneVectorizer::pageRect = renderMatrix.inverted().mapRect(shownBox);
     return ok;
 }
 
 bool PdfExporter::addPageContent(int index)
 {
     PdfInternal::DocumentHandle target = targetDocument->document;
-    if (!PdfInternal::addDrawing(target, index, m_drawing))
+    // Annotations are drawn over the page's content: over a page that has some (a stamp,
+    // a form's fields), the drawing is an annotation of its own after them, so that it stays
+    // on top as the window shows it, and the fields stay fields.
+    bool onTop = false;
+    if (!m_drawing.isEmpty() && !PdfInternal::hasShownAnnotations(target, index, &onTop))
+        return false;
+    if (!onTop && !PdfInternal::addDrawing(target, index, m_drawing))
         return false;
     for (const PdfInternal::Drawing &stamp : std::as_const(m_stamps)) {
         if (!PdfInternal::addStamp(target, index, m_mediaBox, stamp))
@@ -276,7 +283,9 @@ bool PdfExporter::addPageContent(int index)
         if (!PdfInternal::addHighlight(target, index, m_mediaBox, highlight.color, highlight.quads))
             return false;
     }
-    return true;
+    return !onTop
+        || PdfInternal::addStamp(target, index, m_mediaBox, m_drawing,
+                                 PdfInternal::StampUse::PageInk);
 }
 
 void PdfExporter::resetPage()

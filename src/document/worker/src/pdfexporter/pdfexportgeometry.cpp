@@ -11,28 +11,30 @@ constexpr double HalfWidthFactor = 0.6343612334801763;
 
 QRectF effectiveMediaBox(const PdfInternal::PageBoxes &boxes)
 {
-    if (boxes.hasMediaBox)
-        return boxes.mediaBox;
-    const bool upright = boxes.rotation == 0 || boxes.rotation == 2;
-    return QRectF(0, 0, upright ? boxes.width : boxes.height, upright ? boxes.height : boxes.width);
+    // A missing or empty media box is shown as the engine's default page, cut to the crop
+    // box: as the media box, that keeps the page as it is shown.
+    return hasUsableMediaBox(boxes) ? boxes.mediaBox : boxes.shownBox;
 }
 
-QRectF effectiveCropBox(const PdfInternal::PageBoxes &boxes)
+bool hasUsableMediaBox(const PdfInternal::PageBoxes &boxes)
 {
-    return boxes.hasCropBox ? boxes.cropBox : effectiveMediaBox(boxes);
+    return boxes.hasMediaBox && !boxes.mediaBox.isEmpty();
 }
 
 QTransform renderMatrix(const PdfInternal::PageBoxes &boxes, PageType type,
                         const QRectF &sceneOnPage)
 {
-    const QRectF crop = effectiveCropBox(boxes);
+    // The page is drawn from the box the engine shows, whatever the media and crop boxes
+    // say on their own, so the ink lands where the window shows it.
+    const QRectF &shown = boxes.shownBox;
     // Boxes hold y upwards: QRectF's top is the PDF bottom.
-    const double left = crop.left();
-    const double bottom = crop.top();
-    const double right = crop.right();
-    const double top = crop.bottom();
+    const double left = shown.left();
+    const double bottom = shown.top();
+    const double right = shown.right();
+    const double top = shown.bottom();
+    // The displayed width is in points; user space counts in units of /UserUnit points.
     const double dx = type == PageType::Note ? -sceneOnPage.x() : boxes.width / HalfWidthFactor;
-    const double k = PointsPerSceneUnit;
+    const double k = PointsPerSceneUnit / boxes.userUnit;
     // X = (x + dx) k and Y = y k, placed by the quarter turns the page is shown with.
     switch (boxes.rotation) {
     case 0:

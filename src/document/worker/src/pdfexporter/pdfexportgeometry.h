@@ -17,13 +17,15 @@ enum class PageType {
     Note = 1,
 };
 
-// Crop box (left, bottom, width, height) in points: the page's own, else its media box,
-// else the displayed size at the origin.
-QRectF effectiveCropBox(const PdfInternal::PageBoxes &boxes);
+// Media box (left, bottom, width, height) in points: the page's own, else the box it is
+// shown with.
 QRectF effectiveMediaBox(const PdfInternal::PageBoxes &boxes);
+// Whether the page names a media box with room on it; an empty one is shown as none.
+bool hasUsableMediaBox(const PdfInternal::PageBoxes &boxes);
 
 // Scene x = 0 is the horizontal middle of a source page; a note page starts at the left of
-// sceneOnPage. Scene y = 0 is the top of the crop box, as the page is displayed.
+// sceneOnPage. Scene y = 0 is the top of the shown box, as the page is displayed; a scene
+// unit is 72/227 points, whatever size /UserUnit gives user space.
 QTransform renderMatrix(const PdfInternal::PageBoxes &boxes, PageType type,
                         const QRectF &sceneOnPage);
 

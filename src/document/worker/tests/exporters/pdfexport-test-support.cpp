@@ -40,9 +40,12 @@ WrittenPdf readWrittenPdf(const QString &path, const QString &password)
                 const bool appearance = pdf_is_stream(ctx, pdf_dict_getp(ctx, annotation, "AP/N"));
                 const bool quads
                     = pdf_is_array(ctx, pdf_dict_get(ctx, annotation, PDF_NAME(QuadPoints)));
-                std::snprintf(names[named++], sizeof names[0], "%s%s%s",
+                const bool readOnly
+                    = pdf_dict_get_int(ctx, annotation, PDF_NAME(F)) & PDF_ANNOT_IS_READ_ONLY;
+                std::snprintf(names[named++], sizeof names[0], "%s%s%s%s",
                               pdf_to_name(ctx, pdf_dict_get(ctx, annotation, PDF_NAME(Subtype))),
-                              appearance ? "+AP" : "", quads ? "+Quads" : "");
+                              appearance ? "+AP" : "", quads ? "+Quads" : "",
+                              readOnly ? "+ReadOnly" : "");
             }
         });
         for (int a = 0; a < named; ++a)

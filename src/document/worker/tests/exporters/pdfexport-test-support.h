@@ -56,6 +56,8 @@ struct PdfExportRun
 struct WrittenPage
 {
     PdfInternal::PageBoxes boxes;
+    // Subtype, "+AP" with a normal appearance stream, "+Quads" with quadrilaterals,
+    // "+ReadOnly" when it takes no clicks.
     QStringList annotations;
 };
 

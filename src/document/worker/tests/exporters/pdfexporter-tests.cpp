@@ -145,6 +145,7 @@ TEST(PdfExporterGeometry, MapsScenePointsThroughEveryRotation)
         boxes.mediaBox = QRectF(0, 0, 400, 500);
         boxes.hasCropBox = true;
         boxes.cropBox = QRectF(10, 20, 300, 400);
+        boxes.shownBox = boxes.cropBox;
         const bool upright = row.rotation % 2 == 0;
         boxes.width = upright ? 300 : 400;
         boxes.height = upright ? 400 : 300;

@@ -1,7 +1,8 @@
 // A person's roads with PDFs from elsewhere, on the program that tools/run started: words
 // typed and strokes drawn on a page are in the page's PDF export with every word of the file,
-// and a file locked by a password opens with the right one, asks again after a wrong one and
-// stays as it was.
+// a stroke on a page of odd boxes under a stamp is exported where it was drawn, on top, and a
+// file locked by a password opens with the right one, asks again after a wrong one and stays
+// as it was.
 
 #include "road-page-steps.h"
 #include "road-pdf.h"
@@ -42,6 +43,19 @@ QString firstPdfIn(const QString &folder)
     const QStringList pdfs = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     return pdfs.isEmpty() ? folder + QStringLiteral("/(no PDF)")
                           : QDir(folder).filePath(pdfs.first());
+}
+
+// Hands the file to the program; the id of the entry its import made under that name, empty
+// (with a failure) when none came within a minute.
+QString importedEntryId(RoadSession &road, const QString &home, const QString &path,
+                        const QString &name)
+{
+    road.importByPath(path);
+    QString id;
+    if (!windowtest::waitFor([&] { return !(id = roadsteps::storedEntryId(home, name)).isEmpty(); },
+                             60000))
+        ADD_FAILURE() << "no entry " << name.toStdString() << "\n" << road.output();
+    return id;
 }
 
 // Real files of other producers, one of them cut to some of its pages by a common rewriting
@@ -132,6 +146,72 @@ TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
     }
 }
 
+// A form page as some producers write it: its media box off the origin inside a larger crop
+// box, a content that saves two graphics states and restores neither, the first scaling by a
+// tenth, and a pale stamp over the whole page. A stroke drawn on it is exported where the
+// window showed it, over the stamp, and the page keeps its size.
+TEST_F(RoadPdf, AStrokeOnAnOddlyBoxedStampedPageIsExportedWhereItWasDrawnOnTop)
+{
+    pdftest::PdfBuilder pdf;
+    const int appearance = pdf.addStream("<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] >>",
+                                         "1 1 0.7 rg 0 0 612 792 re f\n");
+    pdftest::PageContent page;
+    page.mediaBox = QRectF(39, 39, 612, 792);
+    page.cropBox = QRectF(0, 0, 735, 870);
+    page.content = "q 0.1 0 0 0.1 0 0 cm q 10 0 0 10 0 0 cm q 2 0 0 2 0 0 cm Q\n"
+        + pdftest::textAt(80, 780, 20, "Harbour permit");
+    page.annotations = {pdf.add("<< /Type /Annot /Subtype /Stamp /Rect [39 39 651 831] /F 4 "
+                                "/AP << /N "
+                                + pdftest::ref(appearance) + " >> >>")};
+    pdf.addPage(page);
+    const QString path = home.writeFile(QStringLiteral("Harbour permit.pdf"), pdf.build());
+
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    const QString name = QStringLiteral("Harbour permit");
+    const QString id = importedEntryId(road, home.path(), path, name);
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(road.open(kFirstCell, name));
+    ASSERT_TRUE(road.drawStroke()) << road.output();
+    ASSERT_TRUE(road.closeDocument()) << road.output();
+    const QStringList pages = pagesOnDisk(road.root(), id);
+    ASSERT_EQ(pages.size(), 1);
+    const QString pagePath = road.root() + QLatin1Char('/') + id + QLatin1Char('/') + pages.first()
+        + QStringLiteral(".qz");
+    QList<QRectF> strokes;
+    ASSERT_TRUE(windowtest::waitFor(
+        [&] { return (strokes = roadsteps::storedStrokeBounds(pagePath)).size() == 1; }, 30000))
+        << strokes.size() << " strokes\n"
+        << road.output();
+
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    const QString exported
+        = exportFirstCard(x, road, documents, kPdfFormatRow, QStringLiteral(".pdf"));
+    ASSERT_FALSE(exported.isEmpty());
+    const QString stem = home.filePath(QStringLiteral("exported-page"));
+    qztest::programOutput(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("227"),
+                           QStringLiteral("-singlefile"), exported, stem});
+    const QImage shown
+        = QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shown.isNull());
+    // The page the window showed: where the media box and the crop box meet.
+    const double unit = 227.0 / 72.0;
+    EXPECT_NEAR(shown.width(), 612 * unit, 2);
+    EXPECT_NEAR(shown.height(), 792 * unit, 2);
+    // Scene x = 0 is the page's middle, y = 0 its top.
+    const QRectF stroke = strokes.first();
+    const QRectF expected = stroke.translated(612 * unit / 2, 0);
+    const QRect ink = roadsteps::darkBox(shown, shown.rect());
+    EXPECT_LE(std::abs(ink.left() - expected.left()), 6) << ink.left() << " " << expected.left();
+    EXPECT_LE(std::abs(ink.right() + 1 - expected.right()), 6)
+        << ink.right() << " " << expected.right();
+    EXPECT_LE(std::abs(ink.center().y() - expected.center().y()), 6)
+        << ink.center().y() << " " << expected.center().y();
+    EXPECT_EQ(road.quit(), 0) << road.output();
+}
+
 // A file locked by a password the way common tools lock one (AES-256): a wrong password is
 // refused and asked again, the right one opens the file, and the library's copy is unchanged.
 // Written on and closed, it exports with the password it was opened with: the export keeps
@@ -145,12 +225,9 @@ TEST_F(RoadPdf, APasswordPdfOpensWithTheRightPasswordAndAsksAgainAfterAWrongOne)
     RoadSession road(x, home.path());
     ASSERT_TRUE(road.start());
     ASSERT_TRUE(road.pair());
-    road.importByPath(locked);
     const QString name = QStringLiteral("Locked tides");
-    QString id;
-    ASSERT_TRUE(windowtest::waitFor(
-        [&] { return !(id = roadsteps::storedEntryId(home.path(), name)).isEmpty(); }, 60000))
-        << road.output();
+    const QString id = importedEntryId(road, home.path(), locked, name);
+    ASSERT_FALSE(id.isEmpty());
     ASSERT_TRUE(waitForCard(road.window, kFirstCell));
     const QString stored = road.root() + QLatin1Char('/') + id + QStringLiteral(".pdf");
     ASSERT_TRUE(windowtest::waitFor([&] { return QFileInfo::exists(stored); }, 30000));
