@@ -27,10 +27,11 @@ namespace pefm::libs::epub {
 
 namespace {
 
-// A click with the pen leaves a stroke whose points lie within a scene unit of each other: a
-// faint dot, too small to say which text it was beside, and too small to be found and taken
-// away again, it would keep the book's text size as it is for good.
-constexpr float kClickMarkExtent = 1.0f;
+// A click with the pen leaves a faint dot, too small to say which text it was beside and to be
+// found and taken away again: it would keep the book's text size as it is for good. Its points
+// lie within the pen's tremor of a pixel or so, which the view's smallest scale (a quarter of
+// its usual one) makes about 2.5 scene units.
+constexpr float kClickMarkExtent = 4.0f;
 
 bool isClickMark(const SceneItem &item)
 {

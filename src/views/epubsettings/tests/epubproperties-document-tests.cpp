@@ -142,7 +142,7 @@ TEST_F(EpubPropertiesDocumentTest, AClicksMarkIsNoDrawingThatKeepsTheTextSize)
         });
         worker->completeJobs();
     };
-    const auto lineOf = [](std::initializer_list<QPointF> points) {
+    const auto lineOf = [](const std::vector<QPointF> &points) {
         Line line;
         line.setTool(Line::Ballpointv2);
         for (const QPointF &at : points) {
@@ -155,32 +155,25 @@ TEST_F(EpubPropertiesDocumentTest, AClicksMarkIsNoDrawingThatKeepsTheTextSize)
         }
         return line;
     };
+    // Each row's stroke joins those of the rows before it.
     struct Row
     {
         const char *name;
-        std::function<void(Scene &)> change;
+        std::vector<QPointF> stroke;
         bool drawings;
     };
     const std::vector<Row> rows {
-        {"nothing drawn", [](Scene &) {}, false},
-        {"a click's mark, its tremor a quarter unit",
-         [&](Scene &scene) {
-             EXPECT_EQ(scene.addLine(scene.layerIdAt(0),
-                                     lineOf({QPointF(100, 120), QPointF(100.25, 120)})),
-                       0);
-         },
-         false},
-        {"a short stroke",
-         [&](Scene &scene) {
-             EXPECT_EQ(
-                 scene.addLine(scene.layerIdAt(0), lineOf({QPointF(100, 140), QPointF(104, 141)})),
-                 0);
-         },
-         true},
+        {"nothing drawn", {}, false},
+        {"a click's mark, its tremor a quarter unit", {{100, 120}, {100.25, 120}}, false},
+        {"a click's mark at the view's smallest scale", {{200, 120}, {202.5, 120}}, false},
+        {"a short stroke", {{100, 140}, {110, 142}}, true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        onPage(row.change);
+        if (!row.stroke.empty())
+            onPage([&](Scene &scene) {
+                EXPECT_EQ(scene.addLine(scene.layerIdAt(0), lineOf(row.stroke)), 0);
+            });
         QSignalSpy answered(&properties, &EpubProperties::annotationStateChanged);
         properties.requestAnnotationState();
         ASSERT_TRUE(waitUntil([&] { return !answered.isEmpty(); }, 10000));
