@@ -50,7 +50,9 @@ QByteArray currentFolder()
 
 QByteArray absoluteCleanPath(const QByteArray &path, const QByteArray &folder)
 {
-    const QByteArray absolute = path.startsWith('/') ? path : folder + '/' + path;
+    // Without a folder a relative path stays relative: it names no file of the root.
+    const QByteArray absolute
+        = path.startsWith('/') || folder.isEmpty() ? path : folder + '/' + path;
     // Latin-1 maps each byte to one character and back: the cleaning, which looks at "/" and
     // "." alone, leaves the other bytes as they were.
     return QDir::cleanPath(QString::fromLatin1(absolute)).toLatin1();
