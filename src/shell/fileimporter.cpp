@@ -3,6 +3,7 @@
 #include "log-categories.h"
 #include "platformhelpers.h"
 
+#include "filesystem/native-path.h"
 #include "filesystem/private-files.h"
 #include "shared/log.h"
 
@@ -166,15 +167,32 @@ QString joinedHandOverText(const QStringList &paths)
     return text;
 }
 
+// A path as the hand-over holds it: as itself, or as its file URL where a QString would lose
+// bytes of its name that are not UTF-8. Paths are absolute, so a URL is told by its scheme.
+QString handOverEntry(const QByteArray &path)
+{
+    return nativepath::namedByString(path)
+        ? QFile::decodeName(path)
+        : QString::fromLatin1(nativepath::fileUrl(path).toEncoded());
+}
+
+QUrl handOverUrl(const QString &entry)
+{
+    if (entry.startsWith(QLatin1String("file:")))
+        return QUrl(entry, QUrl::StrictMode);
+    return QUrl::fromLocalFile(entry);
+}
+
 // Each path made absolute and followed by ";". The running program has a working folder of
 // its own: a relative path names the file meant only here.
-QString handOverText(const QStringList &paths)
+QString handOverText(const QList<QByteArray> &paths)
 {
-    const QDir workingFolder = QDir::current();
+    const QByteArray workingFolder = nativepath::currentFolder();
     QString text;
-    for (const QString &path : paths) {
+    for (const QByteArray &path : paths) {
         if (!path.isEmpty())
-            text += escapedForHandOver(QDir::cleanPath(workingFolder.absoluteFilePath(path)))
+            text += escapedForHandOver(
+                        handOverEntry(nativepath::absoluteCleanPath(path, workingFolder)))
                 + QLatin1Char(';');
     }
     return text;
@@ -283,7 +301,7 @@ void FileImporter::storeText(const char *key, const QString &text)
     store.sync();
 }
 
-void FileImporter::forwardFiles(const QStringList &paths)
+void FileImporter::forwardFiles(const QList<QByteArray> &paths)
 {
     storeForRunningProgram(handOverText(paths), QDeadlineTimer(0));
 }
@@ -302,7 +320,7 @@ bool FileImporter::storeForRunningProgram(const QString &text, QDeadlineTimer de
     return true;
 }
 
-FileImporter::HandOver FileImporter::handOver(const QStringList &paths,
+FileImporter::HandOver FileImporter::handOver(const QList<QByteArray> &paths,
                                               std::chrono::milliseconds limit)
 {
     const QString text = handOverText(paths);
@@ -415,8 +433,8 @@ void FileImporter::handleImportedFiles()
         storePendingText({});
     }
     for (const QString &part : std::as_const(parts)) {
-        Q_EMIT PlatformHelpers::instance()->documentAccepted(QUrl::fromLocalFile(part), {}, {},
-                                                             false, false);
+        Q_EMIT PlatformHelpers::instance()->documentAccepted(handOverUrl(part), {}, {}, false,
+                                                             false);
     }
 }
 
@@ -424,7 +442,7 @@ void FileImporter::importEnded(const QUrl &url)
 {
     if (!url.isLocalFile())
         return;
-    m_endedImports.append(url.toLocalFile());
+    m_endedImports.append(handOverEntry(nativepath::pathBytes(url)));
     // Not waited for while the window runs: a hand-over that holds the lock now leaves it to
     // the next poll. Imports end also while the program ends, when no poll comes any more.
     ExchangeLock lock(m_exchangeLockPath, QDeadlineTimer(m_pollingStopped ? kEndedNoteLimitMs : 0));

@@ -3,15 +3,18 @@
 // One running program per home (the settings and the library it uses), and the channel
 // through which a second start hands its file arguments to it. The guard is an exclusive lock
 // on a file of the runtime folder named after the home: the kernel drops it when the holder
-// ends, also when it crashes. The channel is the settings value
-// "FileImported" (each path followed by ";"), which the running program polls once a second
-// while its event loop runs. A program that is ending takes nothing more, and a second start
-// waits until its paths are taken or the running program has ended. Paths taken stay in the
-// value "FileImportsTaken" until their import has ended: a program that ends first hands them
-// to the next start, which takes them again.
+// ends, also when it crashes. The channel is the settings value "FileImported" (each path
+// followed by ";"; a path whose name is not UTF-8 as its file URL, which keeps the name's
+// bytes), which the running program polls once a second while its event loop runs. A program
+// that is ending takes nothing more, and a second start waits until its paths are taken or the
+// running program has ended. Paths taken stay in the value "FileImportsTaken" until their
+// import has ended: a program that ends first hands them to the next start, which takes them
+// again.
 
 #include <QBasicTimer>
+#include <QByteArray>
 #include <QDeadlineTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -42,9 +45,9 @@ public:
     // not run then, for it could not tell whether another one runs.
     QString lockFolderError() const { return m_lockFolderError; }
 
-    // Adds the paths to those still pending, so that no hand-over is lost to another one
-    // stored in the same second.
-    void forwardFiles(const QStringList &paths);
+    // Adds the paths, as the file system names them, to those still pending, so that no
+    // hand-over is lost to another one stored in the same second.
+    void forwardFiles(const QList<QByteArray> &paths);
     // Hands the paths that the last program took and did not import to this one's first poll,
     // then polls.
     void startPolling();
@@ -62,7 +65,7 @@ public:
     };
     // A second start's hand-over: stores the paths and waits until the running program has
     // taken them or has ended.
-    HandOver handOver(const QStringList &paths, std::chrono::milliseconds limit);
+    HandOver handOver(const QList<QByteArray> &paths, std::chrono::milliseconds limit);
 
 public Q_SLOTS:
     // Hands every pending path to the platform helpers and keeps it as taken.

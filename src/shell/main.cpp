@@ -204,11 +204,16 @@ int main(int argc, char *argv[])
                    stderr);
         return 1;
     }
-    const QStringList arguments = QCoreApplication::arguments();
-    fileImporter->setHasArguments(!arguments.isEmpty());
+    // The files named as the file system names them: QCoreApplication::arguments decodes them
+    // as UTF-8, and a name that is not UTF-8 would name no file. The application has taken
+    // its own options out of argv.
+    QList<QByteArray> files;
+    for (int i = 1; i < argc; ++i)
+        files.append(QByteArray(argv[i]));
+    fileImporter->setHasArguments(argc > 0);
     bool filesHandedToThisStart = false;
-    if (fileImporter->isOtherInstanceRunning() && arguments.size() > 1) {
-        switch (fileImporter->handOver(arguments.mid(1), kHandOverLimit)) {
+    if (fileImporter->isOtherInstanceRunning() && !files.isEmpty()) {
+        switch (fileImporter->handOver(files, kHandOverLimit)) {
         case FileImporter::HandOver::Taken:
             return 0;
         case FileImporter::HandOver::Failed:
@@ -268,8 +273,8 @@ int main(int argc, char *argv[])
                          &FileImporter::importEnded);
     }
     fileImporter->startPolling();
-    if (arguments.size() > 1 && !filesHandedToThisStart)
-        fileImporter->forwardFiles(arguments.mid(1));
+    if (!files.isEmpty() && !filesHandedToThisStart)
+        fileImporter->forwardFiles(files);
 
     // The icons of the window's bars; the books' serif waits for the first book.
     loadFont(QStringLiteral(":icomoon_clients.ttf"));

@@ -197,7 +197,13 @@ FocusScope {
             event.accepted = true
             return
         }
-        pageNavigation.handleKey(event, textEditing)
+        // A space goes on with the page's text as a letter does, also before the text's cursor
+        // shows: on a page opened again it is often the first key typed. Only on a page
+        // without text does it page on.
+        const spaceTypes = textEditing
+            || (editable && !!sceneView.controller
+                && sceneView.controller.sceneState.rootDocumentLength > 0)
+        pageNavigation.handleKey(event, event.key === Qt.Key_Space ? spaceTypes : textEditing)
     }
 
     // Whether a key typed text on the page shown: the page's text takes the keys that follow

@@ -1,6 +1,8 @@
 #include "fileimporter.h"
 #include "platformhelpers.h"
 
+#include "filesystem/native-path.h"
+
 #include "testsupport/child-process.h"
 #include "testsupport/fixtures.h"
 
@@ -8,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -53,6 +56,15 @@ QString storedValue(const QString &folder)
         .toString();
 }
 
+// The paths as the file system names them.
+QList<QByteArray> names(const QStringList &paths)
+{
+    QList<QByteArray> bytes;
+    for (const QString &path : paths)
+        bytes.append(QFile::encodeName(path));
+    return bytes;
+}
+
 QStringList acceptedPaths(const QSignalSpy &spy)
 {
     QStringList paths;
@@ -70,7 +82,7 @@ TEST(FileImporter, DISABLED_SecondInstance)
     ASSERT_TRUE(importer.isOtherInstanceRunning());
     // Started in another folder than the running program, as from a shell.
     ASSERT_TRUE(QDir::setCurrent(folder + QStringLiteral("/child")));
-    importer.forwardFiles({QStringLiteral("/docs/p1"), QStringLiteral("some/../p2.qzdoc")});
+    importer.forwardFiles(names({QStringLiteral("/docs/p1"), QStringLiteral("some/../p2.qzdoc")}));
 }
 
 TEST(FileImporter, ASecondInstanceHandsItsFilesToTheRunningOne)
@@ -109,7 +121,7 @@ TEST(FileImporter, DISABLED_SecondStartThatWaits)
     const auto limit
         = std::chrono::milliseconds(qEnvironmentVariableIntValue(kHandOverLimitVariable));
     const FileImporter::HandOver result
-        = importer.handOver({QStringLiteral("/docs/p1"), QStringLiteral("/docs/p2")}, limit);
+        = importer.handOver(names({QStringLiteral("/docs/p1"), QStringLiteral("/docs/p2")}), limit);
     const char *names[] = {"taken", "runs", "failed"};
     std::cout << "handover: " << names[int(result)] << std::endl;
     if (result != FileImporter::HandOver::ThisStartRuns)
@@ -402,7 +414,7 @@ TEST(FileImporter, APollDoesNotWaitForAHeldExchangeLock)
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     QSignalSpy accepted(PlatformHelpers::instance(), &PlatformHelpers::documentAccepted);
     auto polled = std::async(std::launch::async, [&] {
-        importer.forwardFiles({QStringLiteral("/own.pdf")});
+        importer.forwardFiles(names({QStringLiteral("/own.pdf")}));
         importer.handleImportedFiles();
     });
     const bool waited = polled.wait_for(std::chrono::seconds(20)) != std::future_status::ready;
@@ -462,7 +474,7 @@ TEST(FileImporter, APollImportsEveryPendingPathOnce)
         }
         FileImporter importer(lockPathIn(dir.path()), storePathIn(dir.path()));
         for (const QStringList &paths : row.handOvers)
-            importer.forwardFiles(paths);
+            importer.forwardFiles(names(paths));
         QSignalSpy accepted(PlatformHelpers::instance(), &PlatformHelpers::documentAccepted);
         importer.handleImportedFiles();
         EXPECT_EQ(acceptedPaths(accepted), row.expected);
@@ -506,7 +518,7 @@ TEST(FileImporter, FilesTakenButNotImportedGoToTheNextStart)
         {
             FileImporter running(lockPathIn(dir.path()), storePathIn(dir.path()));
             for (const QStringList &paths : row.handOvers) {
-                running.forwardFiles(paths);
+                running.forwardFiles(names(paths));
                 running.handleImportedFiles();
             }
             for (const QString &path : row.ended)
@@ -527,6 +539,40 @@ TEST(FileImporter, FilesTakenButNotImportedGoToTheNextStart)
         third.handleImportedFiles();
         EXPECT_TRUE(accepted.isEmpty()) << acceptedPaths(accepted).join(u' ').toStdString();
     }
+}
+
+// A name that is not UTF-8 goes over by its bytes, relative ones from the folder it was
+// given in, and the import's end frees it as it does any other: a QString of such a name names
+// no file, and "the file is no longer there" was all the import could say.
+TEST(FileImporter, ANameThatIsNotUtf8IsHandedOverByItsBytes)
+{
+    qztest::TempDir dir;
+    const QString child = dir.makeDir(QStringLiteral("child"));
+    const QByteArray absolute = QByteArrayLiteral("/docs/Caf\xe9-latin1.pdf");
+    const QByteArray relative = QByteArrayLiteral("sub/../Na\xefve.pdf");
+    const QByteArray resolved = QFile::encodeName(child) + "/Na\xefve.pdf";
+    const QString before = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    ASSERT_TRUE(QDir::setCurrent(child));
+    {
+        FileImporter running(lockPathIn(dir.path()), storePathIn(dir.path()));
+        running.forwardFiles({absolute, relative});
+        QSignalSpy accepted(PlatformHelpers::instance(), &PlatformHelpers::documentAccepted);
+        running.handleImportedFiles();
+        ASSERT_EQ(accepted.size(), 2);
+        std::vector<QByteArray> names;
+        for (const QList<QVariant> &arguments : accepted)
+            names.push_back(nativepath::pathBytes(arguments.at(0).toUrl()));
+        EXPECT_EQ(names, (std::vector<QByteArray> {absolute, resolved}));
+        running.importEnded(accepted.at(0).at(0).toUrl());
+    }
+    // The next start takes again only the one whose import did not end.
+    QSignalSpy accepted(PlatformHelpers::instance(), &PlatformHelpers::documentAccepted);
+    FileImporter next(lockPathIn(dir.path()), storePathIn(dir.path()));
+    next.startPolling();
+    next.handleImportedFiles();
+    ASSERT_EQ(accepted.size(), 1);
+    EXPECT_EQ(nativepath::pathBytes(accepted.at(0).at(0).toUrl()), resolved);
 }
 
 // A hand-over holding the exchange lock for a moment, as a second start does while it waits
@@ -593,7 +639,7 @@ TEST(FileImporter, AnImportThatEndsAsTheProgramQuitsIsNotTakenAgain)
         {
             FileImporter running(lockPathIn(dir.path()), storePathIn(dir.path()));
             running.startPolling();
-            running.forwardFiles({path});
+            running.forwardFiles(names({path}));
             running.handleImportedFiles();
             std::optional<MomentaryHandOver> handOver;
             if (!row.endedAfterTheEventLoop) {
@@ -629,7 +675,7 @@ TEST(FileImporter, AFileTakenAgainThatNeverEndsIsDroppedAtTheStartAfter)
     const QString path = QStringLiteral("/crashes.pdf");
     {
         FileImporter running(lockPathIn(dir.path()), storePathIn(dir.path()));
-        running.forwardFiles({path});
+        running.forwardFiles(names({path}));
         running.handleImportedFiles();
     }
     QSignalSpy accepted(PlatformHelpers::instance(), &PlatformHelpers::documentAccepted);
@@ -643,7 +689,7 @@ TEST(FileImporter, AFileTakenAgainThatNeverEndsIsDroppedAtTheStartAfter)
     {
         FileImporter third(lockPathIn(dir.path()), storePathIn(dir.path()));
         third.startPolling();
-        third.forwardFiles({QStringLiteral("/later.pdf")});
+        third.forwardFiles(names({QStringLiteral("/later.pdf")}));
         third.handleImportedFiles();
         EXPECT_EQ(acceptedPaths(accepted), QStringList {QStringLiteral("/later.pdf")})
             << "the file that never ended is dropped, the later hand-over goes on";

@@ -44,12 +44,13 @@ std::optional<entry::Id> bundledDocumentId(const archive::Directory &root)
 
 DocumentImporter::ImportedDocument
 DocumentImporter::importBundle(const LibrarySnapshot &library, const QUrl &url,
-                               const Source &source, Interrupter &interrupter, Problem &problem)
+                               const QString &localPath, const Source &source,
+                               Interrupter &interrupter, Problem &problem)
 {
-    archive::ZipArchive zip(url.toLocalFile());
+    archive::ZipArchive zip(localPath);
     if (!zip.open(QIODevice::ReadOnly)) {
         LOG_WARNING(lcDocumentImporter, "Could not open bundle {}", url.url());
-        if (FileSystem::instance().size(url.toLocalFile()) == 0)
+        if (FileSystem::instance().size(localPath) == 0)
             problem = Problem::Empty;
         else
             problem = zip.overMemberCount() ? Problem::TooManyFiles

@@ -89,10 +89,10 @@ DocumentImporter::Problem leftOutProblem(DocumentRenderer::LeftOut leftOut)
 } // namespace
 
 DocumentImporter::ImportedDocument
-DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const QString &visualName,
-                                 const QString &basePath, const crdt::Uuid &authorId,
-                                 const Source &source, importer::JobInterrupter &interrupter,
-                                 Problem &problem)
+DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const QString &localPath,
+                                 const QString &visualName, const QString &basePath,
+                                 const crdt::Uuid &authorId, const Source &source,
+                                 importer::JobInterrupter &interrupter, Problem &problem)
 {
     std::unique_ptr<DocumentRenderer> renderer = rendererRegistry.create(suffix);
     if (!renderer) {
@@ -101,7 +101,6 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
         problem = Problem::Unsupported;
         return {};
     }
-    const QString localPath = url.toLocalFile();
     QString name = visualName;
     if (name.isEmpty())
         name = FileSystem::completeBaseName(url.path(QUrl::FullyDecoded));

@@ -11,6 +11,7 @@
 #include "entry/documentworker.h"
 
 #include "filesystem/file-system.h"
+#include "filesystem/native-path.h"
 
 #include "navigation/entitysource.h"
 
@@ -410,7 +411,10 @@ DocumentImporter::doImport(const LibrarySnapshot &library, const QUrl &url,
         problem = Problem::NotLocal;
         return {};
     }
-    if (!FileSystem::instance().exists(url.toLocalFile())) {
+    // A name that is not UTF-8 is opened by its bytes, as long as the import runs.
+    const LocalFileReach reach(url);
+    const QString localPath = reach.path();
+    if (reach.missing() || (!reach.notRegularFile() && !FileSystem::instance().exists(localPath))) {
         LOG_DEBUG(lcDocumentImporter, "Dropped non-existent file");
         problem = Problem::Missing;
         return {};
@@ -418,7 +422,7 @@ DocumentImporter::doImport(const LibrarySnapshot &library, const QUrl &url,
     // Opening a pipe or a device for reading waits for a writer that may never come, and no
     // interruption reaches a blocked open: the import, and every one queued after it, would
     // hang.
-    if (!FileSystem::instance().isFile(url.toLocalFile())) {
+    if (reach.notRegularFile() || !FileSystem::instance().isFile(localPath)) {
         LOG_DEBUG(lcDocumentImporter, "Dropped something that is not a regular file");
         problem = Problem::NotRegularFile;
         return {};
@@ -429,9 +433,9 @@ DocumentImporter::doImport(const LibrarySnapshot &library, const QUrl &url,
         return {};
     }
     if (suffix == QLatin1String("qzdoc"))
-        return importBundle(library, url, source, interrupter.flag(), problem);
-    return importDocument(suffix, url, visualName, library.basePath, library.authorId, source,
-                          interrupter, problem);
+        return importBundle(library, url, localPath, source, interrupter.flag(), problem);
+    return importDocument(suffix, url, localPath, visualName, library.basePath, library.authorId,
+                          source, interrupter, problem);
 }
 
 QString DocumentImporter::problemText(Problem problem, const QString &fileName)

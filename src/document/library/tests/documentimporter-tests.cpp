@@ -3,6 +3,8 @@
 #include "testsupport/category-log.h"
 #include "testsupport/qstring-print.h"
 
+#include "filesystem/native-path.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPainter>
@@ -10,6 +12,7 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,6 +198,54 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         PdfCase {"password", pdftest::encryptedDocument(), {}, "Report", 0, Qt::Vertical, true}),
     [](const auto &info) { return info.param.name; });
+
+// A name that is not UTF-8 (a Latin-1 "Café"): a QString of it names no file, so the file
+// is taken by the bytes of its name as its URL keeps them.
+TEST_F(DocumentImporterTest, AFileWhoseNameIsNotUtf8IsImportedByItsBytes)
+{
+    const QByteArray folder = QFile::encodeName(sources.path());
+    const QByteArray path = folder + "/Caf\xe9-latin1.pdf";
+    const QByteArray contents = pdftest::simpleDocument(2);
+    {
+        const NativeHandle written(
+            ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        ASSERT_TRUE(written);
+        ASSERT_EQ(::write(written.get(), contents.constData(), contents.size()), contents.size());
+    }
+    const QUrl url = nativepath::fileUrl(path);
+    enqueue(url);
+    ASSERT_TRUE(drained());
+    EXPECT_TRUE(reported.isEmpty()) << reported.join(u'\n').toStdString();
+    const auto document = onlyImported();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->visibleName(), QStringLiteral("Caf\uFFFD-latin1"));
+    EXPECT_EQ(document->pageCount(), 2);
+    EXPECT_EQ(qztest::readFile(document->externalDocumentPath()), contents);
+
+    // Gone, or no regular file, by the same bytes: each refusal says so.
+    const struct
+    {
+        const char *name;
+        QByteArray path;
+        bool fifo;
+        DocumentImporter::Problem problem;
+    } rows[] = {
+        {"missing", folder + "/Gon\xe9.pdf", false, DocumentImporter::Problem::Missing},
+        {"a pipe", folder + "/Pip\xe9.pdf", true, DocumentImporter::Problem::NotRegularFile},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.fifo)
+            ASSERT_EQ(::mkfifo(row.path.constData(), 0600), 0);
+        reported.clear();
+        const QUrl refused = nativepath::fileUrl(row.path);
+        enqueue(refused);
+        ASSERT_TRUE(drained());
+        EXPECT_EQ(reported,
+                  QStringList {DocumentImporter::problemText(
+                      row.problem, refused.fileName(QUrl::FullyDecoded))});
+    }
+}
 
 TEST_F(DocumentImporterTest, AnUnreadableFileLeavesNothingInTheLibrary)
 {

@@ -8,16 +8,76 @@
 
 #include "filesystem/file-system.h"
 #include "scene/model/scene.h"
+#include "scene/model/sceneitem-line.h"
+#include "scene/model/scenetree.h"
+#include "scene/model/scenetreenode.h"
+#include "scene/text/scenetextitem.h"
 #include "shared/log.h"
 
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <algorithm>
 
 #include "entry/document.h"
 #include "entry/qmldocumentwrapper.h"
 #include "library/document-controller.h"
 
 namespace pefm::libs::epub {
+
+namespace {
+
+// A click with the pen leaves a faint dot, too small to say which text it was beside and to be
+// found and taken away again: it would keep the book's text size as it is for good. Its points
+// lie within the pen's tremor of a pixel or so, which the view's smallest scale (a quarter of
+// its usual one) makes about 2.5 scene units.
+constexpr float kClickMarkExtent = 4.0f;
+
+bool isClickMark(const SceneItem &item)
+{
+    if (item.type() != SceneItem::Line)
+        return false;
+    const QList<LinePoint> &points = static_cast<const SceneLineItem &>(item).line.points;
+    if (points.isEmpty())
+        return true;
+    float left = points.first().x, right = left, top = points.first().y, bottom = top;
+    for (const LinePoint &point : points) {
+        left = std::min(left, point.x);
+        right = std::max(right, point.x);
+        top = std::min(top, point.y);
+        bottom = std::max(bottom, point.y);
+    }
+    return right - left < kClickMarkExtent && bottom - top < kClickMarkExtent;
+}
+
+// What Scene::hasContent tells, less the marks of clicks: the typed text, and every item that
+// shows.
+bool holdsDrawings(const Scene &scene)
+{
+    if (scene.rootText() && scene.rootText()->length() > 0)
+        return true;
+    // A group shows its children, which their own nodes' turns look at.
+    const auto drawnIn = [](const SceneTreeNode &node) {
+        const QList<SceneItemPtr> items = node.items();
+        return std::any_of(items.begin(), items.end(), [](const SceneItemPtr &item) {
+            return item->type() != SceneItem::Group && !isClickMark(*item)
+                && !item->boundingRect().isNull();
+        });
+    };
+    const SceneTree::NodePtr root = scene.tree().rootNode();
+    bool found = drawnIn(*root);
+    if (!found)
+        root->traverse(
+            [&](const SceneTreeNode::NodePtr &node, int) {
+                found = drawnIn(*node);
+                return found ? SceneTreeNode::TraverseReturn::Stop
+                             : SceneTreeNode::TraverseReturn::Continue;
+            },
+            -1);
+    return found;
+}
+
+} // namespace
 
 EpubProperties::EpubProperties(QObject *parent) : QObject(parent) { }
 
@@ -193,7 +253,7 @@ void EpubProperties::requestAnnotationState()
                 LockedPage locked = provider->lockedPage(pageId);
                 if (!locked)
                     continue;
-                found = locked->scene().hasContent();
+                found = holdsDrawings(locked->scene());
                 locked.unlock();
                 if (found)
                     break;

@@ -12,7 +12,16 @@
 
 #include "entry/qmldocumentwrapper.h"
 
+#include "worker/documentworker.h"
+
+#include "scene/items/line.h"
+#include "scene/model/scene.h"
+
 #include <QSignalSpy>
+#include <QUuid>
+
+#include <functional>
+#include <vector>
 
 using entrytest::waitUntil;
 using pefm::libs::epub::EpubProperties;
@@ -104,6 +113,72 @@ TEST_F(EpubPropertiesDocumentTest, ShowsTheBooksLayoutAndChangesItThroughTheCont
     ASSERT_TRUE(idle());
     ASSERT_TRUE(waitUntil([&] { return properties.textScale() == 1.0; }, 10000));
     EXPECT_EQ(book->epubLayout(), entry::file::EpubLayout());
+}
+
+// Whether the book holds drawings that a new layout would part from their text, asked as the
+// text size buttons ask: the mark a click with the pen leaves is no drawing, a stroke is one.
+TEST_F(EpubPropertiesDocumentTest, AClicksMarkIsNoDrawingThatKeepsTheTextSize)
+{
+    const std::shared_ptr<Document> book = importBook();
+    ASSERT_NE(book, nullptr);
+    QmlDocumentWrapper wrapper(book);
+    EpubProperties properties;
+    properties.setDocument(&wrapper);
+    const DocumentWorkerPointer pointer
+        = book->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded);
+    auto *worker = dynamic_cast<DocumentWorker *>(pointer.get());
+    ASSERT_NE(worker, nullptr);
+    worker->completeJobs();
+    const QString pageId = book->pageIdAt(0);
+    const auto onPage = [&](std::function<void(Scene &)> change) {
+        worker->requestThreadSceneCallback(pageId, [change](Scene *scene) {
+            // The library of these tests names no author, whom every edit needs.
+            if (scene->authorUuid().isNull())
+                scene->setAuthor(
+                    QUuid::fromString(QStringLiteral("{00000000-0000-4000-8000-0000000000e3}")),
+                    false, false);
+            change(*scene);
+            return true;
+        });
+        worker->completeJobs();
+    };
+    const auto lineOf = [](const std::vector<QPointF> &points) {
+        Line line;
+        line.setTool(Line::Ballpointv2);
+        for (const QPointF &at : points) {
+            LinePoint point;
+            point.x = static_cast<float>(at.x());
+            point.y = static_cast<float>(at.y());
+            point.setWidth(2.0f);
+            point.press = 180;
+            line.points.append(point);
+        }
+        return line;
+    };
+    // Each row's stroke joins those of the rows before it.
+    struct Row
+    {
+        const char *name;
+        std::vector<QPointF> stroke;
+        bool drawings;
+    };
+    const std::vector<Row> rows {
+        {"nothing drawn", {}, false},
+        {"a click's mark, its tremor a quarter unit", {{100, 120}, {100.25, 120}}, false},
+        {"a click's mark at the view's smallest scale", {{200, 120}, {202.5, 120}}, false},
+        {"a short stroke", {{100, 140}, {110, 142}}, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.stroke.empty())
+            onPage([&](Scene &scene) {
+                EXPECT_EQ(scene.addLine(scene.layerIdAt(0), lineOf(row.stroke)), 0);
+            });
+        QSignalSpy answered(&properties, &EpubProperties::annotationStateChanged);
+        properties.requestAnnotationState();
+        ASSERT_TRUE(waitUntil([&] { return !answered.isEmpty(); }, 10000));
+        EXPECT_EQ(answered.last().at(0).toBool(), row.drawings);
+    }
 }
 
 TEST_F(EpubPropertiesDocumentTest, FollowsTheLanguageOfTheDocumentItHoldsOnly)

@@ -218,12 +218,14 @@ private:
                                      const QString &visualName, const Source &source,
                                      importer::JobInterrupter &interrupter, Problem &problem);
     static bool hasEnoughSpace(const QString &basePath);
+    // `localPath` reaches the file that `url` names, which names the document.
     static ImportedDocument importBundle(const LibrarySnapshot &library, const QUrl &url,
-                                         const Source &source, Interrupter &interrupter,
-                                         Problem &problem);
+                                         const QString &localPath, const Source &source,
+                                         Interrupter &interrupter, Problem &problem);
     static ImportedDocument importDocument(const QString &suffix, const QUrl &url,
-                                           const QString &visualName, const QString &basePath,
-                                           const crdt::Uuid &authorId, const Source &source,
+                                           const QString &localPath, const QString &visualName,
+                                           const QString &basePath, const crdt::Uuid &authorId,
+                                           const Source &source,
                                            importer::JobInterrupter &interrupter, Problem &problem);
     // The one check of a PDF's or book's file on every road into the library: the renderer
     // of its type reads the file as far as an import needs. Whether it asks for a password,

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
 #include <sys/stat.h>
@@ -332,6 +333,48 @@ TEST_F(RoadImport, APipeHandedOverIsRefusedInTheWindowAndTheNextFileIsImported)
         << road.output();
     EXPECT_TRUE(windowtest::waitFor([&] { return filesOfNoEntry(road.root()).isEmpty(); }, 10000))
         << filesOfNoEntry(road.root()).join(u' ').toStdString();
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
+// A file handed over whose name is not UTF-8, a Latin-1 "Café" as older systems and archives
+// name files: a QString of its name names no file, and the import said "the file is no longer
+// there". It is taken by its bytes, as the file system names it.
+TEST_F(RoadImport, AFileHandedOverWhoseNameIsNotUtf8IsImported)
+{
+    const qztest::TempDir files;
+    const QByteArray prefix = QFile::encodeName(files.path());
+    const QByteArray contents = pdftest::simpleDocument(3);
+    {
+        QFile file;
+        const int fd = ::open((prefix + "/Caf\xe9-latin1.pdf").constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_TRUE(file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        ASSERT_EQ(file.write(contents), contents.size());
+    }
+    // QProcess hands its arguments over as UTF-8: the shell makes the name's bytes.
+    const Launch launch {QStringLiteral("/bin/sh"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("exec \"$0\" \"$1$(printf '/Caf\\351-latin1.pdf')\""),
+                          QStringLiteral(QZ_CORVANTINE_PROGRAM), QFile::decodeName(prefix)},
+                         false,
+                         {}};
+
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    ProgramRun second(launch, home.path(), QProcessEnvironment());
+    EXPECT_EQ(second.waitForExit(30000), 0) << second.output().toStdString();
+    EXPECT_TRUE(windowtest::waitFor(
+        [&] {
+            for (const QString &id : documentsOnDisk(road.root())) {
+                if (metadataOnDisk(road.root(), id).value("visibleName").toString()
+                    == QStringLiteral("Caf\uFFFD-latin1"))
+                    return true;
+            }
+            return false;
+        },
+        60000))
+        << road.output();
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 

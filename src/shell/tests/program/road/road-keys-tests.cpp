@@ -287,6 +287,37 @@ TEST_F(RoadKeys, EscapeEndsTypingOnAPageBeforeItClosesTheDocument)
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 
+// A page opened again goes on with its text: the first key typed there may well be a space,
+// which joins the text as a letter would, before its cursor shows, and does not page on.
+TEST_F(RoadKeys, ASpaceTypedFirstOnAPageOpenedAgainGoesOnWithItsText)
+{
+    const QString name = QStringLiteral("Again");
+    RoadSession road(x, home.path());
+    const QString id = typeOnANewNotebook(road, name, QStringLiteral("Typedbykeys"));
+    ASSERT_FALSE(id.isEmpty());
+    const auto storedText = [&] {
+        const QStringList pages = pageFiles(road.root(), id);
+        return pages.isEmpty() ? QString() : textOnDisk(pages.constFirst());
+    };
+    const auto close = [&] {
+        x.pressEscape();
+        EXPECT_FALSE(waitForSteady(road.window, 2500, 15000).isNull()) << road.output();
+        x.pressEscape();
+        return waitForTitle(x, road.window.id, QStringLiteral("Corvantine"));
+    };
+    ASSERT_TRUE(close()) << road.output();
+    ASSERT_TRUE(windowtest::waitFor([&] { return storedText() == u"Typedbykeys"; }, 20000))
+        << "the first text is not kept: \"" << storedText().toStdString() << "\"";
+
+    ASSERT_TRUE(road.open(kFirstCell, name));
+    x.type(QStringLiteral(" space first"));
+    ASSERT_TRUE(close()) << road.output();
+    const QString expected = QStringLiteral("Typedbykeys space first");
+    windowtest::waitFor([&] { return storedText() == expected; }, 20000);
+    EXPECT_EQ(storedText(), expected) << road.output();
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
 // On this desktop Ctrl+Backspace takes the word before the text cursor and Ctrl+Right goes
 // to the next word, as in every other editor here; Home goes to the line's start. Ctrl+Delete
 // takes the next word with its space, so that Ctrl+Shift+Right then selects the word after it.

@@ -4,7 +4,12 @@
 // out, and the size it was opened at looks again as it did then: the same page, the same
 // page count. Read from the window's pixels.
 
+#include "epub-book.h"
+
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -54,6 +59,81 @@ int inkOnPaper(const QImage &shown)
 {
     const QRect paper = roadsteps::paperOnScreen(shown);
     return paper.isEmpty() ? 0 : roadsteps::inkIn(shown, paper);
+}
+
+class RoadTextSizeDrawings : public RoadHome
+{ };
+
+// A click with the pen, the tool a book opens with, leaves a faint dot that a person hardly
+// finds again: it kept the book's text size as it was for good. The size changes over it; a
+// stroke keeps the size as it is until Ctrl+Z takes it back.
+TEST_F(RoadTextSizeDrawings, AClicksDotLeavesTheTextSizeFreeAndAStrokeTakenBackDoesToo)
+{
+    QByteArray chapter;
+    for (int i = 0; i < 30; ++i)
+        chapter += "<p>The harbour lights burn over the water in paragraph " + QByteArray::number(i)
+            + ".</p>";
+    const QString path = home.path() + QStringLiteral("/tap.epub");
+    ASSERT_TRUE(epubtest::Book::simple({chapter}).writeZip(path));
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    const QString title = QStringLiteral("A Test Book");
+    ASSERT_TRUE(road.importAndOpenBook(path, title, 60000));
+    const QImage opened = waitForSteady(road.window, 1500);
+    ASSERT_FALSE(opened.isNull());
+    const std::vector<QRect> sizeButtons = roadsteps::textSizeButtons(opened);
+    ASSERT_EQ(sizeButtons.size(), 2u) << "no text size buttons on the bar";
+    const QString root = libraryRoot(home.path());
+    const QString id = storedEntryId(root, title);
+    const auto storedScale = [&] {
+        QFile content(root + QLatin1Char('/') + id + QStringLiteral(".content"));
+        if (!content.open(QIODevice::ReadOnly))
+            return 0.0;
+        return QJsonDocument::fromJson(content.readAll()).object().value("textScale").toDouble();
+    };
+    ASSERT_EQ(storedScale(), 1.0);
+    const auto strokesStored = [&] {
+        const QStringList pages = pagesOnDisk(root, id);
+        return pages.isEmpty() ? -1
+                               : strokesOnDisk(root + QLatin1Char('/') + id + QLatin1Char('/')
+                                               + pages.first() + QStringLiteral(".qz"));
+    };
+    const auto larger = [&] {
+        const QImage before = waitForSteady(road.window, 1000);
+        x.click(road.onScreen(sizeButtons[1].center()));
+        // What the window says, or the new layout.
+        return !waitForChange(road.window, before, 0.0005, 30000).isNull();
+    };
+
+    // Right of the lines. The dot is faint: the page's file tells that it is there.
+    const QRect paper = roadsteps::paperOnScreen(opened);
+    x.click(road.onScreen(QPoint(paper.right() - 80, paper.top() + 300)));
+    ASSERT_TRUE(windowtest::waitFor([&] { return strokesStored() == 1; }, 30000))
+        << "no dot stored: " << strokesStored() << "\n"
+        << road.output();
+    ASSERT_TRUE(larger()) << road.output();
+    EXPECT_TRUE(windowtest::waitFor([&] { return storedScale() == 1.25; }, 60000))
+        << "the dot keeps the text size at " << storedScale() << "\n"
+        << road.output();
+
+    // A stroke stays beside its text: the size stays too, until the stroke is taken back.
+    ASSERT_FALSE(waitForSteady(road.window, 1500, 60000).isNull());
+    x.drag(road.onScreen(QPoint(paper.right() - 120, paper.top() + 400)),
+           road.onScreen(QPoint(paper.right() - 40, paper.top() + 440)));
+    ASSERT_TRUE(windowtest::waitFor([&] { return strokesStored() == 2; }, 30000))
+        << "no stroke stored: " << strokesStored() << "\n"
+        << road.output();
+    ASSERT_TRUE(larger()) << road.output();
+    ASSERT_FALSE(waitForSteady(road.window, 1500).isNull());
+    EXPECT_EQ(storedScale(), 1.25);
+    x.pressChord({XK_Control_L}, XK_z);
+    ASSERT_FALSE(waitForSteady(road.window, 500).isNull());
+    ASSERT_TRUE(larger()) << road.output();
+    EXPECT_TRUE(windowtest::waitFor([&] { return storedScale() == 1.5; }, 60000))
+        << "the stroke taken back keeps the text size at " << storedScale() << "\n"
+        << road.output();
+    EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 
 TEST_P(RoadTextSize, EverySizeShowsTheBooksTextAndTheOpeningSizeLooksAsItDid)
