@@ -227,18 +227,21 @@ TEST(LocalCloudUploadBody, signedUploadsGoToDiskAsTheyCome)
     const qint64 before = settledResidentKiB(server);
     constexpr int Uploads = 4;
     std::vector<QByteArray> blobs;
-    std::vector<std::unique_ptr<BodySender>> senders;
+    std::vector<QByteArray> heads;
     for (int index = 0; index < Uploads; ++index) {
         QByteArray blob(24 * MiB, Qt::Uninitialized);
         QRandomGenerator generator(quint32(index + 1));
         generator.fillRange(reinterpret_cast<quint32 *>(blob.data()), blob.size() / 4);
-        senders.push_back(std::make_unique<BodySender>(
-            server,
-            uploadHead("/sync/v3/files/" + localcloud::sha256Hex(blob), blob.size(),
-                       device.userToken, localcloud::googHashOf(blob)),
-            blob));
+        heads.push_back(uploadHead("/sync/v3/files/" + localcloud::sha256Hex(blob), blob.size(),
+                                   device.userToken, localcloud::googHashOf(blob)));
         blobs.push_back(std::move(blob));
     }
+    // Only once every body is made: a sender sends its hello when this thread's events are
+    // next seen, and on a loaded machine making the bodies after the first connection kept
+    // its hello back past the service's hello deadline, which closed it.
+    std::vector<std::unique_ptr<BodySender>> senders;
+    for (int index = 0; index < Uploads; ++index)
+        senders.push_back(std::make_unique<BodySender>(server, heads[index], blobs[index]));
     const qint64 peak = peakWhileSending(server, senders);
     for (const auto &sender : senders)
         EXPECT_EQ(sender->status(), 200)

@@ -1,6 +1,7 @@
 #include "stall-watch.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace http::detail {
 
@@ -18,8 +19,24 @@ StallWatch::StallWatch(std::optional<std::chrono::milliseconds> limit, Clock::ti
     : m_limit(limit), m_start(start), m_lastMove(start)
 { }
 
+void StallWatch::waitForConnection()
+{
+    m_waitingForConnection = true;
+}
+
+void StallWatch::connected(Clock::time_point now)
+{
+    if (!std::exchange(m_waitingForConnection, false))
+        return;
+    m_start = now;
+    m_lastMove = now;
+}
+
 void StallWatch::sent(qint64 done, qint64 total, Clock::time_point now)
 {
+    // A byte on its way: the exchange has its connection.
+    if (done > m_sent)
+        connected(now);
     if (total > 0)
         m_total = total;
     if (done > m_sent) {
@@ -30,6 +47,7 @@ void StallWatch::sent(qint64 done, qint64 total, Clock::time_point now)
 
 void StallWatch::received(Clock::time_point now)
 {
+    connected(now);
     m_answering = true;
     m_lastMove = now;
 }
@@ -38,6 +56,8 @@ std::optional<StallWatch::Clock::time_point> StallWatch::deadline() const
 {
     if (!m_limit)
         return std::nullopt;
+    if (m_waitingForConnection)
+        return m_start + *m_limit * ConnectionWaitLimits;
     Clock::time_point deadline = m_lastMove + *m_limit;
     if (!m_answering && m_total > 0 && m_sent >= m_total) {
         const auto passing = std::chrono::milliseconds(m_total * 1000 / SlowestLinkBytesPerSecond);

@@ -29,9 +29,22 @@ public:
 
     // The slowest link that an upload's answer is waited for: a slow mobile or shared link.
     static constexpr qint64 SlowestLinkBytesPerSecond = 16 * 1024;
+    // How many limits an exchange may wait for its connection: the transfers ahead of it may
+    // take minutes on a slow link, but a connection that never comes (a handshake the other
+    // side never answers) must still end it.
+    static constexpr int ConnectionWaitLimits = 20;
 
     // None never stalls.
     StallWatch(std::optional<std::chrono::milliseconds> limit, Clock::time_point start);
+
+    // The exchange waits for a connection to its host (all that the transport opens to it
+    // may be busy with other exchanges, for minutes on a slow link): nothing of it is on the
+    // way, and nothing moves, until it has one. On a slow link every exchange queued behind
+    // long transfers was cancelled this way, again and again, without a byte sent.
+    void waitForConnection();
+    // A connection is being made for the exchange, or one is handed to it: the limit counts
+    // from now.
+    void connected(Clock::time_point now);
 
     // How far the request's body went to the socket.
     void sent(qint64 done, qint64 total, Clock::time_point now);
@@ -49,6 +62,7 @@ private:
     qint64 m_sent = 0;
     qint64 m_total = 0;
     bool m_answering = false;
+    bool m_waitingForConnection = false;
 };
 
 } // namespace http::detail

@@ -261,6 +261,10 @@ bool CurlTransfer::setupTimeout(const Request &request)
     // is, and that look is the progress callback where the watch ends it.
     m_stallSeconds = *seconds;
     m_stallWatch.emplace(std::chrono::seconds(*seconds), http::detail::StallWatch::Clock::now());
+    // libcurl keeps a few connections to a host and holds the other transfers for it until
+    // one is free: the watch runs once this transfer has its connection (connectCallback),
+    // and libcurl's connect time-out bounds the making of it.
+    m_stallWatch->waitForConnection();
     constexpr long QuietLookOnlySeconds = 30L * 24 * 3600;
     const bool ok = setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     return setopt(m_handle, CURLOPT_LOW_SPEED_TIME, QuietLookOnlySeconds) && ok;
@@ -502,6 +506,8 @@ int CurlTransfer::connectCallbackImpl(const char *remoteAddress, const char *loc
                                       int remotePort, int localPort)
 {
     writeConnectionLine(remoteAddress, localAddress, remotePort, localPort);
+    if (m_stallWatch)
+        m_stallWatch->connected(http::detail::StallWatch::Clock::now());
     if (m_aborted) {
         LOG_INFO(lcHttpCurl, "{}: Aborting in connect callback", label());
         return CURL_PREREQFUNC_ABORT;

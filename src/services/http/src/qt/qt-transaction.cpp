@@ -178,6 +178,17 @@ void Transaction::follow(QNetworkReply *networkReply)
     if (!m_stallLimit)
         return;
     connect(networkReply, &QNetworkReply::metaDataChanged, this, &Transaction::answered);
+    // Qt opens a few connections to a host and queues the other requests for it: the watch
+    // runs once this request goes out. A connection that Qt starts for a request may go to
+    // another one queued before it, so its start says nothing of this request.
+    m_stallWatch.waitForConnection();
+    connect(networkReply, &QNetworkReply::requestSent, this, &Transaction::onConnection);
+    moved();
+}
+
+void Transaction::onConnection()
+{
+    m_stallWatch.connected(detail::StallWatch::Clock::now());
     moved();
 }
 

@@ -9,11 +9,11 @@
 
 #include "../stall-watch.h"
 
+#include <QBasicTimer>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
-#include <QBasicTimer>
 #include <QSslError>
 
 #include <functional>
@@ -72,6 +72,7 @@ private:
     // The stall watch's view of the exchange: the answer moved; whatever moved, and its next
     // look.
     void answered();
+    void onConnection();
     void moved();
     void checkStall();
     void timerEvent(QTimerEvent *event) override;

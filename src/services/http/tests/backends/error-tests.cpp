@@ -153,6 +153,23 @@ TEST_P(TransportErrors, anOwnTimeoutEndsAStalledExchange)
     }
 }
 
+// An answer that comes after any test's time.
+ServerResponse neverAnswered()
+{
+    ServerResponse silent;
+    silent.delayMs = 600000;
+    return silent;
+}
+
+// The server's address, through the proxy in front of it.
+QUrl viaProxy(const TlsTestServer &server, const qztest::ThrottlingProxy &proxy,
+              const QString &path)
+{
+    QUrl url = server.url(path);
+    url.setPort(proxy.port());
+    return url;
+}
+
 // Something on the way takes the whole upload in at once and passes it on slowly, so the
 // body has left the transport long before the server has it and answers: the wait for that
 // answer is no stall, while an answer that never comes still ends the exchange.
@@ -160,20 +177,13 @@ TEST_P(TransportErrors, anUploadThatMovesOnBeyondTheTransportIsNotCancelled)
 {
     constexpr qint64 BytesPerSecond = 40000;
     TlsTestServer server(serverIdentity(), [](const ReceivedRequest &received) {
-        if (received.target == "/silent") {
-            ServerResponse silent;
-            silent.delayMs = 600000;
-            return silent;
-        }
+        if (received.target == "/silent")
+            return neverAnswered();
         return ServerResponse::ok(QByteArray::number(received.bodySize));
     });
     qztest::ThrottlingProxy proxy(server.port(), {BytesPerSecond, 1500000});
     ASSERT_NE(proxy.port(), 0);
-    const auto throughProxy = [&](const QString &path) {
-        QUrl url = server.url(path);
-        url.setPort(proxy.port());
-        return url;
-    };
+    const auto throughProxy = [&](const QString &path) { return viaProxy(server, proxy, path); };
     const std::chrono::seconds timeout(2);
     const struct
     {
@@ -205,6 +215,97 @@ TEST_P(TransportErrors, anUploadThatMovesOnBeyondTheTransportIsNotCancelled)
             EXPECT_EQ(outcome.error, http::Error::UnspecifiedNetworkError);
         }
     }
+}
+
+// A slow link with a large buffer on the way, as a proxy that scans uploads: an exchange that
+// stalls there is cancelled, and the next request to the same host, right after, still gets
+// its answer, whatever the stalled one left on the way.
+TEST_P(TransportErrors, theNextRequestAfterOneCancelledOnASlowLinkIsAnswered)
+{
+    constexpr qint64 BytesPerSecond = 50000;
+    TlsTestServer server(serverIdentity(), [](const ReceivedRequest &received) {
+        if (received.target == "/silent")
+            return neverAnswered();
+        if (received.target == "/stalls") {
+            ServerResponse stalls = ServerResponse::ok();
+            stalls.generatedSize = 4 * 1024 * 1024;
+            stalls.ending = ServerResponse::Ending::Stall;
+            stalls.bodyBeforeEnding = 512 * 1024;
+            return stalls;
+        }
+        return ServerResponse::ok("root");
+    });
+    qztest::ThrottlingProxy proxy(server.port(), {BytesPerSecond, 1500000});
+    ASSERT_NE(proxy.port(), 0);
+    const auto throughProxy = [&](const QString &path) { return viaProxy(server, proxy, path); };
+    const struct
+    {
+        const char *name;
+        http::RequestMethod method;
+        QString path;
+        // Of an upload, which the link takes in whole at once and passes on slowly.
+        qint64 bodySize;
+    } rows[] = {
+        {"no answer at all", http::RequestMethod::Get, "/silent", 0},
+        {"an answer that stops halfway", http::RequestMethod::Get, "/stalls", 0},
+        {"an upload never answered", http::RequestMethod::Put, "/silent", 64 * 1024},
+    };
+    auto transport = backend();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        http::Request stalled = makeRequest(row.method, throughProxy(row.path));
+        if (row.bodySize > 0)
+            stalled.setPayload(QByteArray(row.bodySize, 'u'));
+        stalled.setTransferTimeout(std::chrono::seconds(2));
+        const Outcome cancelled = runExchange(*transport, stalled, {.timeoutMs = 120000});
+        ASSERT_TRUE(cancelled.completed);
+        EXPECT_NE(cancelled.status, std::optional<int>(200));
+
+        http::Request next = makeRequest(http::RequestMethod::Get, throughProxy("/root"));
+        next.setTransferTimeout(std::chrono::seconds(10));
+        const Outcome answered = runExchange(*transport, next, {.timeoutMs = 120000});
+        ASSERT_TRUE(answered.completed);
+        EXPECT_EQ(answered.status, 200);
+        EXPECT_EQ(answered.body, "root");
+    }
+}
+
+// More requests to one host than the transport opens connections to it, on a slow link: the
+// ones that wait for a connection have sent nothing yet, and their wait is no stall. Each
+// download takes longer than the time-out on the link while its bytes keep coming.
+TEST_P(TransportErrors, aRequestWaitingForAConnectionToItsHostIsNotCancelled)
+{
+    constexpr qint64 BytesPerSecond = 50000;
+    constexpr int Requests = 12;
+    TlsTestServer server(serverIdentity(), [](const ReceivedRequest &) {
+        ServerResponse slow = ServerResponse::ok();
+        slow.generatedSize = 4 * BytesPerSecond;
+        return slow;
+    });
+    qztest::ThrottlingProxy proxy(server.port(), {BytesPerSecond, 1500000});
+    ASSERT_NE(proxy.port(), 0);
+    auto transport = backend();
+    std::vector<std::optional<int>> statuses(Requests);
+    std::vector<std::unique_ptr<http::Backend::Transaction>> transactions(Requests);
+    int ended = 0;
+    for (int index = 0; index < Requests; ++index) {
+        http::Request request
+            = makeRequest(http::RequestMethod::Get,
+                          viaProxy(server, proxy, QStringLiteral("/file/%1").arg(index)));
+        request.setTransferTimeout(std::chrono::seconds(2));
+        transactions[index] = transport->sendRequest(request,
+                                                     [&, index](http::Reply &&reply) {
+                                                         statuses[index] = reply.statusCode();
+                                                         reply.readAll();
+                                                         ++ended;
+                                                     },
+                                                     {});
+        ASSERT_NE(transactions[index], nullptr);
+    }
+    EXPECT_TRUE(waitFor([&] { return ended == Requests; }, 240000));
+    for (int index = 0; index < Requests; ++index)
+        EXPECT_EQ(statuses[index], std::optional<int>(200)) << "request " << index;
+    transactions.clear();
 }
 
 TEST_P(TransportErrors, withoutAnOwnTimeoutAShortPauseIsWaitedFor)
@@ -291,6 +392,38 @@ TEST(TransportTimeouts, thirtySecondsUnlessTheRequestSaysOtherwise)
     http::Request request(http::RequestMethod::Get, "/x", http::AuthMode::None);
     request.setTransferTimeout(60000ms);
     EXPECT_EQ(http::qt::createQNetworkRequest(request).transferTimeout(), 0);
+}
+
+TEST(TransportTimeouts, anExchangeWaitsForItsConnectionLongerThanForAByteButNotForever)
+{
+    using Watch = http::detail::StallWatch;
+    const Watch::Clock::time_point start {};
+    const auto limit = 30000ms;
+    const auto waitLimit = limit * Watch::ConnectionWaitLimits;
+    struct Row
+    {
+        const char *name;
+        bool connects;
+        std::chrono::milliseconds connectedAfter;
+        std::chrono::milliseconds checkedAfter;
+        bool stalled;
+    };
+    const Row rows[] = {
+        {"waiting past one limit", false, 0ms, limit + 1ms, false},
+        {"waiting for longer than it may", false, 0ms, waitLimit, true},
+        {"connected late, quiet for less than a limit", true, waitLimit - 1ms,
+         waitLimit - 1ms + limit - 1ms, false},
+        {"connected late, then quiet for a limit", true, waitLimit - 1ms,
+         waitLimit - 1ms + limit, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Watch watch(limit, start);
+        watch.waitForConnection();
+        if (row.connects)
+            watch.connected(start + row.connectedAfter);
+        EXPECT_EQ(watch.stalled(start + row.checkedAfter), row.stalled);
+    }
 }
 
 } // namespace
