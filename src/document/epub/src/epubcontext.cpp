@@ -24,6 +24,7 @@ EPubContext::EPubContext() : EPubContext(Options()) { }
 
 EPubContext::EPubContext(const Options &options)
     : m_styleCache(std::make_unique<epubcss::ElementStyleCache>()),
+      m_styleBudget(std::make_unique<epubcss::SheetBudget>()),
       m_pageSize(options.pageSize.isValid() ? options.pageSize : DefaultPageSize),
       m_minimumMargins(options.minimumMargins),
       m_builtinFontScale(options.builtinFontScale > 0 ? options.builtinFontScale : 1.0)
@@ -82,6 +83,7 @@ void EPubContext::loadStyleSheets()
     m_styleSheetData.clear();
     m_styleSheets.clear();
     m_fonts.clear();
+    *m_styleBudget = {};
     QList<std::pair<QUrl, QString>> sheets;
     for (const QString &path : m_container->stylesheets()) {
         const QUrl url(path, QUrl::TolerantMode);
@@ -114,9 +116,34 @@ QString EPubContext::loadCss(const QUrl &url)
     QElapsedTimer timer;
     timer.start();
     const QByteArray data = pefs::readUpTo(*device, EPubContainer::MaxFileBytes);
-    QString css = QString::fromLocal8Bit(data);
     const QString directory = FileSystem::directoryPath(path);
     const QString base = directory == QLatin1String(".") ? QString() : directory + QLatin1Char('/');
+    const QString css
+        = processCss(QString::fromLocal8Bit(data), base, *m_styleBudget, url.toString());
+    LOG_DEBUG(lcEpubContext, "loaded CSS {} in {:.3f}ms", url.toString(),
+              timer.nsecsElapsed() / 1e6);
+    Q_EMIT loadedResource(QTextDocument::StyleSheetResource, url, css);
+    return css;
+}
+
+QString EPubContext::processCss(const QString &text, const QString &base,
+                                epubcss::SheetBudget &budget, const QString &name)
+{
+    QElapsedTimer timer;
+    timer.start();
+    epubcss::SheetCuts cuts;
+    QString css = epubcss::readableStyleSheet(text, budget, cuts);
+    if (cuts.rules > 0 || cuts.selectors > 0) {
+        LOG_WARNING(lcEpubContext,
+                    "{}: left out {} rules and {} selectors, over what a book's style sheets may "
+                    "hold ({} rules, {} compound selectors, {} deep, {} characters)",
+                    name, cuts.rules, cuts.selectors, epubcss::MaxStyleRules,
+                    epubcss::MaxStyleCompounds, epubcss::MaxSelectorDepth,
+                    epubcss::MaxStyleCharacters);
+    }
+    if (cuts.atRules > 0)
+        LOG_DEBUG(lcEpubContext, "{}: left out {} at-rules the text engine cannot read", name,
+                  cuts.atRules);
     const QList<epubcss::FontAlias> faces = epubcss::parseFontFaces(css);
     int loaded = 0;
     for (const epubcss::FontAlias &face : faces) {
@@ -129,7 +156,7 @@ QString EPubContext::loadCss(const QUrl &url)
         if (loadFont(FontEntry {face.alias, *fontPath, QString()}))
             ++loaded;
     }
-    LOG_DEBUG(lcEpubContext, "{} of {} fonts loaded for {}", loaded, faces.size(), url.toString());
+    LOG_DEBUG(lcEpubContext, "{} of {} fonts loaded for {}", loaded, faces.size(), name);
     const double pixelsPerEm = m_layout.textScale * PixelsPerEm;
     const int lineHeights = epubcss::convertLineHeight(css);
     const int ems = epubcss::convertEmToPx(css, pixelsPerEm);
@@ -139,10 +166,9 @@ QString EPubContext::loadCss(const QUrl &url)
     epubcss::removeInitialBackground(css);
     const int justify = epubcss::replaceJustify(css);
     LOG_DEBUG(lcEpubContext,
-              "loaded CSS in {:.3f}ms, line-height={}, em={}, cm={}, fontSize={}, pt={}, "
+              "processed CSS in {:.3f}ms, line-height={}, em={}, cm={}, fontSize={}, pt={}, "
               "justify={}",
               timer.nsecsElapsed() / 1e6, lineHeights, ems, cms, fontSizes, pts, justify);
-    Q_EMIT loadedResource(QTextDocument::StyleSheetResource, url, css);
     return css;
 }
 

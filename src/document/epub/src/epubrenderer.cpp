@@ -8,12 +8,22 @@
 
 #include <QDebug>
 
+#include <malloc.h>
+
 EPubRenderer::EPubRenderer(const entry::file::EpubLayout &initialLayout,
                            const EPubContext::Options &options, QObject *parent)
     : DocumentRenderer(parent), m_initialLayout(initialLayout), m_contextOptions(options)
 { }
 
-EPubRenderer::~EPubRenderer() = default;
+EPubRenderer::~EPubRenderer()
+{
+    const bool wasOpen = m_context != nullptr;
+    m_context.reset();
+    // A book's style sheets and chapters are freed in small blocks among others that live on,
+    // which the C library keeps for later: handed back to the system when the book is closed.
+    if (wasOpen)
+        malloc_trim(0);
+}
 
 QString EPubRenderer::epubPath() const
 {

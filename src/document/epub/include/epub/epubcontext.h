@@ -38,6 +38,7 @@ class QTextDocument;
 
 namespace epubcss {
 struct ElementInfo;
+struct SheetBudget;
 struct ElementStyle;
 using ElementStyleCache = QHash<qint64, QHash<QString, std::optional<ElementStyle>>>;
 } // namespace epubcss
@@ -119,6 +120,10 @@ public:
     // Style sheets and fonts.
     void loadStyleSheets();
     QString loadCss(const QUrl &url);
+    // A sheet's text made readable for the text engine within the budget, its fonts loaded
+    // (their files found from `base`, the sheet's folder), its lengths in page pixels.
+    QString processCss(const QString &text, const QString &base, epubcss::SheetBudget &budget,
+                       const QString &name);
     bool loadFont(FontEntry font);
     epubcss::ElementStyle elementStyle(const QList<epubcss::ElementInfo> &stack);
     bool isBlockElement(const epubcss::ElementInfo &element);
@@ -190,6 +195,8 @@ private:
     QList<FragmentEntry> m_fragments;
     QHash<QUrl, QByteArray> m_styleSheetData;
     std::unique_ptr<epubcss::ElementStyleCache> m_styleCache;
+    // What the book's style sheets may still cost, from the first sheet loaded.
+    std::unique_ptr<epubcss::SheetBudget> m_styleBudget;
     QStringList m_styleSheets;
     QList<FontEntry> m_fonts;
     QList<TocEntry> m_toc;
