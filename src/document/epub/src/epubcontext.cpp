@@ -90,12 +90,9 @@ void EPubContext::loadStyleSheets()
         sheets.append({url, loadCss(url)});
     }
     if (!m_fonts.isEmpty()) {
-        QList<epubcss::FontAlias> aliases;
-        for (const FontEntry &font : std::as_const(m_fonts))
-            aliases.append({font.alias, font.path, font.family});
         int replaced = 0;
         for (auto &sheet : sheets)
-            replaced += epubcss::replaceFontFamilies(aliases, sheet.second);
+            replaced += replaceFontAliases(sheet.second);
         LOG_DEBUG(lcEpubContext, "{} fonts loaded, replaced {} occurences in {} css",
                   m_fonts.size(), replaced, sheets.size());
     }
@@ -103,6 +100,35 @@ void EPubContext::loadStyleSheets()
         m_styleSheetData.insert(sheet.first, sheet.second.toUtf8());
         m_styleSheets.append(sheet.second);
     }
+}
+
+int EPubContext::replaceFontAliases(QString &css) const
+{
+    if (m_fonts.isEmpty())
+        return 0;
+    QList<epubcss::FontAlias> aliases;
+    for (const FontEntry &font : std::as_const(m_fonts))
+        aliases.append({font.alias, font.path, font.family});
+    return epubcss::replaceFontFamilies(aliases, css);
+}
+
+namespace {
+
+// The folder of a book's file that the paths of its style sheet start from.
+QString styleBase(const QString &path)
+{
+    const QString directory = FileSystem::directoryPath(path);
+    return directory == QLatin1String(".") ? QString() : directory + QLatin1Char('/');
+}
+
+} // namespace
+
+QString EPubContext::chapterStyle(const QString &text, const QString &chapterPath,
+                                  epubcss::SheetBudget &budget)
+{
+    QString css = processCss(text, styleBase(chapterPath), budget, chapterPath);
+    replaceFontAliases(css);
+    return css;
 }
 
 QString EPubContext::loadCss(const QUrl &url)
@@ -116,10 +142,8 @@ QString EPubContext::loadCss(const QUrl &url)
     QElapsedTimer timer;
     timer.start();
     const QByteArray data = pefs::readUpTo(*device, EPubContainer::MaxFileBytes);
-    const QString directory = FileSystem::directoryPath(path);
-    const QString base = directory == QLatin1String(".") ? QString() : directory + QLatin1Char('/');
     const QString css
-        = processCss(QString::fromLocal8Bit(data), base, *m_styleBudget, url.toString());
+        = processCss(QString::fromLocal8Bit(data), styleBase(path), *m_styleBudget, url.toString());
     LOG_DEBUG(lcEpubContext, "loaded CSS {} in {:.3f}ms", url.toString(),
               timer.nsecsElapsed() / 1e6);
     Q_EMIT loadedResource(QTextDocument::StyleSheetResource, url, css);
@@ -175,12 +199,19 @@ QString EPubContext::processCss(const QString &text, const QString &base,
 bool EPubContext::loadFont(FontEntry font)
 {
     LOG_DEBUG(lcEpubContext, "Loading font {} at: {}", font.alias, font.path);
+    // A chapter's own style sheet is read each time the chapter is laid out or shown: its
+    // fonts are registered once.
+    for (const FontEntry &loaded : std::as_const(m_fonts)) {
+        if (loaded.alias == font.alias && loaded.path == font.path)
+            return true;
+    }
     const std::shared_ptr<QIODevice> device = m_container->getFile(font.path);
     if (!device) {
         LOG_WARNING(lcEpubContext, "Failed to open {} at: {}", font.alias, font.path);
         return false;
     }
-    const QByteArray data = pefs::readUpTo(*device, EPubContainer::MaxFileBytes);
+    QByteArray data = pefs::readUpTo(*device, EPubContainer::MaxFileBytes);
+    m_container->removeObfuscation(font.path, data);
     if (data.isEmpty()) {
         LOG_WARNING(lcEpubContext, "Could not read any data from {}", font.path);
         return false;

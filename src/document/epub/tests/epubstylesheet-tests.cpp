@@ -6,6 +6,8 @@
 #include "epubfragmentdocument.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QTextBlock>
 
 using namespace epubtest;
@@ -85,14 +87,20 @@ TEST_F(EpubStyleSheetTest, EveryRuleAfterAnAtRuleIsRead)
          "@media screen { @namespace e \"u\"; .other { color: blue } }"},
         {"markup comment around the sheet", "<!--", "-->"},
     };
-    for (const Row &row : rows) {
-        const QByteArray css = row.before + "\n.after { color: #ff0000 }\n" + row.after;
-        openSheetBook(css);
-        const auto document = loadChapter("<p class=\"after\">reddened</p>", kLinkHead);
-        EXPECT_EQ(formatOfWord(*document, QStringLiteral("reddened")).foreground().color(),
-                  QColor(Qt::red))
-            << row.name;
-        EXPECT_TRUE(document->toPlainText().contains(QStringLiteral("reddened"))) << row.name;
+    // Each in a linked sheet and in the chapter's own <style>, where markup is markup.
+    for (const bool own : {false, true}) {
+        for (const Row &row : rows) {
+            const QByteArray css = row.before + "\n.after { color: #ff0000 }\n" + row.after;
+            if (own && css.contains('<'))
+                continue;
+            openSheetBook(own ? QByteArray() : css);
+            const auto document = loadChapter("<p class=\"after\">reddened</p>",
+                                              own ? "<style>" + css + "</style>" : kLinkHead);
+            EXPECT_EQ(formatOfWord(*document, QStringLiteral("reddened")).foreground().color(),
+                      QColor(Qt::red))
+                << row.name << (own ? " in <style>" : " linked");
+            EXPECT_TRUE(document->toPlainText().contains(QStringLiteral("reddened"))) << row.name;
+        }
     }
 }
 
@@ -121,6 +129,108 @@ TEST_F(EpubStyleSheetTest, WhatAStyleSheetMayCostIsBounded)
     EXPECT_EQ(formatOfWord(*document, QStringLiteral("first")).foreground().color(),
               QColor(Qt::red));
     EXPECT_TRUE(document->toPlainText().contains(QStringLiteral("first\nlast")));
+}
+
+QByteArray fileBytes(const char *path)
+{
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The family a loaded font of the book is known by, without the quotes its alias is
+// replaced with.
+QString loadedFamily(const EPubContext &context)
+{
+    if (context.fonts().isEmpty())
+        return {};
+    QString family = context.fonts().constLast().family;
+    family.remove(QLatin1Char('"'));
+    return family;
+}
+
+TEST_F(EpubStyleSheetTest, FontsOfAChaptersOwnStyleAreUsed)
+{
+    struct Row
+    {
+        const char *name;
+        const char *file;
+    };
+    // fonts-ebgaramond, fonts-liberation2 and fonts-font-awesome are among the project's
+    // packages.
+    const std::vector<Row> rows {
+        {"OpenType", kSvgPageFontFile},
+        {"TrueType", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf"},
+        {"WOFF", "/usr/share/fonts-font-awesome/fonts/fontawesome-webfont.woff"},
+        {"WOFF2", "/usr/share/fonts-font-awesome/fonts/fontawesome-webfont.woff2"},
+    };
+    for (const Row &row : rows) {
+        const QByteArray font = fileBytes(row.file);
+        ASSERT_FALSE(font.isEmpty()) << row.file;
+        Book book = Book::simple({"<p>x</p>"});
+        book.files.insert(QStringLiteral("OEBPS/fonts/own.font"), font);
+        openSheetBook({}, book);
+        const auto document = loadChapter(
+            "<p class=\"own\">owned</p>",
+            "<style type=\"text/css\">@namespace epub \"http://www.idpf.org/2007/ops\";\n"
+            "@font-face { font-family: \"OwnFace\"; src: url(fonts/own.font); }\n"
+            ".own { font-family: \"OwnFace\"; }</style>");
+        const QString family = loadedFamily(*m_context);
+        ASSERT_FALSE(family.isEmpty()) << row.name;
+        const QStringList families
+            = formatOfWord(*document, QStringLiteral("owned")).fontFamilies().toStringList();
+        EXPECT_EQ(families.value(0), family) << row.name;
+    }
+}
+
+// The first bytes of a font XORed with a key, over and over, as a book's maker obfuscates it.
+QByteArray obfuscated(QByteArray font, const QByteArray &key, qsizetype length)
+{
+    for (qsizetype i = 0; i < std::min(length, font.size()); ++i)
+        font[i] = char(font.at(i) ^ key.at(i % key.size()));
+    return font;
+}
+
+TEST_F(EpubStyleSheetTest, ObfuscatedFontsAreUsedOnceTheirKeyIsMadeFromTheIdentifier)
+{
+    const QByteArray uuid = "urn:uuid:6f0a2c4e-1b3d-4e5f-8a9b-0c1d2e3f4a5b";
+    const QByteArray idpfKey = QCryptographicHash::hash(uuid, QCryptographicHash::Sha1);
+    const QByteArray adobeKey = QByteArray::fromHex("6f0a2c4e1b3d4e5f8a9b0c1d2e3f4a5b");
+    struct Row
+    {
+        const char *name;
+        QByteArray identifier;
+        QByteArray algorithm;
+        QByteArray key;
+        qsizetype length;
+    };
+    const std::vector<Row> rows {
+        {"IDPF", uuid, "http://www.idpf.org/2008/embedding", idpfKey, 1040},
+        {"IDPF, the identifier written over lines", "\n  " + uuid.left(20) + "\n" + uuid.mid(20),
+         "http://www.idpf.org/2008/embedding", idpfKey, 1040},
+        {"Adobe", uuid, "http://ns.adobe.com/pdf/enc#RC", adobeKey, 1024},
+    };
+    const QByteArray font = fileBytes(kSvgPageFontFile);
+    ASSERT_FALSE(font.isEmpty());
+    for (const Row &row : rows) {
+        Book book
+            = Book::simple({"<p class=\"own\">owned</p>"},
+                           "@font-face { font-family: \"Hidden\"; src: url(fonts/hidden.otf); }\n"
+                           ".own { font-family: \"Hidden\"; }\n");
+        QByteArray &opf = book.files[QStringLiteral("OEBPS/content.opf")];
+        opf.replace("<package ", "<package unique-identifier=\"bookid\" ");
+        opf.replace("<dc:title>",
+                    "<dc:identifier id=\"other\">isbn:0</dc:identifier>"
+                    "<dc:identifier id=\"bookid\">"
+                        + row.identifier + "</dc:identifier><dc:title>");
+        book.files.insert(QStringLiteral("OEBPS/fonts/hidden.otf"),
+                          obfuscated(font, row.key, row.length));
+        book.files.insert(QStringLiteral("META-INF/encryption.xml"),
+                          encryptionXml("OEBPS/fonts/hidden.otf", row.algorithm));
+        openSheetBook({}, book);
+        ASSERT_EQ(m_context->fonts().size(), 1) << row.name;
+        EXPECT_TRUE(m_context->styleSheets().value(0).contains(m_context->fonts().at(0).family))
+            << row.name;
+    }
 }
 
 } // namespace

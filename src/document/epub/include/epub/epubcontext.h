@@ -124,7 +124,12 @@ public:
     // (their files found from `base`, the sheet's folder), its lengths in page pixels.
     QString processCss(const QString &text, const QString &base, epubcss::SheetBudget &budget,
                        const QString &name);
+    // A chapter's own <style>, made as its linked sheets are, with the book's fonts.
+    QString chapterStyle(const QString &text, const QString &chapterPath,
+                         epubcss::SheetBudget &budget);
     bool loadFont(FontEntry font);
+    // The book's font aliases in the sheet replaced by the families of the loaded fonts.
+    int replaceFontAliases(QString &css) const;
     epubcss::ElementStyle elementStyle(const QList<epubcss::ElementInfo> &stack);
     bool isBlockElement(const epubcss::ElementInfo &element);
     const QHash<QUrl, QByteArray> &styleSheetData() const { return m_styleSheetData; }
