@@ -139,13 +139,9 @@ QString EPubContext::loadCss(const QUrl &url)
         LOG_WARNING(lcEpubContext, "Unable to get device for {}", url.toString());
         return {};
     }
-    QElapsedTimer timer;
-    timer.start();
     const QByteArray data = pefs::readUpTo(*device, EPubContainer::MaxFileBytes);
     const QString css
         = processCss(QString::fromLocal8Bit(data), styleBase(path), *m_styleBudget, url.toString());
-    LOG_DEBUG(lcEpubContext, "loaded CSS {} in {:.3f}ms", url.toString(),
-              timer.nsecsElapsed() / 1e6);
     Q_EMIT loadedResource(QTextDocument::StyleSheetResource, url, css);
     return css;
 }
@@ -190,7 +186,7 @@ QString EPubContext::processCss(const QString &text, const QString &base,
     epubcss::removeInitialBackground(css);
     const int justify = epubcss::replaceJustify(css);
     LOG_DEBUG(lcEpubContext,
-              "processed CSS in {:.3f}ms, line-height={}, em={}, cm={}, fontSize={}, pt={}, "
+              "loaded CSS in {:.3f}ms, line-height={}, em={}, cm={}, fontSize={}, pt={}, "
               "justify={}",
               timer.nsecsElapsed() / 1e6, lineHeights, ems, cms, fontSizes, pts, justify);
     return css;
