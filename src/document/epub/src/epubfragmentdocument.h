@@ -128,6 +128,9 @@ private:
 
 void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layout,
                        const QString &language);
+// The rectangles, one per line, that the characters [start, end) of a laid-out block cover,
+// from `origin` (the block's top left) and less `top`.
+QList<QRectF> lineRects(const QTextBlock &block, QPointF origin, int start, int end, double top);
 // Removes the paragraphs at the end that show nothing.
 void dropTrailingBlankBlocks(QTextDocument *document);
 // Moves the names of anchors that stand at a paragraph's start from its first letters to the

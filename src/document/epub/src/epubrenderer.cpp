@@ -206,6 +206,25 @@ DocumentRenderer::SearchResult EPubRenderer::search(int page, const QString &tex
     return result;
 }
 
+std::vector<SceneLink> EPubRenderer::extractLinks(int page, ExtractPdfUrls extractUrls)
+{
+    std::vector<SceneLink> links;
+    if (!m_context || page < 0 || page >= pageCount())
+        return links;
+    for (const EPubContext::PageLink &found : m_context->linksOnPage(page)) {
+        SceneLink link;
+        link.rect = found.rect;
+        if (found.page >= 0)
+            link.destinationUrl
+                = QStringLiteral("%1://index=%2").arg(QStringLiteral("qzinternal")).arg(found.page);
+        else if (extractUrls == ExtractPdfUrls::Yes)
+            link.destinationUrl = found.address;
+        if (link.isValid())
+            links.push_back(link);
+    }
+    return links;
+}
+
 QList<DocumentChapter> EPubRenderer::chapters()
 {
     QList<DocumentChapter> chapters;

@@ -320,4 +320,64 @@ TEST_F(EpubRendererTest, PrintsTheBookIntoAPdfAndCommitsItsLayout)
     EXPECT_TRUE(QFile::exists(path("book.pdf")));
 }
 
+// The first page on which the renderer finds the text, -1 when none shows it.
+int pageShowing(EPubRenderer &renderer, const QString &text)
+{
+    for (int page = 0; page < renderer.pageCount(); ++page) {
+        if (!renderer.search(page, text).results.isEmpty())
+            return page;
+    }
+    return -1;
+}
+
+TEST_F(EpubRendererTest, LinksToPartsOfTheBookLeadToTheirPages)
+{
+    QByteArray notes;
+    for (int i = 0; i < 90; ++i)
+        notes += "<p id=\"n" + QByteArray::number(i) + "\">note number" + QByteArray::number(i)
+            + "</p>";
+    Book book = Book::simple({"<p><a href=\"ch2.xhtml#n60\">tonote</a> <a href=\"ch3.xhtml\">"
+                              "tochapter</a> <a href=\"#here\">toself</a> <a "
+                              "href=\"http://example.org/\">toweb</a></p>"
+                                  + chapter(60) + "<p id=\"here\">herewards</p>",
+                              notes, "<p>thirdchapter</p>"});
+    // The notes are not linear, and the third chapter is listed twice.
+    QByteArray &opf = book.files[QStringLiteral("OEBPS/content.opf")];
+    opf.replace("<itemref idref=\"c2\"/>", "<itemref idref=\"c2\" linear=\"no\"/>");
+    opf.replace("<itemref idref=\"c3\"/>", "<itemref idref=\"c3\"/><itemref idref=\"c3\"/>");
+    const QString epub = zip(book);
+
+    for (const bool reopened : {false, true}) {
+        EPubRenderer renderer;
+        renderer.setSourcePath(epub);
+        ASSERT_TRUE(renderer.initialize());
+        const std::vector<SceneLink> links
+            = renderer.extractLinks(0, DocumentRenderer::ExtractPdfUrls::Yes);
+        ASSERT_EQ(links.size(), 4u) << reopened;
+        const auto index = [](int page) {
+            return QStringLiteral("qzinternal://index=%1").arg(page).toStdString();
+        };
+        if (!reopened)
+            EXPECT_EQ(links.at(0).destinationUrl.toStdString(),
+                      index(pageShowing(renderer, QStringLiteral("number60"))));
+        EXPECT_EQ(links.at(1).destinationUrl.toStdString(),
+                  index(pageShowing(renderer, QStringLiteral("thirdchapter"))))
+            << reopened;
+        EXPECT_EQ(links.at(2).destinationUrl.toStdString(),
+                  index(pageShowing(renderer, QStringLiteral("herewards"))))
+            << reopened;
+        EXPECT_EQ(links.at(3).destinationUrl, QStringLiteral("http://example.org/"));
+        EXPECT_GT(pageShowing(renderer, QStringLiteral("number60")),
+                  pageShowing(renderer, QStringLiteral("number0")));
+        EXPECT_GT(pageShowing(renderer, QStringLiteral("herewards")), 0);
+        // The link stands over its word, on the page.
+        for (const SceneLink &link : links) {
+            EXPECT_GT(link.rect.width(), 0);
+            EXPECT_GE(link.rect.top(), 0);
+            EXPECT_LT(link.rect.bottom(), renderer.pageSize(0).height());
+        }
+        EXPECT_EQ(renderer.extractLinks(0, DocumentRenderer::ExtractPdfUrls::No).size(), 3u);
+    }
+}
+
 } // namespace

@@ -87,6 +87,15 @@ public:
         friend bool operator==(const TocEntry &, const TocEntry &) = default;
     };
 
+    // A link on a page: where it stands in page pixels, and the page of the book it leads to
+    // (-1 when it leads to none), or the address it leads to outside the book.
+    struct PageLink
+    {
+        QRectF rect;
+        int page = -1;
+        QString address;
+    };
+
     struct FontEntry
     {
         QString alias;
@@ -159,6 +168,11 @@ public:
     static int findAnchorPosition(QTextDocument *document, const QString &anchor);
     // Where each anchor name of the document stands.
     static QHash<QString, int> anchorPositions(QTextDocument *document);
+    // The links of a page of the book.
+    QList<PageLink> linksOnPage(int page);
+    // The page a link of the fragment at `fromPath` leads to, -1 when it leads to no part of
+    // the book.
+    int linkTarget(const QString &fromPath, const QString &href) const;
     // The fragment that holds a page of the book, -1 when none does.
     int fragmentForPage(int page) const;
     // The rectangles (in page pixels) of each occurrence of text on a page, one per line it
@@ -190,6 +204,8 @@ private:
     // The markup of a spine item: its file, or a page around it for a picture.
     std::shared_ptr<QIODevice> openFragmentFile(const QString &path, const QByteArray &mediaType);
     bool finishPdf();
+    static QHash<QString, int> anchorPages(QTextDocument *document, int firstPage);
+    void noteAnchorPages(const QString &path, QTextDocument *document, int firstPage);
 
     std::unique_ptr<EPubContainer> m_container;
     Layout m_layout;
@@ -205,6 +221,8 @@ private:
     QStringList m_styleSheets;
     QList<FontEntry> m_fonts;
     QList<TocEntry> m_toc;
+    // By fragment path, the book page of each anchor name, for the fragments laid out so far.
+    QHash<QString, QHash<QString, int>> m_anchorPages;
     LoadedFragment m_loadedFragment;
     QSizeF m_pageSize;
     QMarginsF m_minimumMargins;
