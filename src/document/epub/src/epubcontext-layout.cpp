@@ -83,18 +83,24 @@ void EPubContext::rebuildIndex()
         if (paginate)
             noteAnchorPages(path, document.get(), firstPage);
         if (painter) {
+            const QList<PrintedLink> links = takeBookLinks(document.get(), path);
             // Every page but the book's first begins a page of its own: the writer starts with
             // one, and a newPage() after the last would leave an empty page at the end.
             for (int p = 0; p < pageCount; ++p) {
                 if (m_printedPages > 0)
                     m_pdfWriter->newPage();
                 printPage(painter.get(), p, fragment, document.get());
+                printLinks(links, document.get(), p);
                 ++m_printedPages;
             }
         }
         firstBlock += blockCount;
         firstPage += pageCount;
     }
+    // The printed links' places are known once every fragment is laid out; the writer ends
+    // the document with the painter.
+    if (painter)
+        m_pdfWriter->setDestinations(linkDestinations());
     painter.reset();
 }
 

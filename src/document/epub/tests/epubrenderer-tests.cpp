@@ -3,6 +3,8 @@
 #include "epub/epubcontainer.h"
 #include "epub/epubrenderer.h"
 
+#include "testsupport/program-output.h"
+
 #include <QFile>
 #include <QPainter>
 
@@ -378,6 +380,39 @@ TEST_F(EpubRendererTest, LinksToPartsOfTheBookLeadToTheirPages)
         }
         EXPECT_EQ(renderer.extractLinks(0, DocumentRenderer::ExtractPdfUrls::No).size(), 3u);
     }
+
+    // The printed book's links go to the same pages, as links inside the PDF.
+    QStringList expected;
+    {
+        EPubRenderer shown;
+        shown.setSourcePath(epub);
+        ASSERT_TRUE(shown.initialize());
+        for (const QString &word : {"number60", "thirdchapter", "herewards"})
+            expected.append(QStringLiteral("0 %1").arg(pageShowing(shown, word)));
+    }
+    EPubRenderer printer;
+    printer.setSourcePath(epub);
+    printer.setPdfPath(path("links.pdf"));
+    ASSERT_TRUE(printer.initialize());
+    // Each link of the print as "page target", the target the page it leads to (counted from
+    // 0) or its address.
+    const QString script = writeBytes(
+        "links.js",
+        "var doc = new Document(scriptArgs[0]);\n"
+        "for (var p = 0; p < doc.countPages(); ++p) {\n"
+        "  var links = doc.loadPage(p).getLinks();\n"
+        "  for (var i = 0; i < links.length; ++i) {\n"
+        "    var uri = links[i].uri;\n"
+        "    print(p + ' ' + (/^[a-z]+:/.test(uri) ? uri : doc.resolveLink(uri).page));\n"
+        "  }\n"
+        "}\n");
+    const QString links
+        = qztest::programOutput(QStringLiteral("mutool"), {"run", script, path("links.pdf")});
+    expected.append(QStringLiteral("0 http://example.org/"));
+    QStringList printed = links.trimmed().split(QLatin1Char('\n'));
+    printed.sort();
+    expected.sort();
+    EXPECT_EQ(printed, expected) << links.toStdString();
 }
 
 } // namespace

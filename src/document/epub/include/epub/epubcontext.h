@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class EPubContainer;
 class EPubFragmentDocument;
@@ -205,6 +206,20 @@ private:
     std::shared_ptr<QIODevice> openFragmentFile(const QString &path, const QByteArray &mediaType);
     bool finishPdf();
     static QHash<QString, int> anchorPages(QTextDocument *document, int firstPage);
+    // The path and anchor of the part of the book a link of the fragment at `fromPath` names.
+    static std::optional<std::pair<QString, QString>> linkPlace(const QString &fromPath,
+                                                                const QString &href);
+    int placePage(const QString &path, const QString &anchor) const;
+    // A link of a printed fragment to a part of the book: its characters and its place's name.
+    struct PrintedLink
+    {
+        int position = 0;
+        int length = 0;
+        QByteArray name;
+    };
+    QList<PrintedLink> takeBookLinks(QTextDocument *document, const QString &path);
+    void printLinks(const QList<PrintedLink> &links, QTextDocument *document, int page);
+    QHash<QByteArray, int> linkDestinations() const;
     void noteAnchorPages(const QString &path, QTextDocument *document, int firstPage);
 
     std::unique_ptr<EPubContainer> m_container;
@@ -223,6 +238,9 @@ private:
     QList<TocEntry> m_toc;
     // By fragment path, the book page of each anchor name, for the fragments laid out so far.
     QHash<QString, QHash<QString, int>> m_anchorPages;
+    // The places that the printed book's links lead to, named by their index.
+    QHash<QString, QByteArray> m_linkNames;
+    QList<std::pair<QString, QString>> m_linkPlaces;
     LoadedFragment m_loadedFragment;
     QSizeF m_pageSize;
     QMarginsF m_minimumMargins;
