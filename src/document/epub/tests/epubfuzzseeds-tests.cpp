@@ -101,7 +101,7 @@ TEST(EpubFuzzSeeds, WrittenWhenAsked)
     ASSERT_TRUE(pictureSpineBook({{"image/png", pngBytes({6, 9})}, {"image/png", pngBytes({9, 6})}})
                     .writeZip(corpus + "/comic.epub"));
     // Style sheets with at-rules of every shape, deep selector chains, a chapter's own
-    // <style> declaring a font, and a font obfuscated with a key of the book's identifier.
+    // <style> declaring a font, a font obfuscated with a key of the book's identifier, and links.
     QByteArray sheets = "@charset \"utf-8\";\n@namespace epub \"http://www.idpf.org/2007/ops\";\n"
                         "@media screen { @page { margin: 0 } p { margin: 1em } }\n"
                         "@supports (display: grid) { div { color: red } }\n"
@@ -109,10 +109,16 @@ TEST(EpubFuzzSeeds, WrittenWhenAsked)
                         "/* } { ; */ p { font-family: \"H\"; }\n";
     for (int i = 0; i < 50; ++i)
         sheets += QByteArray("div ").repeated(40) + "p { color: blue }\n";
-    Book styledAgain = Book::simple({"<p>plain</p>", "<p>own</p>"}, sheets);
+    // Links to the other chapter, to a place in it, to itself, out of the book and outside it.
+    Book styledAgain = Book::simple({"<p id=\"top\"><a href=\"ch2.xhtml#own\">a</a> <a "
+                                     "href=\"ch2.xhtml\">b</a> <a href=\"#top\">c</a> <a "
+                                     "href=\"http://example.org/\">d</a> <a "
+                                     "href=\"../../x.xhtml\">e</a></p>",
+                                     "<p>own</p>"},
+                                    sheets);
     styledAgain.files.insert(
         QStringLiteral("OEBPS/ch2.xhtml"),
-        xhtml("<p class=\"o\">own</p>",
+        xhtml("<p class=\"o\" id=\"own\">own</p>",
               "<style>@font-face { font-family: \"O\"; src: url(fonts/h.otf) } .o { "
               "font-family: \"O\" }</style>"));
     QByteArray &opf = styledAgain.files[QStringLiteral("OEBPS/content.opf")];
