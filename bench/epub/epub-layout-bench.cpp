@@ -262,6 +262,68 @@ void BM_EpubLongTable(benchmark::State &state)
 }
 BENCHMARK(BM_EpubLongTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(::sysconf(_SC_PAGESIZE)) / 1048576.0
+                             : 0;
+}
+
+// A book of a few chapters that link one style sheet of 40,000 rules, each a chain of 200
+// descendant selectors (some 33 MB inflated, a tenth of the rules in a quick run): the import
+// and print, the memory it took above what the program held before, and what is still held
+// once the book is closed. Every word of the chapters is printed, once checked.
+void BM_EpubHeavyStyleSheet(benchmark::State &state)
+{
+    fileSystem();
+    static const QTemporaryDir dir;
+    const int rules = benchsupport::sized(40'000, 4'000);
+    QByteArray css;
+    const QByteArray rule = QByteArray("div ").repeated(200) + "p { color: #202020 }\n";
+    css.reserve(rule.size() * rules);
+    for (int i = 0; i < rules; ++i)
+        css += rule;
+    QList<QByteArray> bodies;
+    for (int chapter = 1; chapter <= 4; ++chapter)
+        bodies.append("<h1>Chapter " + QByteArray::number(chapter)
+                      + "</h1><p>The lighthouse keeper wrote in his log every evening.</p>");
+    const QString epub = dir.filePath(QStringLiteral("sheet.epub"));
+    if (!epubtest::Book::simple(bodies, css).writeZip(epub)) {
+        state.SkipWithError("the book of a heavy style sheet was not written");
+        return;
+    }
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    const double before = residentMegabytes();
+    double peak = 0;
+    for (auto _ : state) {
+        EPubRenderer renderer;
+        renderer.setSourcePath(epub);
+        renderer.setPdfPath(pdf);
+        if (!renderer.initialize() || renderer.pageCount() < bodies.size()) {
+            state.SkipWithError("the book of a heavy style sheet was not printed");
+            return;
+        }
+        peak = std::max(peak, residentMegabytes());
+    }
+    const double closed = residentMegabytes();
+    const QStringList missing = epubtest::missingWords(
+        epubtest::distinctWordsOf(QStringLiteral("lighthouse keeper wrote his log every evening")),
+        epubtest::pdfWords(pdf));
+    if (!missing.isEmpty()) {
+        state.SkipWithError("the chapters' words were not printed");
+        return;
+    }
+    state.counters["sheet_MB"] = double(css.size()) / 1e6;
+    state.counters["open_delta_MB"] = peak - before;
+    state.counters["closed_delta_MB"] = closed - before;
+    state.counters["before_MB"] = before;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_EpubHeavyStyleSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // calibre's converter over the same book to a PDF; its process start is part of each run.
 void BM_EbookConvert(benchmark::State &state)
 {

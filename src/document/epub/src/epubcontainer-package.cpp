@@ -121,10 +121,11 @@ bool EPubContainer::parsePackage(const QString &path)
             parseGuideItem(reference);
     }
     countUnshownChapters();
+    readFontKeys(document);
     return true;
 }
 
-QSet<QString> EPubContainer::encryptedPaths() const
+QList<std::pair<QString, QString>> EPubContainer::encryptedFiles() const
 {
     const QString listPath = QStringLiteral("META-INF/encryption.xml");
     if (!hasFile(listPath, true))
@@ -132,14 +133,33 @@ QSet<QString> EPubContainer::encryptedPaths() const
     const std::optional<QDomDocument> xml = readXml(listPath, true);
     if (!xml)
         return {};
-    // The references are relative to the book's root, percent-encoded as URIs are.
-    QSet<QString> paths;
+    // The references are relative to the book's root, percent-encoded as URIs are; the
+    // algorithm is that of the data around the reference, empty where none is named.
+    QList<std::pair<QString, QString>> files;
     for (const QDomElement &reference : descendantsNamed(*xml, QStringLiteral("CipherReference"))) {
+        QString algorithm;
+        for (QDomNode up = reference.parentNode(); !up.isNull() && algorithm.isEmpty();
+             up = up.parentNode()) {
+            if (up.localName() != QLatin1String("EncryptedData"))
+                continue;
+            for (const QDomElement &method :
+                 descendantsNamed(up, QStringLiteral("EncryptionMethod")))
+                if (method.parentNode() == up)
+                    algorithm = attribute(method, QStringLiteral("Algorithm"));
+        }
         const QString uri = attribute(reference, QStringLiteral("URI"));
         if (const std::optional<QString> path
             = epub::bookPath(QUrl::fromPercentEncoding(uri.toUtf8())))
-            paths.insert(*path);
+            files.append({*path, algorithm});
     }
+    return files;
+}
+
+QSet<QString> EPubContainer::encryptedPaths() const
+{
+    QSet<QString> paths;
+    for (const auto &file : encryptedFiles())
+        paths.insert(file.first);
     return paths;
 }
 

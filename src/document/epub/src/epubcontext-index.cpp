@@ -90,6 +90,7 @@ bool EPubContext::writeIndex(const QString &path)
 
 bool EPubContext::loadIndex(const QString &path)
 {
+    m_anchorPages.clear();
     QElapsedTimer timer;
     timer.start();
     FileSystem &fs = FileSystem::instance();

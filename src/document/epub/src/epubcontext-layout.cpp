@@ -27,6 +27,7 @@ void EPubContext::rebuildIndex()
 {
     m_fragments.clear();
     m_toc.clear();
+    m_anchorPages.clear();
     loadStyleSheets();
     const QStringList spine = m_container->spine();
     const qsizetype n = spine.size();
@@ -79,19 +80,27 @@ void EPubContext::rebuildIndex()
         }
         const FragmentEntry fragment {path, firstBlock, blockCount, firstPage, pageCount};
         m_fragments.append(fragment);
+        if (paginate)
+            noteAnchorPages(path, document.get(), firstPage);
         if (painter) {
+            const QList<PrintedLink> links = takeBookLinks(document.get(), path);
             // Every page but the book's first begins a page of its own: the writer starts with
             // one, and a newPage() after the last would leave an empty page at the end.
             for (int p = 0; p < pageCount; ++p) {
                 if (m_printedPages > 0)
                     m_pdfWriter->newPage();
                 printPage(painter.get(), p, fragment, document.get());
+                printLinks(links, document.get(), p);
                 ++m_printedPages;
             }
         }
         firstBlock += blockCount;
         firstPage += pageCount;
     }
+    // The printed links' places are known once every fragment is laid out; the writer ends
+    // the document with the painter.
+    if (painter)
+        m_pdfWriter->setDestinations(linkDestinations());
     painter.reset();
 }
 
@@ -274,23 +283,10 @@ QList<QList<QRectF>> EPubContext::findOnPage(int page, const QString &text)
     // By where in the fragment each hit stands: the words of its text and of its drawings.
     std::vector<std::pair<int, QList<QRectF>>> found;
     for (QTextCursor hit = document->find(text); !hit.isNull(); hit = document->find(text, hit)) {
-        QList<QRectF> rects;
         const QTextBlock block = document->findBlock(hit.selectionStart());
-        const QTextLayout *lines = block.layout();
-        const QPointF origin = layout->blockBoundingRect(block).topLeft();
-        const int start = hit.selectionStart() - block.position();
-        const int end = hit.selectionEnd() - block.position();
-        for (int i = 0; lines && i < lines->lineCount(); ++i) {
-            const QTextLine line = lines->lineAt(i);
-            const int from = std::max(start, line.textStart());
-            const int to = std::min(end, line.textStart() + line.textLength());
-            if (from >= to)
-                continue;
-            const double left = line.cursorToX(from);
-            const double right = line.cursorToX(to);
-            rects.append(QRectF(origin.x() + std::min(left, right), origin.y() + line.y() - top,
-                                std::abs(right - left), line.height()));
-        }
+        const QList<QRectF> rects = lineRects(block, layout->blockBoundingRect(block).topLeft(),
+                                              hit.selectionStart() - block.position(),
+                                              hit.selectionEnd() - block.position(), top);
         found.emplace_back(hit.selectionStart(), rects);
     }
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {

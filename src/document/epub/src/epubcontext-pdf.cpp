@@ -29,6 +29,8 @@ bool EPubContext::setPdfOutput(const QString &path)
     m_pdfWriter->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     m_pdfWriter->setResolution(DotsPerInch);
     m_printedPages = 0;
+    m_linkNames.clear();
+    m_linkPlaces.clear();
     return true;
 }
 

@@ -24,6 +24,7 @@ EPubContext::EPubContext() : EPubContext(Options()) { }
 
 EPubContext::EPubContext(const Options &options)
     : m_styleCache(std::make_unique<epubcss::ElementStyleCache>()),
+      m_styleBudget(std::make_unique<epubcss::SheetBudget>()),
       m_pageSize(options.pageSize.isValid() ? options.pageSize : DefaultPageSize),
       m_minimumMargins(options.minimumMargins),
       m_builtinFontScale(options.builtinFontScale > 0 ? options.builtinFontScale : 1.0)
@@ -82,18 +83,16 @@ void EPubContext::loadStyleSheets()
     m_styleSheetData.clear();
     m_styleSheets.clear();
     m_fonts.clear();
+    *m_styleBudget = {};
     QList<std::pair<QUrl, QString>> sheets;
     for (const QString &path : m_container->stylesheets()) {
         const QUrl url(path, QUrl::TolerantMode);
         sheets.append({url, loadCss(url)});
     }
     if (!m_fonts.isEmpty()) {
-        QList<epubcss::FontAlias> aliases;
-        for (const FontEntry &font : std::as_const(m_fonts))
-            aliases.append({font.alias, font.path, font.family});
         int replaced = 0;
         for (auto &sheet : sheets)
-            replaced += epubcss::replaceFontFamilies(aliases, sheet.second);
+            replaced += replaceFontAliases(sheet.second);
         LOG_DEBUG(lcEpubContext, "{} fonts loaded, replaced {} occurences in {} css",
                   m_fonts.size(), replaced, sheets.size());
     }
@@ -101,6 +100,35 @@ void EPubContext::loadStyleSheets()
         m_styleSheetData.insert(sheet.first, sheet.second.toUtf8());
         m_styleSheets.append(sheet.second);
     }
+}
+
+int EPubContext::replaceFontAliases(QString &css) const
+{
+    if (m_fonts.isEmpty())
+        return 0;
+    QList<epubcss::FontAlias> aliases;
+    for (const FontEntry &font : std::as_const(m_fonts))
+        aliases.append({font.alias, font.path, font.family});
+    return epubcss::replaceFontFamilies(aliases, css);
+}
+
+namespace {
+
+// The folder of a book's file that the paths of its style sheet start from.
+QString styleBase(const QString &path)
+{
+    const QString directory = FileSystem::directoryPath(path);
+    return directory == QLatin1String(".") ? QString() : directory + QLatin1Char('/');
+}
+
+} // namespace
+
+QString EPubContext::chapterStyle(const QString &text, const QString &chapterPath,
+                                  epubcss::SheetBudget &budget)
+{
+    QString css = processCss(text, styleBase(chapterPath), budget, chapterPath);
+    replaceFontAliases(css);
+    return css;
 }
 
 QString EPubContext::loadCss(const QUrl &url)
@@ -111,12 +139,31 @@ QString EPubContext::loadCss(const QUrl &url)
         LOG_WARNING(lcEpubContext, "Unable to get device for {}", url.toString());
         return {};
     }
+    const QByteArray data = pefs::readUpTo(*device, EPubContainer::MaxFileBytes);
+    const QString css
+        = processCss(QString::fromLocal8Bit(data), styleBase(path), *m_styleBudget, url.toString());
+    Q_EMIT loadedResource(QTextDocument::StyleSheetResource, url, css);
+    return css;
+}
+
+QString EPubContext::processCss(const QString &text, const QString &base,
+                                epubcss::SheetBudget &budget, const QString &name)
+{
     QElapsedTimer timer;
     timer.start();
-    const QByteArray data = pefs::readUpTo(*device, EPubContainer::MaxFileBytes);
-    QString css = QString::fromLocal8Bit(data);
-    const QString directory = FileSystem::directoryPath(path);
-    const QString base = directory == QLatin1String(".") ? QString() : directory + QLatin1Char('/');
+    epubcss::SheetCuts cuts;
+    QString css = epubcss::readableStyleSheet(text, budget, cuts);
+    if (cuts.rules > 0 || cuts.selectors > 0) {
+        LOG_WARNING(lcEpubContext,
+                    "{}: left out {} rules and {} selectors, over what a book's style sheets may "
+                    "hold ({} rules, {} compound selectors, {} deep, {} characters)",
+                    name, cuts.rules, cuts.selectors, epubcss::MaxStyleRules,
+                    epubcss::MaxStyleCompounds, epubcss::MaxSelectorDepth,
+                    epubcss::MaxStyleCharacters);
+    }
+    if (cuts.atRules > 0)
+        LOG_DEBUG(lcEpubContext, "{}: left out {} at-rules the text engine cannot read", name,
+                  cuts.atRules);
     const QList<epubcss::FontAlias> faces = epubcss::parseFontFaces(css);
     int loaded = 0;
     for (const epubcss::FontAlias &face : faces) {
@@ -129,7 +176,7 @@ QString EPubContext::loadCss(const QUrl &url)
         if (loadFont(FontEntry {face.alias, *fontPath, QString()}))
             ++loaded;
     }
-    LOG_DEBUG(lcEpubContext, "{} of {} fonts loaded for {}", loaded, faces.size(), url.toString());
+    LOG_DEBUG(lcEpubContext, "{} of {} fonts loaded for {}", loaded, faces.size(), name);
     const double pixelsPerEm = m_layout.textScale * PixelsPerEm;
     const int lineHeights = epubcss::convertLineHeight(css);
     const int ems = epubcss::convertEmToPx(css, pixelsPerEm);
@@ -142,19 +189,25 @@ QString EPubContext::loadCss(const QUrl &url)
               "loaded CSS in {:.3f}ms, line-height={}, em={}, cm={}, fontSize={}, pt={}, "
               "justify={}",
               timer.nsecsElapsed() / 1e6, lineHeights, ems, cms, fontSizes, pts, justify);
-    Q_EMIT loadedResource(QTextDocument::StyleSheetResource, url, css);
     return css;
 }
 
 bool EPubContext::loadFont(FontEntry font)
 {
     LOG_DEBUG(lcEpubContext, "Loading font {} at: {}", font.alias, font.path);
+    // A chapter's own style sheet is read each time the chapter is laid out or shown: its
+    // fonts are registered once.
+    for (const FontEntry &loaded : std::as_const(m_fonts)) {
+        if (loaded.alias == font.alias && loaded.path == font.path)
+            return true;
+    }
     const std::shared_ptr<QIODevice> device = m_container->getFile(font.path);
     if (!device) {
         LOG_WARNING(lcEpubContext, "Failed to open {} at: {}", font.alias, font.path);
         return false;
     }
-    const QByteArray data = pefs::readUpTo(*device, EPubContainer::MaxFileBytes);
+    QByteArray data = pefs::readUpTo(*device, EPubContainer::MaxFileBytes);
+    m_container->removeObfuscation(font.path, data);
     if (data.isEmpty()) {
         LOG_WARNING(lcEpubContext, "Could not read any data from {}", font.path);
         return false;

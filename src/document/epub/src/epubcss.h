@@ -43,8 +43,41 @@ struct FontAlias
     QString family;
 };
 
+// What the style sheets of a book may cost, spent as they are read: Qt's rich-text engine
+// keeps each compound selector of each rule as objects of a few hundred bytes, again for each
+// chapter that links the sheet.
+inline constexpr qint64 MaxStyleRules = 20'000;
+inline constexpr qint64 MaxStyleCompounds = 100'000;
+inline constexpr qint64 MaxStyleCharacters = qint64(8) << 20;
+// Compound selectors of one selector, as chapters are bounded in depth: a selector deeper
+// than this matches no element that a chapter keeps the tags of.
+inline constexpr qint64 MaxSelectorDepth = 32;
+
+struct SheetBudget
+{
+    qint64 rules = MaxStyleRules;
+    qint64 compounds = MaxStyleCompounds;
+    qint64 characters = MaxStyleCharacters;
+};
+
+// What the reading of sheets left out.
+struct SheetCuts
+{
+    int rules = 0;
+    int selectors = 0;
+    int atRules = 0;
+};
+
 // Per style sheet (by its index) and selector text, the style of that selector's first rule.
 using ElementStyleCache = QHash<qint64, QHash<QString, std::optional<ElementStyle>>>;
+
+// The statements of a sheet that Qt's rich-text engine can read, each whole, as far as the
+// budget goes; statement at-rules other than a leading @charset and @import and block
+// at-rules other than @media, @page and @font-face are left out, as are selectors deeper than
+// MaxSelectorDepth.
+QString readableStyleSheet(const QString &css, SheetBudget &budget, SheetCuts &cuts);
+// The compound selectors of a selector ("div > p.x a" has three).
+qint64 compoundCount(const QString &selector);
 
 int convertLineHeight(QString &css);
 int convertEmToPx(QString &css, double pixelsPerEm);

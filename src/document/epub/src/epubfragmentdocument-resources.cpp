@@ -11,6 +11,8 @@
 #include "shared/log.h"
 
 #include <QElapsedTimer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 QByteArray decodeDataUrl(const QUrl &url)
 {
@@ -35,6 +37,17 @@ QByteArray decodeDataUrl(const QUrl &url)
         return {};
     }
     return QByteArray::fromBase64(rest.mid(rest.indexOf(',') + 1));
+}
+
+void EPubFragmentDocument::rewriteStyle(QXmlStreamReader &reader, QXmlStreamWriter &writer)
+{
+    const QXmlStreamAttributes attributes = reader.attributes();
+    const QString namespaceUri = reader.namespaceUri().toString();
+    const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+    writer.writeStartElement(namespaceUri, QStringLiteral("style"));
+    writer.writeAttributes(attributes);
+    writer.writeCharacters(m_context->chapterStyle(text, m_path, m_styleBudget));
+    writer.writeEndElement();
 }
 
 QVariant EPubFragmentDocument::loadResource(int type, const QUrl &url)

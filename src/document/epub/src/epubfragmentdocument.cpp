@@ -343,6 +343,7 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
 {
     output.clear();
     m_elementStack.clear();
+    m_styleBudget = {};
     QBuffer outputBuffer(&output);
     if (!outputBuffer.open(QIODevice::ReadWrite)) {
         LOG_WARNING(lcEpubFragment, "Failed to open buffer: {}", outputBuffer.errorString());
@@ -392,6 +393,9 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
                            && m_context->isBlockElement(info))) {
                 writer.writeStartElement(reader.namespaceUri().toString(), QStringLiteral("div"));
                 writer.writeAttributes(reader.attributes());
+            } else if (name == QLatin1String("style") && m_context) {
+                rewriteStyle(reader, writer);
+                m_elementStack.removeLast();
             } else if (name == QLatin1String("annotation")
                        || name == QLatin1String("annotation-xml")) {
                 // A formula's other forms (its TeX source, say) are for programs: a reader

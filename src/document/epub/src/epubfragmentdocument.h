@@ -98,6 +98,8 @@ private:
     // The families of the book's fonts by the names its style sheets give them.
     QHash<QString, QString> fontFamilies() const;
     bool convertSvgImage(QXmlStreamReader &reader, QXmlStreamWriter &writer);
+    // A <style> of the chapter, made as the book's linked sheets are.
+    void rewriteStyle(QXmlStreamReader &reader, QXmlStreamWriter &writer);
 
     QString m_path;
     EPubContext *m_context;
@@ -107,6 +109,8 @@ private:
     QHash<QString, std::shared_ptr<QSvgRenderer>> m_svgRenderers;
     QHash<QString, std::vector<epub::SvgTextRun>> m_svgTexts;
     QList<epubcss::ElementInfo> m_elementStack;
+    // What the chapter's own style sheets may still cost.
+    epubcss::SheetBudget m_styleBudget;
     // Text set regular where its font has no bold face, by the top of its paragraph, with the
     // lowest bottom of the paragraphs up to it.
     struct Emboldened
@@ -124,6 +128,9 @@ private:
 
 void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layout,
                        const QString &language);
+// The rectangles, one per line, that the characters [start, end) of a laid-out block cover,
+// from `origin` (the block's top left) and less `top`.
+QList<QRectF> lineRects(const QTextBlock &block, QPointF origin, int start, int end, double top);
 // Removes the paragraphs at the end that show nothing.
 void dropTrailingBlankBlocks(QTextDocument *document);
 // Moves the names of anchors that stand at a paragraph's start from its first letters to the

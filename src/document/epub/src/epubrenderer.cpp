@@ -8,12 +8,22 @@
 
 #include <QDebug>
 
+#include <malloc.h>
+
 EPubRenderer::EPubRenderer(const entry::file::EpubLayout &initialLayout,
                            const EPubContext::Options &options, QObject *parent)
     : DocumentRenderer(parent), m_initialLayout(initialLayout), m_contextOptions(options)
 { }
 
-EPubRenderer::~EPubRenderer() = default;
+EPubRenderer::~EPubRenderer()
+{
+    const bool wasOpen = m_context != nullptr;
+    m_context.reset();
+    // A book's style sheets and chapters are freed in small blocks among others that live on,
+    // which the C library keeps for later: handed back to the system when the book is closed.
+    if (wasOpen)
+        malloc_trim(0);
+}
 
 QString EPubRenderer::epubPath() const
 {
@@ -194,6 +204,25 @@ DocumentRenderer::SearchResult EPubRenderer::search(int page, const QString &tex
         result.results.append(hit);
     }
     return result;
+}
+
+std::vector<SceneLink> EPubRenderer::extractLinks(int page, ExtractPdfUrls extractUrls)
+{
+    std::vector<SceneLink> links;
+    if (!m_context || page < 0 || page >= pageCount())
+        return links;
+    for (const EPubContext::PageLink &found : m_context->linksOnPage(page)) {
+        SceneLink link;
+        link.rect = found.rect;
+        if (found.page >= 0)
+            link.destinationUrl
+                = QStringLiteral("%1://index=%2").arg(QStringLiteral("qzinternal")).arg(found.page);
+        else if (extractUrls == ExtractPdfUrls::Yes)
+            link.destinationUrl = found.address;
+        if (link.isValid())
+            links.push_back(link);
+    }
+    return links;
 }
 
 QList<DocumentChapter> EPubRenderer::chapters()

@@ -39,14 +39,14 @@ QByteArray containerXml(const QList<QByteArray> &rootfiles)
     return text + "</rootfiles></container>\n";
 }
 
-QByteArray encryptionXml(const QByteArray &uri)
+QByteArray encryptionXml(const QByteArray &uri, const QByteArray &algorithm)
 {
     return "<?xml version=\"1.0\"?><encryption "
            "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
            "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
-           "<enc:EncryptionMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes128-cbc\"/>"
-           "<enc:CipherData><enc:CipherReference URI=\""
-        + uri + "\"/></enc:CipherData></enc:EncryptedData></encryption>";
+           "<enc:EncryptionMethod Algorithm=\""
+        + algorithm + "\"/><enc:CipherData><enc:CipherReference URI=\"" + uri
+        + "\"/></enc:CipherData></enc:EncryptedData></encryption>";
 }
 
 namespace {

@@ -74,8 +74,10 @@ QByteArray package(const QByteArray &metadata, const QByteArray &manifest, const
 QByteArray containerXml(const QList<QByteArray> &rootfiles);
 // An NCX table of contents of the given entries, in their order.
 QByteArray ncx(const QList<NavPoint> &entries);
-// META-INF/encryption.xml naming one encrypted file by its URI.
-QByteArray encryptionXml(const QByteArray &uri);
+// META-INF/encryption.xml naming one encrypted file by its URI, with the algorithm's URI.
+QByteArray encryptionXml(const QByteArray &uri,
+                         const QByteArray &algorithm
+                         = "http://www.w3.org/2001/04/xmlenc#aes128-cbc");
 // A PNG picture of one colour.
 QByteArray pngBytes(QSize size);
 // A blue picture in the format Qt's writers name ("JPEG", "PNG").

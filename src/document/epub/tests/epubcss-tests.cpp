@@ -201,4 +201,60 @@ TEST(EpubCss, AccumulatedStyleStopsAtTheBody)
     EXPECT_TRUE(cache[0].contains("div"));
 }
 
+TEST(EpubCss, CompoundSelectorsAreCounted)
+{
+    const std::vector<std::pair<QString, qint64>> rows {
+        {"p", 1},           {"div > p.x a", 3},     {"a+b~c", 3},
+        {"a:not(.b c)", 1}, {"[title='a b'] p", 2}, {"  body   p  ", 2},
+    };
+    for (const auto &[selector, count] : rows)
+        EXPECT_EQ(compoundCount(selector), count) << selector.toStdString();
+}
+
+TEST(EpubCss, AStyleSheetIsReadWithinItsBudget)
+{
+    const QString deep
+        = QStringLiteral("div ").repeated(MaxSelectorDepth + 1) + QStringLiteral("p");
+    struct Row
+    {
+        const char *name;
+        QString css;
+        SheetBudget budget;
+        QString expected;
+        SheetCuts cuts;
+    };
+    const std::vector<Row> rows {
+        {"rules kept whole", "p{a:b}\n\nh1 , h2 {c:d}", {}, "p {a:b}\nh1, h2 {c:d}\n", {}},
+        {"a selector too deep", deep + ", h1 {a:b}", {}, "h1 {a:b}\n", {0, 1, 0}},
+        {"every selector too deep", deep + " {a:b} p {c:d}", {}, "p {c:d}\n", {1, 1, 0}},
+        {"over the rules",
+         "a {x:y} b {x:y} c {x:y}",
+         {2, 100, 100},
+         "a {x:y}\nb {x:y}\n",
+         {1, 0, 0}},
+        {"over the compounds", "a b {x:y} c d {x:y}", {10, 3, 100}, "a b {x:y}\n", {1, 0, 0}},
+        {"over the characters", "a {x:y} b {x:y}", {10, 10, 10}, "a {x:y}\n", {1, 0, 0}},
+        {"rules of a media block count",
+         "@media screen { a {x:y} b {x:y} }",
+         {1, 10, 100},
+         "@media screen {a {x:y}\n}\n",
+         {1, 0, 0}},
+        {"statement at-rules",
+         "@charset \"x\"; @namespace e \"u\"; a {x:y} @import \"b.css\";",
+         {},
+         "@charset \"x\";\na {x:y}\n",
+         {0, 0, 2}},
+        {"unclosed rule", "a {x:y", {}, "a {x:y\n", {}},
+        {"no block", "a {x:y} b", {}, "a {x:y}\n", {1, 0, 0}},
+    };
+    for (const Row &row : rows) {
+        SheetBudget budget = row.budget;
+        SheetCuts cuts;
+        EXPECT_EQ(readableStyleSheet(row.css, budget, cuts), row.expected) << row.name;
+        EXPECT_EQ(cuts.rules, row.cuts.rules) << row.name;
+        EXPECT_EQ(cuts.selectors, row.cuts.selectors) << row.name;
+        EXPECT_EQ(cuts.atRules, row.cuts.atRules) << row.name;
+    }
+}
+
 } // namespace

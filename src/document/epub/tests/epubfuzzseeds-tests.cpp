@@ -100,6 +100,37 @@ TEST(EpubFuzzSeeds, WrittenWhenAsked)
     }
     ASSERT_TRUE(pictureSpineBook({{"image/png", pngBytes({6, 9})}, {"image/png", pngBytes({9, 6})}})
                     .writeZip(corpus + "/comic.epub"));
+    // Style sheets with at-rules of every shape, deep selector chains, a chapter's own
+    // <style> declaring a font, a font obfuscated with a key of the book's identifier, and links.
+    QByteArray sheets = "@charset \"utf-8\";\n@namespace epub \"http://www.idpf.org/2007/ops\";\n"
+                        "@media screen { @page { margin: 0 } p { margin: 1em } }\n"
+                        "@supports (display: grid) { div { color: red } }\n"
+                        "@font-face { font-family: \"H\"; src: url(fonts/h.otf) }\n"
+                        "/* } { ; */ p { font-family: \"H\"; }\n";
+    for (int i = 0; i < 50; ++i)
+        sheets += QByteArray("div ").repeated(40) + "p { color: blue }\n";
+    // Links to the other chapter, to a place in it, to itself, out of the book and outside it.
+    Book styledAgain = Book::simple({"<p id=\"top\"><a href=\"ch2.xhtml#own\">a</a> <a "
+                                     "href=\"ch2.xhtml\">b</a> <a href=\"#top\">c</a> <a "
+                                     "href=\"http://example.org/\">d</a> <a "
+                                     "href=\"../../x.xhtml\">e</a></p>",
+                                     "<p>own</p>"},
+                                    sheets);
+    styledAgain.files.insert(
+        QStringLiteral("OEBPS/ch2.xhtml"),
+        xhtml("<p class=\"o\" id=\"own\">own</p>",
+              "<style>@font-face { font-family: \"O\"; src: url(fonts/h.otf) } .o { "
+              "font-family: \"O\" }</style>"));
+    QByteArray &opf = styledAgain.files[QStringLiteral("OEBPS/content.opf")];
+    opf.replace("<package ", "<package unique-identifier=\"id\" ");
+    opf.replace("<dc:title>",
+                "<dc:identifier id=\"id\">urn:uuid:6f0a2c4e-1b3d-4e5f-8a9b-"
+                "0c1d2e3f4a5b</dc:identifier><dc:title>");
+    styledAgain.files.insert(QStringLiteral("OEBPS/fonts/h.otf"), QByteArray(2048, 'f'));
+    styledAgain.files.insert(
+        QStringLiteral("META-INF/encryption.xml"),
+        encryptionXml("OEBPS/fonts/h.otf", "http://www.idpf.org/2008/embedding"));
+    ASSERT_TRUE(styledAgain.writeZip(corpus + "/sheets.epub"));
 }
 
 } // namespace

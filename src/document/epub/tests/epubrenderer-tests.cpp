@@ -3,6 +3,8 @@
 #include "epub/epubcontainer.h"
 #include "epub/epubrenderer.h"
 
+#include "testsupport/program-output.h"
+
 #include <QFile>
 #include <QPainter>
 
@@ -318,6 +320,99 @@ TEST_F(EpubRendererTest, PrintsTheBookIntoAPdfAndCommitsItsLayout)
     EXPECT_EQ(committed.at(0).margins, 125.0);
     EXPECT_EQ(printer.pageCount(), shown.pageCount());
     EXPECT_TRUE(QFile::exists(path("book.pdf")));
+}
+
+// The first page on which the renderer finds the text, -1 when none shows it.
+int pageShowing(EPubRenderer &renderer, const QString &text)
+{
+    for (int page = 0; page < renderer.pageCount(); ++page) {
+        if (!renderer.search(page, text).results.isEmpty())
+            return page;
+    }
+    return -1;
+}
+
+TEST_F(EpubRendererTest, LinksToPartsOfTheBookLeadToTheirPages)
+{
+    QByteArray notes;
+    for (int i = 0; i < 90; ++i)
+        notes += "<p id=\"n" + QByteArray::number(i) + "\">note number" + QByteArray::number(i)
+            + "</p>";
+    Book book = Book::simple({"<p><a href=\"ch2.xhtml#n60\">tonote</a> <a href=\"ch3.xhtml\">"
+                              "tochapter</a> <a href=\"#here\">toself</a> <a "
+                              "href=\"http://example.org/\">toweb</a></p>"
+                                  + chapter(60) + "<p id=\"here\">herewards</p>",
+                              notes, "<p>thirdchapter</p>"});
+    // The notes are not linear, and the third chapter is listed twice.
+    QByteArray &opf = book.files[QStringLiteral("OEBPS/content.opf")];
+    opf.replace("<itemref idref=\"c2\"/>", "<itemref idref=\"c2\" linear=\"no\"/>");
+    opf.replace("<itemref idref=\"c3\"/>", "<itemref idref=\"c3\"/><itemref idref=\"c3\"/>");
+    const QString epub = zip(book);
+
+    for (const bool reopened : {false, true}) {
+        EPubRenderer renderer;
+        renderer.setSourcePath(epub);
+        ASSERT_TRUE(renderer.initialize());
+        const std::vector<SceneLink> links
+            = renderer.extractLinks(0, DocumentRenderer::ExtractPdfUrls::Yes);
+        ASSERT_EQ(links.size(), 4u) << reopened;
+        const auto index = [](int page) {
+            return QStringLiteral("qzinternal://index=%1").arg(page).toStdString();
+        };
+        if (!reopened)
+            EXPECT_EQ(links.at(0).destinationUrl.toStdString(),
+                      index(pageShowing(renderer, QStringLiteral("number60"))));
+        EXPECT_EQ(links.at(1).destinationUrl.toStdString(),
+                  index(pageShowing(renderer, QStringLiteral("thirdchapter"))))
+            << reopened;
+        EXPECT_EQ(links.at(2).destinationUrl.toStdString(),
+                  index(pageShowing(renderer, QStringLiteral("herewards"))))
+            << reopened;
+        EXPECT_EQ(links.at(3).destinationUrl, QStringLiteral("http://example.org/"));
+        EXPECT_GT(pageShowing(renderer, QStringLiteral("number60")),
+                  pageShowing(renderer, QStringLiteral("number0")));
+        EXPECT_GT(pageShowing(renderer, QStringLiteral("herewards")), 0);
+        // The link stands over its word, on the page.
+        for (const SceneLink &link : links) {
+            EXPECT_GT(link.rect.width(), 0);
+            EXPECT_GE(link.rect.top(), 0);
+            EXPECT_LT(link.rect.bottom(), renderer.pageSize(0).height());
+        }
+        EXPECT_EQ(renderer.extractLinks(0, DocumentRenderer::ExtractPdfUrls::No).size(), 3u);
+    }
+
+    // The printed book's links go to the same pages, as links inside the PDF.
+    QStringList expected;
+    {
+        EPubRenderer shown;
+        shown.setSourcePath(epub);
+        ASSERT_TRUE(shown.initialize());
+        for (const QString &word : {"number60", "thirdchapter", "herewards"})
+            expected.append(QStringLiteral("0 %1").arg(pageShowing(shown, word)));
+    }
+    EPubRenderer printer;
+    printer.setSourcePath(epub);
+    printer.setPdfPath(path("links.pdf"));
+    ASSERT_TRUE(printer.initialize());
+    // Each link of the print as "page target", the target the page it leads to (counted from
+    // 0) or its address.
+    const QString script = writeBytes(
+        "links.js",
+        "var doc = new Document(scriptArgs[0]);\n"
+        "for (var p = 0; p < doc.countPages(); ++p) {\n"
+        "  var links = doc.loadPage(p).getLinks();\n"
+        "  for (var i = 0; i < links.length; ++i) {\n"
+        "    var uri = links[i].uri;\n"
+        "    print(p + ' ' + (/^[a-z]+:/.test(uri) ? uri : doc.resolveLink(uri).page));\n"
+        "  }\n"
+        "}\n");
+    const QString links
+        = qztest::programOutput(QStringLiteral("mutool"), {"run", script, path("links.pdf")});
+    expected.append(QStringLiteral("0 http://example.org/"));
+    QStringList printed = links.trimmed().split(QLatin1Char('\n'));
+    printed.sort();
+    expected.sort();
+    EXPECT_EQ(printed, expected) << links.toStdString();
 }
 
 } // namespace

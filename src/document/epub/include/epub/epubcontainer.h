@@ -140,6 +140,10 @@ public:
     // the book (left out), or encrypted (META-INF/encryption.xml names them; shown blank).
     int missingChapters() const { return m_missingChapters; }
     int encryptedChapters() const { return m_encryptedChapters; }
+    // Undoes the container's font obfuscation on the bytes of the file at `path`, when
+    // META-INF/encryption.xml names the file with one of its two algorithms: the first bytes
+    // XORed with a key made of the package's unique identifier.
+    void removeObfuscation(const QString &path, QByteArray &data) const;
 
 private:
     std::shared_ptr<QIODevice> getArchiveFile(const QString &path) const;
@@ -148,6 +152,10 @@ private:
     const archive::FileEntry *archiveFileEntry(const QString &path, bool optional = false) const;
     bool hasFile(const QString &path, bool optional = false) const;
     QSet<QString> encryptedPaths() const;
+    // The paths META-INF/encryption.xml names, each with its algorithm's URI.
+    QList<std::pair<QString, QString>> encryptedFiles() const;
+    // The keys of the obfuscated fonts, from the identifier the package names as its own.
+    void readFontKeys(const QDomDocument &package);
     void countUnshownChapters();
     std::shared_ptr<QIODevice> getFolderFile(const QString &path) const;
     // A file of the book parsed as XML (parse errors are not reported); nothing when absent.
@@ -196,6 +204,13 @@ private:
     QSet<QString> m_refusedItemIds;
     int m_missingChapters = 0;
     int m_encryptedChapters = 0;
+    struct FontKey
+    {
+        QByteArray key;
+        // How many of the file's first bytes are XORed with the key, over and over.
+        qsizetype length = 0;
+    };
+    QHash<QString, FontKey> m_fontKeys;
     // Fragments ask for their resources through the const readers.
     mutable std::atomic<int> m_refusedPaths = 0;
 };

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class EPubContainer;
 class EPubFragmentDocument;
@@ -38,6 +39,7 @@ class QTextDocument;
 
 namespace epubcss {
 struct ElementInfo;
+struct SheetBudget;
 struct ElementStyle;
 using ElementStyleCache = QHash<qint64, QHash<QString, std::optional<ElementStyle>>>;
 } // namespace epubcss
@@ -86,6 +88,15 @@ public:
         friend bool operator==(const TocEntry &, const TocEntry &) = default;
     };
 
+    // A link on a page: where it stands in page pixels, and the page of the book it leads to
+    // (-1 when it leads to none), or the address it leads to outside the book.
+    struct PageLink
+    {
+        QRectF rect;
+        int page = -1;
+        QString address;
+    };
+
     struct FontEntry
     {
         QString alias;
@@ -119,7 +130,16 @@ public:
     // Style sheets and fonts.
     void loadStyleSheets();
     QString loadCss(const QUrl &url);
+    // A sheet's text made readable for the text engine within the budget, its fonts loaded
+    // (their files found from `base`, the sheet's folder), its lengths in page pixels.
+    QString processCss(const QString &text, const QString &base, epubcss::SheetBudget &budget,
+                       const QString &name);
+    // A chapter's own <style>, made as its linked sheets are, with the book's fonts.
+    QString chapterStyle(const QString &text, const QString &chapterPath,
+                         epubcss::SheetBudget &budget);
     bool loadFont(FontEntry font);
+    // The book's font aliases in the sheet replaced by the families of the loaded fonts.
+    int replaceFontAliases(QString &css) const;
     epubcss::ElementStyle elementStyle(const QList<epubcss::ElementInfo> &stack);
     bool isBlockElement(const epubcss::ElementInfo &element);
     const QHash<QUrl, QByteArray> &styleSheetData() const { return m_styleSheetData; }
@@ -149,6 +169,11 @@ public:
     static int findAnchorPosition(QTextDocument *document, const QString &anchor);
     // Where each anchor name of the document stands.
     static QHash<QString, int> anchorPositions(QTextDocument *document);
+    // The links of a page of the book.
+    QList<PageLink> linksOnPage(int page);
+    // The page a link of the fragment at `fromPath` leads to, -1 when it leads to no part of
+    // the book.
+    int linkTarget(const QString &fromPath, const QString &href) const;
     // The fragment that holds a page of the book, -1 when none does.
     int fragmentForPage(int page) const;
     // The rectangles (in page pixels) of each occurrence of text on a page, one per line it
@@ -180,6 +205,22 @@ private:
     // The markup of a spine item: its file, or a page around it for a picture.
     std::shared_ptr<QIODevice> openFragmentFile(const QString &path, const QByteArray &mediaType);
     bool finishPdf();
+    static QHash<QString, int> anchorPages(QTextDocument *document, int firstPage);
+    // The path and anchor of the part of the book a link of the fragment at `fromPath` names.
+    static std::optional<std::pair<QString, QString>> linkPlace(const QString &fromPath,
+                                                                const QString &href);
+    int placePage(const QString &path, const QString &anchor) const;
+    // A link of a printed fragment to a part of the book: its characters and its place's name.
+    struct PrintedLink
+    {
+        int position = 0;
+        int length = 0;
+        QByteArray name;
+    };
+    QList<PrintedLink> takeBookLinks(QTextDocument *document, const QString &path);
+    void printLinks(const QList<PrintedLink> &links, QTextDocument *document, int page);
+    QHash<QByteArray, int> linkDestinations() const;
+    void noteAnchorPages(const QString &path, QTextDocument *document, int firstPage);
 
     std::unique_ptr<EPubContainer> m_container;
     Layout m_layout;
@@ -190,9 +231,16 @@ private:
     QList<FragmentEntry> m_fragments;
     QHash<QUrl, QByteArray> m_styleSheetData;
     std::unique_ptr<epubcss::ElementStyleCache> m_styleCache;
+    // What the book's style sheets may still cost, from the first sheet loaded.
+    std::unique_ptr<epubcss::SheetBudget> m_styleBudget;
     QStringList m_styleSheets;
     QList<FontEntry> m_fonts;
     QList<TocEntry> m_toc;
+    // By fragment path, the book page of each anchor name, for the fragments laid out so far.
+    QHash<QString, QHash<QString, int>> m_anchorPages;
+    // The places that the printed book's links lead to, named by their index.
+    QHash<QString, QByteArray> m_linkNames;
+    QList<std::pair<QString, QString>> m_linkPlaces;
     LoadedFragment m_loadedFragment;
     QSizeF m_pageSize;
     QMarginsF m_minimumMargins;

@@ -30,6 +30,8 @@ public:
     // search.
     SearchResult search(int page, const QString &text) override;
     QList<DocumentChapter> chapters() override;
+    // Links to parts of the book lead to their pages, as the printed book's links do.
+    std::vector<SceneLink> extractLinks(int page, ExtractPdfUrls extractUrls) override;
     void print(QPainter *painter, int page) override;
     QSizeF pageSize(int page) override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QPagedPaintDevice>
 
 #include <memory>
@@ -20,6 +22,11 @@ public:
 
     void setResolution(int resolution);
     bool newPage() override;
+    // A link over `rect` (in the device's pixels) of the current page to the place of that
+    // name, which setDestinations() puts on a page once every page is written.
+    void addLink(const QRectF &rect, const QByteArray &name);
+    // The page (counted from 0) of each named place; given before the writer ends.
+    void setDestinations(const QHash<QByteArray, int> &pages);
 
 protected:
     QPaintEngine *paintEngine() const override;

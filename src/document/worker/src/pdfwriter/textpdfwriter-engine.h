@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <QtGui/private/qfontengine_p.h>
@@ -42,6 +43,14 @@ struct PdfFontText
     QList<QString> texts;
 };
 
+// A link of a page to a named place, its area in the page's points.
+struct PdfLink
+{
+    uint object = 0;
+    QRectF area;
+    QByteArray name;
+};
+
 class TextPdfWriter::Engine : public QPdfEngine
 {
 public:
@@ -51,6 +60,8 @@ public:
     bool end() override;
     // Hides the base's: a new page has no run before its first.
     bool newPage();
+    void addLink(const QRectF &rect, const QByteArray &name);
+    void setDestinations(const QHash<QByteArray, int> &pages) { m_destinations = pages; }
 
 private:
     // The characters a text run was drawn from and where it stood on the page.
@@ -74,6 +85,8 @@ private:
     // inside a cluster whose characters another glyph carries.
     QHash<QFontEngine::FaceId, QHash<glyph_t, QString>> m_drawn;
     DrawnRun m_lastRun;
+    QList<PdfLink> m_links;
+    QHash<QByteArray, int> m_destinations;
 };
 
 // Text as the hexadecimal digits of its UTF-16 code units, big-endian.
@@ -82,6 +95,9 @@ QByteArray pdfUtf16Hex(const QString &text);
 // The text map (a ToUnicode CMap) of one font's glyphs.
 QByteArray pdfTextMap(const QList<QString> &texts);
 // An update appended to the PDF of fileSize bytes that ends with `tail`, giving each of the
-// fonts its text map; empty when the tail is not the end of a PDF that names these fonts.
+// fonts its text map, each link its object and the document the pages of its named places (by
+// the index of their page); empty when the tail is not the end of a PDF that names these fonts
+// and pages.
 QByteArray pdfTextMapUpdate(const QByteArray &tail, qint64 fileSize,
-                            const QList<PdfFontText> &fonts);
+                            const QList<PdfFontText> &fonts, const QList<PdfLink> &links = {},
+                            const QHash<QByteArray, int> &destinations = {});

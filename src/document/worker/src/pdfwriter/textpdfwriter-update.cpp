@@ -67,7 +67,8 @@ QByteArray pdfTextMap(const QList<QString> &texts)
 }
 
 QByteArray pdfTextMapUpdate(const QByteArray &tail, qint64 fileSize,
-                            const QList<PdfFontText> &fonts)
+                            const QList<PdfFontText> &fonts, const QList<PdfLink> &links,
+                            const QHash<QByteArray, int> &destinations)
 {
     const qint64 previous = lastNumberAfter(tail, "startxref");
     const qsizetype trailerAt = tail.lastIndexOf("trailer");
@@ -103,12 +104,51 @@ QByteArray pdfTextMapUpdate(const QByteArray &tail, qint64 fileSize,
         update += QByteArray::number(object) + " 0 obj\n<< /Length "
             + QByteArray::number(map.size()) + " >>\nstream\n" + map + "\nendstream\nendobj\n";
     }
+    qint64 objects = size;
+    const auto number = [](qreal value) { return QByteArray::number(value, 'f', 2); };
+    for (const PdfLink &link : links) {
+        offsets[link.object] = fileSize + update.size();
+        objects = std::max(objects, qint64(link.object) + 1);
+        update += QByteArray::number(link.object) + " 0 obj\n<< /Type /Annot /Subtype /Link /Rect ["
+            + number(link.area.left()) + ' ' + number(link.area.bottom()) + ' '
+            + number(link.area.right()) + ' ' + number(link.area.top())
+            + "] /Border [0 0 0] /Dest /" + link.name + " >>\nendobj\n";
+    }
+    if (!links.isEmpty()) {
+        // The catalog anew, with the pages of the named places that the links lead to. Qt
+        // writes its catalog, which names only the page tree, before the first page: it is
+        // written again whole.
+        const QRegularExpressionMatch root
+            = QRegularExpression(QStringLiteral("/Root\\s+(\\d+)\\s+0\\s+R"))
+                  .match(QString::fromLatin1(trailer));
+        const QRegularExpressionMatch kids
+            = QRegularExpression(
+                  QStringLiteral("(?:^|\\s)(\\d+)\\s+0\\s+obj\\s*<<\\s*/Type\\s*/Pages\\s*/Kids\\s*"
+                                 "\\[([^\\]]*)\\]"))
+                  .match(text);
+        if (!root.hasMatch() || !kids.hasMatch())
+            return {};
+        const qint64 catalog = root.captured(1).toLongLong();
+        QList<QByteArray> pages;
+        for (const QRegularExpressionMatch &page :
+             QRegularExpression(QStringLiteral("(\\d+)\\s+0\\s+R")).globalMatch(kids.captured(2)))
+            pages.append(page.captured(1).toLatin1());
+        QByteArray dests;
+        for (auto it = destinations.cbegin(); it != destinations.cend(); ++it) {
+            if (it.value() >= 0 && it.value() < pages.size())
+                dests
+                    += '/' + it.key() + " [" + pages.at(it.value()) + " 0 R /XYZ null null null]\n";
+        }
+        offsets[catalog] = fileSize + update.size();
+        update += QByteArray::number(catalog) + " 0 obj\n<<\n/Type /Catalog\n/Pages "
+            + kids.captured(1).toLatin1() + " 0 R\n/Dests <<\n" + dests + ">>\n>>\nendobj\n";
+    }
     const qint64 xref = fileSize + update.size();
     update += "xref\n0 1\n0000000000 65535 f \n";
     for (const auto &[object, offset] : offsets)
         update += QByteArray::number(object) + " 1\n"
             + QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    update += "trailer\n<< /Size " + QByteArray::number(size) + references + " /Prev "
+    update += "trailer\n<< /Size " + QByteArray::number(objects) + references + " /Prev "
         + QByteArray::number(previous) + " >>\nstartxref\n" + QByteArray::number(xref)
         + "\n%%EOF\n";
     return update;

@@ -160,9 +160,10 @@ bool TextPdfWriter::Engine::end()
     m_tail.keep(true);
     const bool ended = QPdfEngine::end();
     m_tail.keep(false);
-    if (!ended || fonts.isEmpty())
+    if (!ended || (fonts.isEmpty() && m_links.isEmpty()))
         return ended;
-    const QByteArray update = pdfTextMapUpdate(m_tail.kept(), m_tail.written(), fonts);
+    const QByteArray update
+        = pdfTextMapUpdate(m_tail.kept(), m_tail.written(), fonts, m_links, m_destinations);
     if (update.isEmpty()) {
         // The file Qt wrote stands as it is: its text reads as Qt's own writer leaves it,
         // which is still a whole document.
@@ -170,6 +171,28 @@ bool TextPdfWriter::Engine::end()
         return ended;
     }
     return m_tail.write(update) == update.size();
+}
+
+void TextPdfWriter::Engine::addLink(const QRectF &rect, const QByteArray &name)
+{
+    // The page names the link's object now; the object itself goes into the update at the
+    // end, with a named destination: the page a place stands on may come after this one.
+    QPdfEnginePrivate *d = pdf();
+    if (!d->currentPage)
+        return;
+    const uint object = d->requestObject();
+    d->currentPage->annotations.append(object);
+    m_links.append(PdfLink {object, d->pageMatrix().mapRect(rect), name});
+}
+
+void TextPdfWriter::addLink(const QRectF &rect, const QByteArray &name)
+{
+    m_engine->addLink(rect, name);
+}
+
+void TextPdfWriter::setDestinations(const QHash<QByteArray, int> &pages)
+{
+    m_engine->setDestinations(pages);
 }
 
 TextPdfWriter::TextPdfWriter(QIODevice *device) : TextPdfWriter(new Engine(device)) { }

@@ -1,0 +1,236 @@
+#include "epub-test-support.h"
+
+#include "epub/epubcontainer.h"
+#include "epub/epubcontext.h"
+#include "epubcss.h"
+#include "epubfragmentdocument.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTextBlock>
+
+using namespace epubtest;
+
+namespace {
+
+class EpubStyleSheetTest : public EpubTest
+{
+protected:
+    // A context over a book whose one chapter links the style sheet, its sheets loaded.
+    void openSheetBook(const QByteArray &css, Book book = {})
+    {
+        if (book.files.isEmpty())
+            book = Book::simple({"<p>x</p>"}, css);
+        m_context = std::make_unique<EPubContext>();
+        ASSERT_TRUE(m_context->openContainer(zip(book, QStringLiteral("s%1.epub").arg(++m_books))));
+        m_context->loadStyleSheets();
+    }
+
+    // The chapter laid out as the book's first chapter, with `head` in its head.
+    std::unique_ptr<EPubFragmentDocument> loadChapter(const QByteArray &body,
+                                                      const QByteArray &head)
+    {
+        auto document = std::make_unique<EPubFragmentDocument>(QStringLiteral("OEBPS/ch1.xhtml"),
+                                                               m_context.get());
+        document->setPageSize(m_context->pageSize());
+        QByteArray bytes = xhtml(body, head);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_TRUE(document->load(&buffer));
+        return document;
+    }
+
+    std::unique_ptr<EPubContext> m_context;
+    int m_books = 0;
+};
+
+// The format of the text fragment that holds `word`.
+QTextCharFormat formatOfWord(const QTextDocument &document, const QString &word)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().text().contains(word))
+                return it.fragment().charFormat();
+        }
+    }
+    return {};
+}
+
+constexpr char kLinkHead[] = "<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/>";
+
+TEST_F(EpubStyleSheetTest, EveryRuleAfterAnAtRuleIsRead)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray before;
+        QByteArray after = {};
+    };
+    const std::vector<Row> rows {
+        {"namespace with a string", "@namespace epub \"http://www.idpf.org/2007/ops\";"},
+        {"default namespace with url()", "@namespace url(http://www.w3.org/1999/xhtml);"},
+        {"charset then namespace",
+         "@charset \"utf-8\";\n@namespace epub \"http://www.idpf.org/2007/ops\";"},
+        {"a string holding ; and {", "@namespace e \"x;{y\";"},
+        {"an unquoted url() holding ;",
+         "@import url(data:text/css;base64,cCB7fQ==); p { margin: 0 }"},
+        {"comments holding braces", "/* } { ; */ @namespace e \"u\"; /* { */"},
+        {"import after a rule", "h1 { margin: 0 } @import \"other.css\";"},
+        {"font-face", "@font-face { font-family: \"F\"; src: url(\"f}.otf\") }"},
+        {"nested braces", "@supports (display: grid) { div { color: blue } p { color: green } }"},
+        {"keyframes", "@-webkit-keyframes spin { from { top: 0 } to { top: 1px } }"},
+        {"media", "@media screen { .other { color: blue } }"},
+        {"page", "@page { margin: 1em }"},
+        {"namespace last", "", "@namespace epub \"http://www.idpf.org/2007/ops\";"},
+        {"media holding a statement at-rule",
+         "@media screen { @namespace e \"u\"; .other { color: blue } }"},
+        {"markup comment around the sheet", "<!--", "-->"},
+    };
+    // Each in a linked sheet and in the chapter's own <style>, where markup is markup.
+    for (const bool own : {false, true}) {
+        for (const Row &row : rows) {
+            const QByteArray css = row.before + "\n.after { color: #ff0000 }\n" + row.after;
+            if (own && css.contains('<'))
+                continue;
+            openSheetBook(own ? QByteArray() : css);
+            const auto document = loadChapter("<p class=\"after\">reddened</p>",
+                                              own ? "<style>" + css + "</style>" : kLinkHead);
+            EXPECT_EQ(formatOfWord(*document, QStringLiteral("reddened")).foreground().color(),
+                      QColor(Qt::red))
+                << row.name << (own ? " in <style>" : " linked");
+            EXPECT_TRUE(document->toPlainText().contains(QStringLiteral("reddened"))) << row.name;
+        }
+    }
+}
+
+TEST_F(EpubStyleSheetTest, WhatAStyleSheetMayCostIsBounded)
+{
+    // Rules each a chain of descendant selectors far deeper than a chapter may nest, then more
+    // plain rules than a book's sheets may hold: the first plain rules and every word stay.
+    QByteArray css;
+    const QByteArray chain = QByteArray("div ").repeated(200) + "p";
+    for (int i = 0; i < 2000; ++i)
+        css += chain + " { margin-left: 1px }\n";
+    for (qint64 i = 0; i < epubcss::MaxStyleRules + 500; ++i)
+        css += ".c" + QByteArray::number(i) + " { color: #ff0000 }\n";
+    qztest::CategoryLogCapture log("qz.epub.context");
+    openSheetBook(css);
+    ASSERT_EQ(m_context->styleSheets().size(), 1);
+    const QString &kept = m_context->styleSheets().constFirst();
+    EXPECT_FALSE(kept.contains(QStringLiteral("div div")));
+    EXPECT_LE(kept.size(), epubcss::MaxStyleCharacters);
+    EXPECT_TRUE(logged(log, QStringLiteral("left out 2500 rules and 2000 selectors")));
+
+    const QByteArray last = ".c" + QByteArray::number(epubcss::MaxStyleRules + 499);
+    EXPECT_FALSE(kept.contains(QString::fromLatin1(last + " ")));
+    const auto document = loadChapter(
+        "<p class=\"c0\">first</p><p class=\"" + last.mid(1) + "\">last</p>", kLinkHead);
+    EXPECT_EQ(formatOfWord(*document, QStringLiteral("first")).foreground().color(),
+              QColor(Qt::red));
+    EXPECT_TRUE(document->toPlainText().contains(QStringLiteral("first\nlast")));
+}
+
+QByteArray fileBytes(const char *path)
+{
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The family a loaded font of the book is known by, without the quotes its alias is
+// replaced with.
+QString loadedFamily(const EPubContext &context)
+{
+    if (context.fonts().isEmpty())
+        return {};
+    QString family = context.fonts().constLast().family;
+    family.remove(QLatin1Char('"'));
+    return family;
+}
+
+TEST_F(EpubStyleSheetTest, FontsOfAChaptersOwnStyleAreUsed)
+{
+    struct Row
+    {
+        const char *name;
+        const char *file;
+    };
+    // fonts-ebgaramond, fonts-liberation2 and fonts-font-awesome are among the project's
+    // packages.
+    const std::vector<Row> rows {
+        {"OpenType", kSvgPageFontFile},
+        {"TrueType", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf"},
+        {"WOFF", "/usr/share/fonts-font-awesome/fonts/fontawesome-webfont.woff"},
+        {"WOFF2", "/usr/share/fonts-font-awesome/fonts/fontawesome-webfont.woff2"},
+    };
+    for (const Row &row : rows) {
+        const QByteArray font = fileBytes(row.file);
+        ASSERT_FALSE(font.isEmpty()) << row.file;
+        Book book = Book::simple({"<p>x</p>"});
+        book.files.insert(QStringLiteral("OEBPS/fonts/own.font"), font);
+        openSheetBook({}, book);
+        const auto document = loadChapter(
+            "<p class=\"own\">owned</p>",
+            "<style type=\"text/css\">@namespace epub \"http://www.idpf.org/2007/ops\";\n"
+            "@font-face { font-family: \"OwnFace\"; src: url(fonts/own.font); }\n"
+            ".own { font-family: \"OwnFace\"; }</style>");
+        const QString family = loadedFamily(*m_context);
+        ASSERT_FALSE(family.isEmpty()) << row.name;
+        const QStringList families
+            = formatOfWord(*document, QStringLiteral("owned")).fontFamilies().toStringList();
+        EXPECT_EQ(families.value(0), family) << row.name;
+    }
+}
+
+// The first bytes of a font XORed with a key, over and over, as a book's maker obfuscates it.
+QByteArray obfuscated(QByteArray font, const QByteArray &key, qsizetype length)
+{
+    for (qsizetype i = 0; i < std::min(length, font.size()); ++i)
+        font[i] = char(font.at(i) ^ key.at(i % key.size()));
+    return font;
+}
+
+TEST_F(EpubStyleSheetTest, ObfuscatedFontsAreUsedOnceTheirKeyIsMadeFromTheIdentifier)
+{
+    const QByteArray uuid = "urn:uuid:6f0a2c4e-1b3d-4e5f-8a9b-0c1d2e3f4a5b";
+    const QByteArray idpfKey = QCryptographicHash::hash(uuid, QCryptographicHash::Sha1);
+    const QByteArray adobeKey = QByteArray::fromHex("6f0a2c4e1b3d4e5f8a9b0c1d2e3f4a5b");
+    struct Row
+    {
+        const char *name;
+        QByteArray identifier;
+        QByteArray algorithm;
+        QByteArray key;
+        qsizetype length;
+    };
+    const std::vector<Row> rows {
+        {"IDPF", uuid, "http://www.idpf.org/2008/embedding", idpfKey, 1040},
+        {"IDPF, the identifier written over lines", "\n  " + uuid.left(20) + "\n" + uuid.mid(20),
+         "http://www.idpf.org/2008/embedding", idpfKey, 1040},
+        {"Adobe", uuid, "http://ns.adobe.com/pdf/enc#RC", adobeKey, 1024},
+    };
+    const QByteArray font = fileBytes(kSvgPageFontFile);
+    ASSERT_FALSE(font.isEmpty());
+    for (const Row &row : rows) {
+        Book book
+            = Book::simple({"<p class=\"own\">owned</p>"},
+                           "@font-face { font-family: \"Hidden\"; src: url(fonts/hidden.otf); }\n"
+                           ".own { font-family: \"Hidden\"; }\n");
+        QByteArray &opf = book.files[QStringLiteral("OEBPS/content.opf")];
+        opf.replace("<package ", "<package unique-identifier=\"bookid\" ");
+        opf.replace("<dc:title>",
+                    "<dc:identifier id=\"other\">isbn:0</dc:identifier>"
+                    "<dc:identifier id=\"bookid\">"
+                        + row.identifier + "</dc:identifier><dc:title>");
+        book.files.insert(QStringLiteral("OEBPS/fonts/hidden.otf"),
+                          obfuscated(font, row.key, row.length));
+        book.files.insert(QStringLiteral("META-INF/encryption.xml"),
+                          encryptionXml("OEBPS/fonts/hidden.otf", row.algorithm));
+        openSheetBook({}, book);
+        ASSERT_EQ(m_context->fonts().size(), 1) << row.name;
+        EXPECT_TRUE(m_context->styleSheets().value(0).contains(m_context->fonts().at(0).family))
+            << row.name;
+    }
+}
+
+} // namespace
