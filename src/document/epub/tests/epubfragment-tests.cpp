@@ -182,6 +182,21 @@ TEST_F(EpubFragmentTest, EveryPictureFormatOfABookIsShownOrStoodInFor)
     }
 }
 
+TEST_F(EpubFragmentTest, QuotationsKeepTheirMarks)
+{
+    open("<p>x</p>");
+    const std::vector<std::pair<QByteArray, QString>> rows {
+        {"<p>She said <q>come</q>.</p>", QStringLiteral("She said \u201Ccome\u201D.")},
+        {"<p><q>Come <q>here</q> now</q></p>",
+         QStringLiteral("\u201CCome \u2018here\u2019 now\u201D")},
+        {"<p><q><b>Bold</b></q> <q></q></p>", QStringLiteral("\u201CBold\u201D \u201C\u201D")},
+    };
+    for (const auto &[body, expected] : rows) {
+        SCOPED_TRACE(body.toStdString());
+        EXPECT_EQ(load(body)->toPlainText().trimmed(), expected);
+    }
+}
+
 TEST_F(EpubFragmentTest, InlineSvgBecomesABoundedPicture)
 {
     open("<p>x</p>");
