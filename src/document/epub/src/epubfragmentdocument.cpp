@@ -389,6 +389,12 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
                 flattenElement(reader, writer, flattened);
                 break;
             }
+            // What a book marks hidden (the deeper levels of its contents page, often) is not
+            // shown, as browsers leave it out.
+            if (reader.attributes().hasAttribute(QLatin1String("hidden"))) {
+                reader.skipCurrentElement();
+                break;
+            }
             const epubcss::ElementInfo info = elementInfo(reader);
             m_elementStack.append(info);
             const QStringView name = reader.name();

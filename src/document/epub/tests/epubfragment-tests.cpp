@@ -197,6 +197,22 @@ TEST_F(EpubFragmentTest, QuotationsKeepTheirMarks)
     }
 }
 
+TEST_F(EpubFragmentTest, WhatIsMarkedHiddenIsLeftOut)
+{
+    // A contents page in the spine whose deeper levels are hidden, as book makers write them.
+    open("<p>x</p>");
+    const auto document
+        = load("<nav epub:type=\"toc\" xmlns:epub=\"http://www.idpf.org/2007/ops\"><ol>"
+               "<li><a href=\"a.xhtml\">One</a><ol hidden=\"hidden\"><li>Two</li></ol></li>"
+               "<li hidden=\"\"><a href=\"b.xhtml\">Three</a></li><li>Four</li></ol></nav>"
+               "<p>After <span hidden=\"until-found\">Five</span>the list.</p>");
+    const QString text = document->toPlainText();
+    for (const char *shown : {"One", "Four", "After the list."})
+        EXPECT_TRUE(text.contains(QLatin1String(shown))) << shown;
+    for (const char *hidden : {"Two", "Three", "Five"})
+        EXPECT_FALSE(text.contains(QLatin1String(hidden))) << hidden;
+}
+
 TEST_F(EpubFragmentTest, InlineSvgBecomesABoundedPicture)
 {
     open("<p>x</p>");
