@@ -27,6 +27,29 @@ archive::Limits bookLimits()
     return limits;
 }
 
+// The container format packs a book's members stored or deflated, and nothing else; a book
+// packed otherwise (bzip2, say) is not one that readers are made to read.
+const archive::FileEntry *memberPackedOtherwise(const archive::Directory &folder)
+{
+    for (const QString &name : folder.entries()) {
+        const archive::Entry *entry = folder.entry(name);
+        if (!entry)
+            continue;
+        if (entry->isDirectory()) {
+            if (const archive::FileEntry *found
+                = memberPackedOtherwise(static_cast<const archive::Directory &>(*entry)))
+                return found;
+            continue;
+        }
+        if (!entry->isFile())
+            continue;
+        const auto *file = static_cast<const archive::FileEntry *>(entry);
+        if (file->compressionMethod() != 0 && file->compressionMethod() != 8)
+            return file;
+    }
+    return nullptr;
+}
+
 std::shared_ptr<QIODevice> bufferDevice(QByteArray data)
 {
     auto buffer = std::make_shared<QBuffer>();
@@ -46,6 +69,7 @@ bool EPubContainer::open(const QString &path)
     m_archive.reset();
     m_archiveFile.reset();
     m_overLimits = false;
+    m_unsupportedPacking = false;
     m_refusedItemIds.clear();
     m_missingChapters = 0;
     m_encryptedChapters = 0;
@@ -65,6 +89,16 @@ bool EPubContainer::open(const QString &path)
                         m_archive->errorString());
             m_overLimits = m_archive->overLimits();
             m_overMemberCount = m_archive->overMemberCount();
+            m_archive.reset();
+            m_archiveFile.reset();
+            return false;
+        }
+        if (const archive::FileEntry *member = memberPackedOtherwise(*m_archive->directory())) {
+            LOG_WARNING(lcEpubContainer,
+                        "\"{}\" refused: its member \"{}\" is packed with method {}, and a book's "
+                        "members are only stored or deflated",
+                        path, member->path(), member->compressionMethod());
+            m_unsupportedPacking = true;
             m_archive.reset();
             m_archiveFile.reset();
             return false;

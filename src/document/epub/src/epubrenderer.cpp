@@ -72,6 +72,8 @@ bool EPubRenderer::initialize()
             setReadProblem(ReadProblem::TooManyFiles);
         else if (m_context->container()->overLimits())
             setReadProblem(ReadProblem::TooLarge);
+        else if (m_context->container()->unsupportedPacking())
+            setReadProblem(ReadProblem::UnsupportedPacking);
         else
             setReadProblem(ReadProblem::WrongType);
         return false;

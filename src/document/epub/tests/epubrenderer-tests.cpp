@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 using namespace epubtest;
@@ -124,6 +125,29 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
              return t.zip(notABook, QStringLiteral("nobook.epub"));
          },
          false, Problem::WrongType, LeftOut::None},
+        // Only stored and deflated members are a book's: the method of one chapter is set to
+        // bzip2's in both of the zip's headers, which is what a reader looks at first.
+        {"member packed with bzip2",
+         [](EpubRendererTest &t) {
+             QFile file(t.zip(Book::simple({"<p>a</p>"}), QStringLiteral("bzip2.epub")));
+             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+             QByteArray bytes = file.readAll();
+             file.close();
+             const QByteArray name = "OEBPS/ch1.xhtml";
+             // Local header: method at 8, name length at 26, name at 30; central: 10, 28, 46.
+             for (const auto &[signature, method, length, at] :
+                  {std::tuple {QByteArray("PK\x03\x04"), 8, 26, 30},
+                   std::tuple {QByteArray("PK\x01\x02"), 10, 28, 46}}) {
+                 for (qsizetype h = bytes.indexOf(signature); h >= 0;
+                      h = bytes.indexOf(signature, h + 4)) {
+                     if (bytes.mid(h + length, 2) == QByteArray("\x0f\x00", 2)
+                         && bytes.mid(h + at, name.size()) == name)
+                         bytes[h + method] = 12;
+                 }
+             }
+             return t.writeBytes("bzip2.epub", bytes);
+         },
+         false, Problem::UnsupportedPacking, LeftOut::None},
         {"member inflating past a book's file",
          [](EpubRendererTest &t) {
              Book book = Book::simple({"<p>a</p>"});

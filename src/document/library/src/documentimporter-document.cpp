@@ -64,6 +64,8 @@ DocumentImporter::Problem importProblem(const QString &suffix, DocumentRenderer:
         return Problem::TooManyFiles;
     case DocumentRenderer::ReadProblem::TooComplex:
         return Problem::TooComplex;
+    case DocumentRenderer::ReadProblem::UnsupportedPacking:
+        return Problem::UnsupportedPacking;
     case DocumentRenderer::ReadProblem::None:
         break;
     }

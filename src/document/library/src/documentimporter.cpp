@@ -468,6 +468,8 @@ QString DocumentImporter::problemText(Problem problem, const QString &fileName)
         return refused(tr("it holds too many files"));
     case Problem::TooComplex:
         return refused(tr("its pages are too many or nested too deeply"));
+    case Problem::UnsupportedPacking:
+        return refused(tr("its files are compressed in a way that EPUB books may not be"));
     case Problem::TooSlow:
         return refused(tr("reading it took too long"));
     case Problem::OutsidePaths:

@@ -1790,6 +1790,10 @@ Bitte suche nach Updates</translation>
         <source>&quot;%1&quot; holds encrypted chapters that cannot be shown</source>
         <translation>„%1“ enthält verschlüsselte Kapitel, die nicht angezeigt werden können</translation>
     </message>
+    <message>
+        <source>its files are compressed in a way that EPUB books may not be</source>
+        <translation>seine Dateien sind auf eine Weise komprimiert, die EPUB-Bücher nicht verwenden dürfen</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::Library</name>

@@ -1790,6 +1790,10 @@ Busca actualizaciones</translation>
         <source>&quot;%1&quot; holds encrypted chapters that cannot be shown</source>
         <translation>«%1» contiene capítulos cifrados que no se pueden mostrar</translation>
     </message>
+    <message>
+        <source>its files are compressed in a way that EPUB books may not be</source>
+        <translation>sus archivos están comprimidos de una forma que los libros EPUB no admiten</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::Library</name>

@@ -1790,6 +1790,10 @@ Veuillez rechercher des mises à jour</translation>
         <source>&quot;%1&quot; holds encrypted chapters that cannot be shown</source>
         <translation>« %1 » contient des chapitres chiffrés qui ne peuvent pas être affichés</translation>
     </message>
+    <message>
+        <source>its files are compressed in a way that EPUB books may not be</source>
+        <translation>ses fichiers sont compressés d’une manière que les livres EPUB ne permettent pas</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::Library</name>

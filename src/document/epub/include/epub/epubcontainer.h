@@ -131,6 +131,9 @@ public:
     bool overLimits() const { return m_overLimits; }
     // Whether that limit was the count of the zip's members.
     bool overMemberCount() const { return m_overMemberCount; }
+    // Whether the last open() refused a zip with a member packed other than stored or
+    // deflated, the only two ways the container format allows.
+    bool unsupportedPacking() const { return m_unsupportedPacking; }
     // How often a path the book names was refused for lying outside it (manifest items,
     // table of contents entries, fonts, pictures): what a reader shows of it is then less
     // than the book means to hold.
@@ -192,6 +195,7 @@ private:
     QString m_bookPath;
     bool m_overLimits = false;
     bool m_overMemberCount = false;
+    bool m_unsupportedPacking = false;
     // Manifest items refused for lying outside the book, counted there already.
     QSet<QString> m_refusedItemIds;
     int m_missingChapters = 0;

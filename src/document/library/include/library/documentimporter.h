@@ -123,6 +123,8 @@ public:
         TooManyFiles,
         // More pages, or pages nested deeper, than a document may cost to read.
         TooComplex,
+        // Its parts are packed in a way that files of its type may not be.
+        UnsupportedPacking,
         // Reading it took longer than an import may.
         TooSlow,
         // A bundle that names files outside itself, or links.

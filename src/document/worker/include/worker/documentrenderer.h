@@ -80,6 +80,9 @@ public:
         TooManyFiles,
         // Its pages are more, or nested deeper, than a document of the type may cost to read.
         TooComplex,
+        // Its parts are packed in a way that files of the type may not be (a book's members
+        // compressed other than deflated).
+        UnsupportedPacking,
     };
 
     // The size of a page that a renderer does not know better.
