@@ -88,10 +88,14 @@ bool EPubFragmentDocument::rewriteImage(QXmlStreamReader &reader, QXmlStreamWrit
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    const QImage picture = QImageReader(&buffer).read();
-    if (!picture.isNull())
-        addResource(QTextDocument::ImageResource, source, picture);
-    if (picture.isNull()) {
+    QImageReader pictureReader(&buffer);
+    // A drawing is rasterised at the size it is laid out at, not at its own: a view box of
+    // thousands of units would ask for a raster larger than a picture may be.
+    const QByteArray format = pictureReader.format();
+    const bool drawing = format == "svg" || format == "svgz";
+    const QSize drawingSize = drawing ? pictureReader.size() : QSize();
+    QImage picture = drawing ? QImage() : pictureReader.read();
+    if (drawing ? !drawingSize.isValid() : picture.isNull()) {
         LOG_WARNING(lcEpubFragment, "Picture {} cannot be read, a frame stands in for it",
                     source.toString(QUrl::RemoveQuery));
         const QString key = QString::number(m_standIns.size() + 1);
@@ -102,7 +106,7 @@ bool EPubFragmentDocument::rewriteImage(QXmlStreamReader &reader, QXmlStreamWrit
         if (h < 0)
             h = kStandInHeight;
     } else if (w < 0 || h < 0) {
-        const QSize size = picture.size();
+        const QSize size = drawing ? drawingSize : picture.size();
         if (w < 0 && h < 0) {
             w = size.width();
             h = size.height();
@@ -141,6 +145,12 @@ bool EPubFragmentDocument::rewriteImage(QXmlStreamReader &reader, QXmlStreamWrit
         w = roomHeight * aspect;
         h = roomHeight;
     }
+    if (drawing && drawingSize.isValid()) {
+        pictureReader.setScaledSize(QSizeF(w, h).toSize().expandedTo(QSize(1, 1)));
+        picture = pictureReader.read();
+    }
+    if (!picture.isNull())
+        addResource(QTextDocument::ImageResource, source, picture);
     setAttribute(attributes, QStringLiteral("width"), QString::number(w, 'g', 6));
     setAttribute(attributes, QStringLiteral("height"), QString::number(h, 'g', 6));
     writer.writeStartElement(reader.namespaceUri().toString(), QStringLiteral("img"));

@@ -141,6 +141,11 @@ TEST_F(EpubFragmentTest, EveryPictureFormatOfABookIsShownOrStoodInFor)
         {"GIF", QStringLiteral("pic.gif"), gif, true},
         {"SVG", QStringLiteral("pic.svg"), svg, true},
         {"WebP", QStringLiteral("pic.webp"), pictureBytes({600, 400}, "WEBP"), true},
+        // Sized by its view box alone, which is larger than a raster of it may be.
+        {"SVG of a large view box", QStringLiteral("large.svg"),
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 12000 9000\"><rect "
+         "width=\"12000\" height=\"9000\" fill=\"blue\"/></svg>",
+         true},
         {"AVIF", QStringLiteral("pic.avif"), avif, false},
         {"damaged PNG", QStringLiteral("pic.png"), pngBytes({600, 400}).left(60), false},
         {"missing", QStringLiteral("gone.png"), {}, false},
