@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QRegularExpression>
 
 namespace {
 
@@ -73,6 +74,7 @@ bool EPubContainer::open(const QString &path)
     m_refusedItemIds.clear();
     m_missingChapters = 0;
     m_encryptedChapters = 0;
+    m_fixedLayout = false;
     m_bookPath = path;
     FileSystem &fs = FileSystem::instance();
     if (fs.isFile(path)) {
@@ -122,6 +124,20 @@ std::shared_ptr<QIODevice> EPubContainer::getFile(const QString &path) const
         return nullptr;
     }
     return m_archiveFile ? getArchiveFile(*inside) : getFolderFile(inside.value_or(QString()));
+}
+
+bool EPubContainer::verticalWriting() const
+{
+    // The plain property and the prefixed forms books write it in for older readers; "tb" is
+    // the name of vertical writing in the first drafts of the property.
+    static const QRegularExpression vertical(
+        QStringLiteral("(?:^|[;{\\s])(?:-epub-|-webkit-)?writing-mode\\s*:\\s*(?:vertical|tb)"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString &sheet : m_stylesheets) {
+        if (vertical.match(QString::fromUtf8(readFile(sheet))).hasMatch())
+            return true;
+    }
+    return false;
 }
 
 QByteArray EPubContainer::readFile(const QString &path) const

@@ -124,8 +124,14 @@ bool EPubRenderer::initialize()
         setLeftOut(LeftOut::EncryptedChapters);
     else if (container.missingChapters() > 0)
         setLeftOut(LeftOut::MissingChapters);
+    else if (container.refusedPaths() > 0)
+        setLeftOut(LeftOut::OutsideParts);
+    else if (container.fixedLayout())
+        setLeftOut(LeftOut::FixedLayout);
+    else if (container.verticalWriting())
+        setLeftOut(LeftOut::VerticalWriting);
     else
-        setLeftOut(container.refusedPaths() > 0 ? LeftOut::OutsideParts : LeftOut::None);
+        setLeftOut(LeftOut::None);
     if (activeInterrupter->isInterrupted()) {
         LOG_DEBUG(lcDocumentEpub, "Aborted during init!");
         return false;

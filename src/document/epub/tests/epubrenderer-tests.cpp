@@ -216,6 +216,33 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
                           QStringLiteral("no-item.epub"));
          },
          true, Problem::None, LeftOut::MissingChapters, 1},
+        // Laid out otherwise than its maker asked, every word kept: said, once, at import.
+        {"fixed-layout book",
+         [](EpubRendererTest &t) {
+             Book book = Book::simple({"<p>inside</p>"});
+             book.files.insert(
+                 QStringLiteral("OEBPS/content.opf"),
+                 package(
+                     "<dc:title>t</dc:title><meta property=\"rendition:layout\">"
+                     "pre-paginated</meta>",
+                     "<item id=\"c1\" href=\"ch1.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                     "<spine><itemref idref=\"c1\"/></spine>"));
+             return t.zip(book, QStringLiteral("fixed.epub"));
+         },
+         true, Problem::None, LeftOut::FixedLayout, 1},
+        {"vertical writing",
+         [](EpubRendererTest &t) {
+             return t.zip(Book::simple({"<p>\u7E26\u66F8\u304D</p>"},
+                                       "html { -epub-writing-mode: vertical-rl }"),
+                          QStringLiteral("vertical.epub"));
+         },
+         true, Problem::None, LeftOut::VerticalWriting, 1},
+        {"horizontal writing named",
+         [](EpubRendererTest &t) {
+             return t.zip(Book::simple({"<p>a</p>"}, "body { writing-mode: horizontal-tb }"),
+                          QStringLiteral("horizontal.epub"));
+         },
+         true, Problem::None, LeftOut::None, 1},
         {"manifest item without its file",
          [withPackage](EpubRendererTest &t) {
              return t.zip(withPackage("<item id=\"c2\" href=\"absent.xhtml\" "

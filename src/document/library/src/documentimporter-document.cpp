@@ -82,6 +82,10 @@ DocumentImporter::Problem leftOutProblem(DocumentRenderer::LeftOut leftOut)
         return Problem::MissingChapters;
     case DocumentRenderer::LeftOut::EncryptedChapters:
         return Problem::EncryptedChapters;
+    case DocumentRenderer::LeftOut::FixedLayout:
+        return Problem::FixedLayout;
+    case DocumentRenderer::LeftOut::VerticalWriting:
+        return Problem::VerticalWriting;
     case DocumentRenderer::LeftOut::None:
         break;
     }

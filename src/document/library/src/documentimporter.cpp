@@ -483,6 +483,11 @@ QString DocumentImporter::problemText(Problem problem, const QString &fileName)
             .arg(fileName);
     case Problem::EncryptedChapters:
         return tr("\"%1\" holds encrypted chapters that cannot be shown").arg(fileName);
+    case Problem::FixedLayout:
+        return tr("\"%1\" was imported, but its fixed pages are shown as flowing text")
+            .arg(fileName);
+    case Problem::VerticalWriting:
+        return tr("\"%1\" was imported, but its vertical text is shown horizontally").arg(fileName);
     }
     return {};
 }

@@ -1794,6 +1794,14 @@ Bitte suche nach Updates</translation>
         <source>its files are compressed in a way that EPUB books may not be</source>
         <translation>seine Dateien sind auf eine Weise komprimiert, die EPUB-Bücher nicht verwenden dürfen</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; was imported, but its fixed pages are shown as flowing text</source>
+        <translation>„%1“ wurde importiert, aber seine festen Seiten werden als fließender Text angezeigt</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was imported, but its vertical text is shown horizontally</source>
+        <translation>„%1“ wurde importiert, aber sein senkrechter Text wird waagerecht angezeigt</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::Library</name>

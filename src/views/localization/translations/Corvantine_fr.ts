@@ -1794,6 +1794,14 @@ Veuillez rechercher des mises à jour</translation>
         <source>its files are compressed in a way that EPUB books may not be</source>
         <translation>ses fichiers sont compressés d’une manière que les livres EPUB ne permettent pas</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; was imported, but its fixed pages are shown as flowing text</source>
+        <translation>« %1 » a été importé, mais ses pages fixes sont affichées en texte continu</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was imported, but its vertical text is shown horizontally</source>
+        <translation>« %1 » a été importé, mais son texte vertical est affiché horizontalement</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::Library</name>
