@@ -202,6 +202,9 @@ void EPubContainer::parseMetadataNode(const QDomNode &node)
     if (tag == QLatin1String("meta")) {
         key = attribute(element, QStringLiteral("name"));
         value = attribute(element, QStringLiteral("content"));
+        if (attribute(element, QStringLiteral("property")) == QLatin1String("rendition:layout")
+            && element.text().trimmed() == QLatin1String("pre-paginated"))
+            m_fixedLayout = true;
     } else if (tag == QLatin1String("link")) {
         LOG_DEBUG(lcEpubContainer, "Ignoring link in metadata: \"{}\"",
                   attribute(element, QStringLiteral("href")));

@@ -180,6 +180,26 @@ void EPubContainer::parseNavElement(const QDomElement &nav, const QString &direc
     LOG_DEBUG(lcEpubContainer, "Parsed {} link(s)", count);
 }
 
+namespace {
+
+// An entry's name is its text; an entry that is only a picture is named by the picture's
+// alt text, as a reader that cannot see the picture hears it.
+QString navEntryTitle(const QDomElement &link)
+{
+    const QString text = link.text();
+    if (!text.trimmed().isEmpty())
+        return text;
+    const QDomNodeList pictures = link.elementsByTagName(QStringLiteral("img"));
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QString alt = pictures.at(i).toElement().attribute(QStringLiteral("alt"));
+        if (!alt.trimmed().isEmpty())
+            return alt;
+    }
+    return text;
+}
+
+} // namespace
+
 void EPubContainer::parseNavList(const QDomElement &list, int &count, int depth,
                                  const QString &directory)
 {
@@ -195,8 +215,8 @@ void EPubContainer::parseNavList(const QDomElement &list, int &count, int depth,
              child = child.nextSiblingElement()) {
             if (child.tagName() == QLatin1String("a")) {
                 ++count;
-                insertTocEntry(child.text(), child.attribute(QStringLiteral("href")), count, depth,
-                               directory);
+                insertTocEntry(navEntryTitle(child), child.attribute(QStringLiteral("href")), count,
+                               depth, directory);
             } else if (child.tagName() == QLatin1String("ol")) {
                 parseNavList(child, count, depth + 1, directory);
             } else {

@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QRegularExpression>
 
 namespace {
 
@@ -25,6 +26,29 @@ archive::Limits bookLimits()
     limits.maxMemberBytes = EPubContainer::MaxFileBytes;
     limits.maxTotalBytes = qint64(2) << 30;
     return limits;
+}
+
+// The container format packs a book's members stored or deflated, and nothing else; a book
+// packed otherwise (bzip2, say) is not one that readers are made to read.
+const archive::FileEntry *memberPackedOtherwise(const archive::Directory &folder)
+{
+    for (const QString &name : folder.entries()) {
+        const archive::Entry *entry = folder.entry(name);
+        if (!entry)
+            continue;
+        if (entry->isDirectory()) {
+            if (const archive::FileEntry *found
+                = memberPackedOtherwise(static_cast<const archive::Directory &>(*entry)))
+                return found;
+            continue;
+        }
+        if (!entry->isFile())
+            continue;
+        const auto *file = static_cast<const archive::FileEntry *>(entry);
+        if (file->compressionMethod() != 0 && file->compressionMethod() != 8)
+            return file;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<QIODevice> bufferDevice(QByteArray data)
@@ -46,9 +70,11 @@ bool EPubContainer::open(const QString &path)
     m_archive.reset();
     m_archiveFile.reset();
     m_overLimits = false;
+    m_unsupportedPacking = false;
     m_refusedItemIds.clear();
     m_missingChapters = 0;
     m_encryptedChapters = 0;
+    m_fixedLayout = false;
     m_bookPath = path;
     FileSystem &fs = FileSystem::instance();
     if (fs.isFile(path)) {
@@ -65,6 +91,16 @@ bool EPubContainer::open(const QString &path)
                         m_archive->errorString());
             m_overLimits = m_archive->overLimits();
             m_overMemberCount = m_archive->overMemberCount();
+            m_archive.reset();
+            m_archiveFile.reset();
+            return false;
+        }
+        if (const archive::FileEntry *member = memberPackedOtherwise(*m_archive->directory())) {
+            LOG_WARNING(lcEpubContainer,
+                        "\"{}\" refused: its member \"{}\" is packed with method {}, and a book's "
+                        "members are only stored or deflated",
+                        path, member->path(), member->compressionMethod());
+            m_unsupportedPacking = true;
             m_archive.reset();
             m_archiveFile.reset();
             return false;
@@ -88,6 +124,20 @@ std::shared_ptr<QIODevice> EPubContainer::getFile(const QString &path) const
         return nullptr;
     }
     return m_archiveFile ? getArchiveFile(*inside) : getFolderFile(inside.value_or(QString()));
+}
+
+bool EPubContainer::verticalWriting() const
+{
+    // The plain property and the prefixed forms books write it in for older readers; "tb" is
+    // the name of vertical writing in the first drafts of the property.
+    static const QRegularExpression vertical(
+        QStringLiteral("(?:^|[;{\\s])(?:-epub-|-webkit-)?writing-mode\\s*:\\s*(?:vertical|tb)"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString &sheet : m_stylesheets) {
+        if (vertical.match(QString::fromUtf8(readFile(sheet))).hasMatch())
+            return true;
+    }
+    return false;
 }
 
 QByteArray EPubContainer::readFile(const QString &path) const

@@ -25,6 +25,11 @@ namespace {
 
 // Pictures that no style rule sizes are drawn at the page's resolution from CSS pixels.
 constexpr double kPictureScale = 227.0 / 72.0;
+// A picture that cannot be decoded (a format this machine has no reader for, damaged or
+// missing bytes) is laid out as a frame of its given size, or of this one in CSS pixels,
+// holding its alt text: the reader sees that a picture stands there and what it showed.
+constexpr double kStandInWidth = 300;
+constexpr double kStandInHeight = 150;
 
 int intAttribute(const QXmlStreamAttributes &attributes, const QString &name, int fallback)
 {
@@ -76,19 +81,39 @@ bool EPubFragmentDocument::rewriteImage(QXmlStreamReader &reader, QXmlStreamWrit
     const QUrl source = baseUrl().resolved(QUrl(attributes.value(QLatin1String("src")).toString()));
     double w = intAttribute(attributes, QStringLiteral("width"), -1);
     double h = intAttribute(attributes, QStringLiteral("height"), -1);
-    if (w < 0 || h < 0) {
-        const QByteArray bytes = loadResource(QTextDocument::ImageResource, source).toByteArray();
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        const QSize picture = QImageReader(&buffer).size();
+    // Decoded once here, where a picture that cannot be read is still known before it is
+    // laid out; the layout draws the decoded picture from the document's resources, where
+    // it would otherwise keep what it decoded itself.
+    const QByteArray bytes = loadResource(QTextDocument::ImageResource, source).toByteArray();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader pictureReader(&buffer);
+    // A drawing is rasterised at the size it is laid out at, not at its own: a view box of
+    // thousands of units would ask for a raster larger than a picture may be.
+    const QByteArray format = pictureReader.format();
+    const bool drawing = format == "svg" || format == "svgz";
+    const QSize drawingSize = drawing ? pictureReader.size() : QSize();
+    QImage picture = drawing ? QImage() : pictureReader.read();
+    if (drawing ? !drawingSize.isValid() : picture.isNull()) {
+        LOG_WARNING(lcEpubFragment, "Picture {} cannot be read, a frame stands in for it",
+                    source.toString(QUrl::RemoveQuery));
+        const QString key = QString::number(m_standIns.size() + 1);
+        m_standIns.insert(key, attributes.value(QLatin1String("alt")).toString());
+        setAttribute(attributes, QStringLiteral("src"), QStringLiteral("standin:") + key);
+        if (w < 0)
+            w = kStandInWidth;
+        if (h < 0)
+            h = kStandInHeight;
+    } else if (w < 0 || h < 0) {
+        const QSize size = drawing ? drawingSize : picture.size();
         if (w < 0 && h < 0) {
-            w = picture.width();
-            h = picture.height();
+            w = size.width();
+            h = size.height();
         } else if (w < 0) {
-            w = picture.height() == 0 ? 0 : double(picture.width()) * h / picture.height();
+            w = size.height() == 0 ? 0 : double(size.width()) * h / size.height();
         } else {
-            h = picture.width() == 0 ? 0 : double(picture.height()) * w / picture.width();
+            h = size.width() == 0 ? 0 : double(size.height()) * w / size.width();
         }
     }
     const double aspect = w / h;
@@ -120,6 +145,12 @@ bool EPubFragmentDocument::rewriteImage(QXmlStreamReader &reader, QXmlStreamWrit
         w = roomHeight * aspect;
         h = roomHeight;
     }
+    if (drawing && drawingSize.isValid()) {
+        pictureReader.setScaledSize(QSizeF(w, h).toSize().expandedTo(QSize(1, 1)));
+        picture = pictureReader.read();
+    }
+    if (!picture.isNull())
+        addResource(QTextDocument::ImageResource, source, picture);
     setAttribute(attributes, QStringLiteral("width"), QString::number(w, 'g', 6));
     setAttribute(attributes, QStringLiteral("height"), QString::number(h, 'g', 6));
     writer.writeStartElement(reader.namespaceUri().toString(), QStringLiteral("img"));
@@ -165,6 +196,33 @@ bool EPubFragmentDocument::replaceInlineSvg(QXmlStreamReader &reader, QXmlStream
     writer.writeAttribute(QStringLiteral("width"), QString::number(size.width()));
     writer.writeAttribute(QStringLiteral("height"), QString::number(size.height()));
     writer.writeEndElement();
+    return true;
+}
+
+bool EPubFragmentDocument::drawStandIn(QPainter *painter, const QRectF &rect, const QString &key)
+{
+    const auto found = m_standIns.constFind(key);
+    if (found == m_standIns.constEnd())
+        return false;
+    painter->save();
+    painter->setClipRect(rect, Qt::IntersectClip);
+    const double line = std::max(2.0, std::min(rect.width(), rect.height()) / 100);
+    painter->setPen(QPen(QColor(96, 96, 96), line));
+    painter->setBrush(Qt::NoBrush);
+    const QRectF frame = rect.adjusted(line / 2, line / 2, -line / 2, -line / 2);
+    painter->drawRect(frame);
+    if (found->trimmed().isEmpty()) {
+        // Without words to show, the frame is crossed, as a missing picture is marked.
+        painter->drawLine(frame.topLeft(), frame.bottomRight());
+        painter->drawLine(frame.topRight(), frame.bottomLeft());
+    } else {
+        painter->setPen(Qt::black);
+        painter->setFont(defaultFont());
+        const double inset = 4 * line;
+        painter->drawText(frame.adjusted(inset, inset, -inset, -inset),
+                          Qt::AlignCenter | Qt::TextWordWrap, *found);
+    }
+    painter->restore();
     return true;
 }
 
@@ -383,6 +441,9 @@ void EPubSvgPictureHandler::drawObject(QPainter *painter, const QRectF &rect,
     const QUrl name(format.toImageFormat().name());
     if (name.scheme() == QLatin1String("svgcache")
         && m_document->drawSvg(painter, rect, name.path(QUrl::FullyDecoded)))
+        return;
+    if (name.scheme() == QLatin1String("standin")
+        && m_document->drawStandIn(painter, rect, name.path(QUrl::FullyDecoded)))
         return;
     if (m_pictures)
         m_pictures->drawObject(painter, rect, document, position, format);

@@ -61,6 +61,9 @@ QVariant EPubFragmentDocument::loadResource(int type, const QUrl &url)
         Q_EMIT loadedResource(type, url, image);
         return image;
     }
+    // Stand-ins for pictures that cannot be read are drawn, not loaded.
+    if (url.scheme() == QLatin1String("standin"))
+        return {};
     if (url.scheme() == QLatin1String("data")) {
         const QVariant data(decodeDataUrl(url));
         addResource(type, url, data);

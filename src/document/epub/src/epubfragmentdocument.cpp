@@ -59,6 +59,19 @@ bool isUnknownBlockElement(QStringView name)
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
+// The marks of a quotation (`q`), which Qt's rich-text engine does not draw: double ones
+// outside, single ones for a quotation inside another, as browsers draw them.
+QString quotationMark(const QList<epubcss::ElementInfo> &stack, bool opening)
+{
+    const qsizetype depth
+        = std::count_if(stack.begin(), stack.end(), [](const epubcss::ElementInfo &element) {
+              return element.name == QLatin1String("q");
+          });
+    if (depth % 2 == 1)
+        return opening ? QStringLiteral("\u201C") : QStringLiteral("\u201D");
+    return opening ? QStringLiteral("\u2018") : QStringLiteral("\u2019");
+}
+
 // A format for a run of a chapter's letters, given when the pass that chose it has ended.
 struct FormatRange
 {
@@ -377,6 +390,12 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
                 flattenElement(reader, writer, flattened);
                 break;
             }
+            // What a book marks hidden (the deeper levels of its contents page, often) is not
+            // shown, as browsers leave it out.
+            if (reader.attributes().hasAttribute(QLatin1String("hidden"))) {
+                reader.skipCurrentElement();
+                break;
+            }
             const epubcss::ElementInfo info = elementInfo(reader);
             m_elementStack.append(info);
             const QStringView name = reader.name();
@@ -411,6 +430,9 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
             } else if (name == QLatin1String("table")) {
                 tables.push_back({});
                 writer.writeCurrentToken(reader);
+            } else if (name == QLatin1String("q")) {
+                writer.writeCurrentToken(reader);
+                writer.writeCharacters(quotationMark(m_elementStack, true));
             } else if (name == QLatin1String("tr") || name == QLatin1String("td")) {
                 const bool row = name == QLatin1String("tr");
                 TableState *table = tables.empty() ? nullptr : &tables.back();
@@ -442,6 +464,8 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
                 else if (name == QLatin1String("td"))
                     tables.back().inCell = false;
             }
+            if (name == QLatin1String("q"))
+                writer.writeCharacters(quotationMark(m_elementStack, false));
             writer.writeCurrentToken(reader);
             if (!m_elementStack.isEmpty())
                 m_elementStack.removeLast();

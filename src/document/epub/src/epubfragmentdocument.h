@@ -55,6 +55,9 @@ public:
     // Draws an inline SVG into the rectangle the layout gave it, as shapes and text (a PDF
     // then holds its words); false for a key the fragment does not know.
     bool drawSvg(QPainter *painter, const QRectF &rect, const QString &key);
+    // Draws the frame and alt text that stand in for a picture that cannot be read; false for
+    // a key the fragment does not know.
+    bool drawStandIn(QPainter *painter, const QRectF &rect, const QString &key);
     // The boxes of each occurrence of text (case-insensitive) in the words of an inline SVG
     // drawn into the rectangle, in the drawing's order.
     QList<QRectF> findInSvg(const QString &key, const QRectF &rect, const QString &text) const;
@@ -108,6 +111,8 @@ private:
     QHash<QString, QImage> m_svgImageCache;
     QHash<QString, std::shared_ptr<QSvgRenderer>> m_svgRenderers;
     QHash<QString, std::vector<epub::SvgTextRun>> m_svgTexts;
+    // The alt text of each picture that cannot be read, by the key of its "standin:" source.
+    QHash<QString, QString> m_standIns;
     QList<epubcss::ElementInfo> m_elementStack;
     // What the chapter's own style sheets may still cost.
     epubcss::SheetBudget m_styleBudget;

@@ -82,6 +82,8 @@ bool EPubRenderer::initialize()
             setReadProblem(ReadProblem::TooManyFiles);
         else if (m_context->container()->overLimits())
             setReadProblem(ReadProblem::TooLarge);
+        else if (m_context->container()->unsupportedPacking())
+            setReadProblem(ReadProblem::UnsupportedPacking);
         else
             setReadProblem(ReadProblem::WrongType);
         return false;
@@ -132,8 +134,14 @@ bool EPubRenderer::initialize()
         setLeftOut(LeftOut::EncryptedChapters);
     else if (container.missingChapters() > 0)
         setLeftOut(LeftOut::MissingChapters);
+    else if (container.refusedPaths() > 0)
+        setLeftOut(LeftOut::OutsideParts);
+    else if (container.fixedLayout())
+        setLeftOut(LeftOut::FixedLayout);
+    else if (container.verticalWriting())
+        setLeftOut(LeftOut::VerticalWriting);
     else
-        setLeftOut(container.refusedPaths() > 0 ? LeftOut::OutsideParts : LeftOut::None);
+        setLeftOut(LeftOut::None);
     if (activeInterrupter->isInterrupted()) {
         LOG_DEBUG(lcDocumentEpub, "Aborted during init!");
         return false;

@@ -140,6 +140,21 @@ TEST_F(EpubTocTest, NcxComesBeforeTheNavigationDocument)
     EXPECT_EQ(map.value(2).level, 1);
 }
 
+TEST_F(EpubTocTest, AnEntryThatIsOnlyAPictureIsNamedByItsAltText)
+{
+    const QByteArray nav
+        = "<html><body><nav epub:type=\"toc\"><ol>"
+          "<li><a href=\"a.xhtml\"><img src=\"a.png\" alt=\"Map of the bay\"/></a></li>"
+          "<li><a href=\"b.xhtml\"><img src=\"b.png\" alt=\"\"/>Words</a></li>"
+          "<li><a href=\"c.xhtml\"> <span><img src=\"c.png\" alt=\"Deep\"/></span></a></li>"
+          "</ol></nav></body></html>";
+    const auto map = toc(kNavItem, {{"OEBPS/nav.xhtml", nav}});
+    QStringList titles;
+    for (const EPubContainer::TocEntry &entry : map)
+        titles.append(entry.title);
+    EXPECT_EQ(titles, (QStringList {"Map of the bay", "Words", "Deep"}));
+}
+
 struct MisplacedCase
 {
     const char *name;

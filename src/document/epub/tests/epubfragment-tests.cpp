@@ -26,11 +26,13 @@ class EpubFragmentTest : public EpubTest
 {
 protected:
     // A context over a book with one chapter, its style sheet and a 600 x 400 picture.
-    void open(const QByteArray &body, const QByteArray &css = {}, const QByteArray &language = "en")
+    void open(const QByteArray &body, const QByteArray &css = {}, const QByteArray &language = "en",
+              const QMap<QString, QByteArray> &files = {})
     {
         Book book = Book::simple({body}, css, language);
         book.files.insert(QStringLiteral("OEBPS/pic.png"), pngBytes({600, 400}));
         book.files.insert(QStringLiteral("OEBPS/cover.png"), pngBytes({600, 900}));
+        book.files.insert(files);
         m_context = std::make_unique<EPubContext>();
         ASSERT_TRUE(m_context->openContainer(zip(book, QStringLiteral("b%1.epub").arg(++m_count))));
         m_context->loadStyleSheets();
@@ -92,6 +94,128 @@ TEST_F(EpubFragmentTest, ImagesAreSizedForThePage)
         EXPECT_NEAR(size.width(), row.expected.width(), 0.01) << row.name;
         EXPECT_NEAR(size.height(), row.expected.height(), 0.01) << row.name;
     }
+}
+
+// Where a fragment's first picture is drawn on its first page.
+QRectF firstPictureRect(QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().isImageFormat())
+                continue;
+            const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+            const QTextLine line
+                = block.layout()->lineForTextPosition(it.fragment().position() - block.position());
+            const QPointF origin = document.documentLayout()->blockBoundingRect(block).topLeft();
+            return QRectF(origin.x() + line.cursorToX(it.fragment().position() - block.position()),
+                          origin.y() + line.y() + line.ascent() - image.height(), image.width(),
+                          image.height());
+        }
+    }
+    return {};
+}
+
+struct PictureFormatCase
+{
+    const char *name;
+    QString file;
+    QByteArray bytes;
+    // Whether this machine's Qt reads the format; where it cannot, a frame stands in.
+    bool readable;
+};
+
+TEST_F(EpubFragmentTest, EveryPictureFormatOfABookIsShownOrStoodInFor)
+{
+    // A 1 x 1 GIF of one blue pixel: Qt has no GIF writer.
+    const QByteArray gif = QByteArray::fromHex("474946383961010001008000000000ff0000ff2c00000000"
+                                               "010001000002024401003b");
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" "
+                           "height=\"400\"><rect width=\"600\" height=\"400\" "
+                           "fill=\"blue\"/></svg>";
+    // The start of an AVIF file: Debian 12 has no AVIF reader for Qt 6.
+    const QByteArray avif = QByteArray::fromHex("0000001c667479706176696600000000617669666d696631"
+                                                "6d696166");
+    const std::vector<PictureFormatCase> cases {
+        {"JPEG", QStringLiteral("pic.jpg"), pictureBytes({600, 400}, "JPEG"), true},
+        {"PNG", QStringLiteral("pic.png"), pngBytes({600, 400}), true},
+        {"GIF", QStringLiteral("pic.gif"), gif, true},
+        {"SVG", QStringLiteral("pic.svg"), svg, true},
+        {"WebP", QStringLiteral("pic.webp"), pictureBytes({600, 400}, "WEBP"), true},
+        // Sized by its view box alone, which is larger than a raster of it may be.
+        {"SVG of a large view box", QStringLiteral("large.svg"),
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 12000 9000\"><rect "
+         "width=\"12000\" height=\"9000\" fill=\"blue\"/></svg>",
+         true},
+        {"AVIF", QStringLiteral("pic.avif"), avif, false},
+        {"damaged PNG", QStringLiteral("pic.png"), pngBytes({600, 400}).left(60), false},
+        {"missing", QStringLiteral("gone.png"), {}, false},
+    };
+    for (const PictureFormatCase &row : cases) {
+        SCOPED_TRACE(row.name);
+        QMap<QString, QByteArray> files;
+        if (!row.bytes.isEmpty())
+            files.insert(QStringLiteral("OEBPS/") + row.file, row.bytes);
+        open("<p>x</p>", {}, "en", files);
+        qztest::CategoryLogCapture log("qz.epub.fragment");
+        const auto document = load("<div><img src=\"" + row.file.toUtf8()
+                                   + "\" alt=\"The harbour at night\"/></div>");
+        const QSizeF page = document->pageSize();
+        const QImage image = renderFragmentPage(document.get(), 0, page.toSize(), {}, page);
+        const QRectF picture = firstPictureRect(*document);
+        ASSERT_FALSE(picture.isEmpty());
+        const QPoint middle = picture.center().toPoint();
+        const QColor colour = image.pixelColor(middle);
+        if (row.readable) {
+            EXPECT_LT(colour.red(), 64);
+            EXPECT_GT(colour.blue(), 192);
+            EXPECT_FALSE(logged(log, QStringLiteral("cannot be read")));
+            continue;
+        }
+        // A frame of the page's size for pictures, with the alt text inside, and nothing blue.
+        EXPECT_TRUE(logged(log, QStringLiteral("cannot be read")));
+        EXPECT_GT(picture.width(), 500);
+        const QRect inside = picture.toRect().adjusted(2, 2, -2, -2);
+        EXPECT_LT(qGray(image.pixel(inside.left(), middle.y())), 160);
+        EXPECT_LT(qGray(image.pixel(middle.x(), inside.top())), 160);
+        EXPECT_TRUE(hasInk(image.copy(picture.toRect().adjusted(40, 40, -40, -40))));
+        bool blue = false;
+        for (int y = inside.top(); y < inside.bottom(); y += 7) {
+            for (int x = inside.left(); x < inside.right(); x += 7)
+                blue = blue || image.pixelColor(x, y).blue() > image.pixelColor(x, y).red() + 64;
+        }
+        EXPECT_FALSE(blue);
+    }
+}
+
+TEST_F(EpubFragmentTest, QuotationsKeepTheirMarks)
+{
+    open("<p>x</p>");
+    const std::vector<std::pair<QByteArray, QString>> rows {
+        {"<p>She said <q>come</q>.</p>", QStringLiteral("She said \u201Ccome\u201D.")},
+        {"<p><q>Come <q>here</q> now</q></p>",
+         QStringLiteral("\u201CCome \u2018here\u2019 now\u201D")},
+        {"<p><q><b>Bold</b></q> <q></q></p>", QStringLiteral("\u201CBold\u201D \u201C\u201D")},
+    };
+    for (const auto &[body, expected] : rows) {
+        SCOPED_TRACE(body.toStdString());
+        EXPECT_EQ(load(body)->toPlainText().trimmed(), expected);
+    }
+}
+
+TEST_F(EpubFragmentTest, WhatIsMarkedHiddenIsLeftOut)
+{
+    // A contents page in the spine whose deeper levels are hidden, as book makers write them.
+    open("<p>x</p>");
+    const auto document
+        = load("<nav epub:type=\"toc\" xmlns:epub=\"http://www.idpf.org/2007/ops\"><ol>"
+               "<li><a href=\"a.xhtml\">One</a><ol hidden=\"hidden\"><li>Two</li></ol></li>"
+               "<li hidden=\"\"><a href=\"b.xhtml\">Three</a></li><li>Four</li></ol></nav>"
+               "<p>After <span hidden=\"until-found\">Five</span>the list.</p>");
+    const QString text = document->toPlainText();
+    for (const char *shown : {"One", "Four", "After the list."})
+        EXPECT_TRUE(text.contains(QLatin1String(shown))) << shown;
+    for (const char *hidden : {"Two", "Three", "Five"})
+        EXPECT_FALSE(text.contains(QLatin1String(hidden))) << hidden;
 }
 
 TEST_F(EpubFragmentTest, InlineSvgBecomesABoundedPicture)

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 using namespace epubtest;
@@ -126,6 +127,29 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
              return t.zip(notABook, QStringLiteral("nobook.epub"));
          },
          false, Problem::WrongType, LeftOut::None},
+        // Only stored and deflated members are a book's: the method of one chapter is set to
+        // bzip2's in both of the zip's headers, which is what a reader looks at first.
+        {"member packed with bzip2",
+         [](EpubRendererTest &t) {
+             QFile file(t.zip(Book::simple({"<p>a</p>"}), QStringLiteral("bzip2.epub")));
+             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+             QByteArray bytes = file.readAll();
+             file.close();
+             const QByteArray name = "OEBPS/ch1.xhtml";
+             // Local header: method at 8, name length at 26, name at 30; central: 10, 28, 46.
+             for (const auto &[signature, method, length, at] :
+                  {std::tuple {QByteArray("PK\x03\x04"), 8, 26, 30},
+                   std::tuple {QByteArray("PK\x01\x02"), 10, 28, 46}}) {
+                 for (qsizetype h = bytes.indexOf(signature); h >= 0;
+                      h = bytes.indexOf(signature, h + 4)) {
+                     if (bytes.mid(h + length, 2) == QByteArray("\x0f\x00", 2)
+                         && bytes.mid(h + at, name.size()) == name)
+                         bytes[h + method] = 12;
+                 }
+             }
+             return t.writeBytes("bzip2.epub", bytes);
+         },
+         false, Problem::UnsupportedPacking, LeftOut::None},
         {"member inflating past a book's file",
          [](EpubRendererTest &t) {
              Book book = Book::simple({"<p>a</p>"});
@@ -194,6 +218,33 @@ TEST_F(EpubRendererTest, SaysWhyABookCannotBeReadOrWhatItLeftOut)
                           QStringLiteral("no-item.epub"));
          },
          true, Problem::None, LeftOut::MissingChapters, 1},
+        // Laid out otherwise than its maker asked, every word kept: said, once, at import.
+        {"fixed-layout book",
+         [](EpubRendererTest &t) {
+             Book book = Book::simple({"<p>inside</p>"});
+             book.files.insert(
+                 QStringLiteral("OEBPS/content.opf"),
+                 package(
+                     "<dc:title>t</dc:title><meta property=\"rendition:layout\">"
+                     "pre-paginated</meta>",
+                     "<item id=\"c1\" href=\"ch1.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                     "<spine><itemref idref=\"c1\"/></spine>"));
+             return t.zip(book, QStringLiteral("fixed.epub"));
+         },
+         true, Problem::None, LeftOut::FixedLayout, 1},
+        {"vertical writing",
+         [](EpubRendererTest &t) {
+             return t.zip(Book::simple({"<p>\u7E26\u66F8\u304D</p>"},
+                                       "html { -epub-writing-mode: vertical-rl }"),
+                          QStringLiteral("vertical.epub"));
+         },
+         true, Problem::None, LeftOut::VerticalWriting, 1},
+        {"horizontal writing named",
+         [](EpubRendererTest &t) {
+             return t.zip(Book::simple({"<p>a</p>"}, "body { writing-mode: horizontal-tb }"),
+                          QStringLiteral("horizontal.epub"));
+         },
+         true, Problem::None, LeftOut::None, 1},
         {"manifest item without its file",
          [withPackage](EpubRendererTest &t) {
              return t.zip(withPackage("<item id=\"c2\" href=\"absent.xhtml\" "

@@ -64,6 +64,8 @@ DocumentImporter::Problem importProblem(const QString &suffix, DocumentRenderer:
         return Problem::TooManyFiles;
     case DocumentRenderer::ReadProblem::TooComplex:
         return Problem::TooComplex;
+    case DocumentRenderer::ReadProblem::UnsupportedPacking:
+        return Problem::UnsupportedPacking;
     case DocumentRenderer::ReadProblem::None:
         break;
     }
@@ -80,6 +82,10 @@ DocumentImporter::Problem leftOutProblem(DocumentRenderer::LeftOut leftOut)
         return Problem::MissingChapters;
     case DocumentRenderer::LeftOut::EncryptedChapters:
         return Problem::EncryptedChapters;
+    case DocumentRenderer::LeftOut::FixedLayout:
+        return Problem::FixedLayout;
+    case DocumentRenderer::LeftOut::VerticalWriting:
+        return Problem::VerticalWriting;
     case DocumentRenderer::LeftOut::None:
         break;
     }

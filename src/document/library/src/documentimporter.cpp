@@ -472,6 +472,8 @@ QString DocumentImporter::problemText(Problem problem, const QString &fileName)
         return refused(tr("it holds too many files"));
     case Problem::TooComplex:
         return refused(tr("its pages are too many or nested too deeply"));
+    case Problem::UnsupportedPacking:
+        return refused(tr("its files are compressed in a way that EPUB books may not be"));
     case Problem::TooSlow:
         return refused(tr("reading it took too long"));
     case Problem::OutsidePaths:
@@ -485,6 +487,11 @@ QString DocumentImporter::problemText(Problem problem, const QString &fileName)
             .arg(fileName);
     case Problem::EncryptedChapters:
         return tr("\"%1\" holds encrypted chapters that cannot be shown").arg(fileName);
+    case Problem::FixedLayout:
+        return tr("\"%1\" was imported, but its fixed pages are shown as flowing text")
+            .arg(fileName);
+    case Problem::VerticalWriting:
+        return tr("\"%1\" was imported, but its vertical text is shown horizontally").arg(fileName);
     }
     return {};
 }

@@ -522,6 +522,8 @@ TEST_F(DocumentImporterTest, ABookReadInPartIsImportedAndWhatItLacksIsSaid)
         {"parts outside it", LeftOut::OutsideParts, Problem::LeftOutParts},
         {"chapters it does not hold", LeftOut::MissingChapters, Problem::MissingChapters},
         {"encrypted chapters", LeftOut::EncryptedChapters, Problem::EncryptedChapters},
+        {"fixed pages", LeftOut::FixedLayout, Problem::FixedLayout},
+        {"vertical text", LeftOut::VerticalWriting, Problem::VerticalWriting},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -244,7 +244,9 @@ pestd::expected<void, QString> ZipArchive::buildTree()
                 std::unique_ptr<Directory>(new Directory(last, linkTarget, permissions, date)));
         } else {
             folder->add(std::unique_ptr<FileEntry>(
-                new FileEntry(this, index, last, name, linkTarget, permissions, date, size)));
+                new FileEntry(this, index, last, name, linkTarget, permissions, date, size,
+                              (stat.valid & ZIP_STAT_COMP_METHOD) ? quint16(stat.comp_method)
+                                                                  : quint16(ZIP_CM_STORE))));
         }
     }
     d->inflatedBytes = total;

@@ -24,12 +24,14 @@ const FileEntry *Entry::asFile() const
 }
 
 FileEntry::FileEntry(const ZipArchive *archive, qint64 index, QString name, QString path,
-                     QString symLinkTarget, quint32 permissions, QDateTime date, qint64 size)
+                     QString symLinkTarget, quint32 permissions, QDateTime date, qint64 size,
+                     quint16 compressionMethod)
     : Entry(std::move(name), std::move(symLinkTarget), permissions, std::move(date)),
       m_archive(archive),
       m_index(index),
       m_path(std::move(path)),
-      m_size(size)
+      m_size(size),
+      m_compressionMethod(compressionMethod)
 { }
 
 pestd::expected<QByteArray, QString> FileEntry::data(qint64 maxBytes) const

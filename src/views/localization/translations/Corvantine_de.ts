@@ -1790,6 +1790,18 @@ Bitte suche nach Updates</translation>
         <source>&quot;%1&quot; holds encrypted chapters that cannot be shown</source>
         <translation>„%1“ enthält verschlüsselte Kapitel, die nicht angezeigt werden können</translation>
     </message>
+    <message>
+        <source>its files are compressed in a way that EPUB books may not be</source>
+        <translation>seine Dateien sind auf eine Weise komprimiert, die EPUB-Bücher nicht verwenden dürfen</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was imported, but its fixed pages are shown as flowing text</source>
+        <translation>„%1“ wurde importiert, aber seine festen Seiten werden als fließender Text angezeigt</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was imported, but its vertical text is shown horizontally</source>
+        <translation>„%1“ wurde importiert, aber sein senkrechter Text wird waagerecht angezeigt</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::Library</name>

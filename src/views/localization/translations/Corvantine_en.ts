@@ -1784,6 +1784,18 @@ Please check for updates</source>
         <source>&quot;%1&quot; holds encrypted chapters that cannot be shown</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>its files are compressed in a way that EPUB books may not be</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was imported, but its fixed pages are shown as flowing text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was imported, but its vertical text is shown horizontally</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::Library</name>

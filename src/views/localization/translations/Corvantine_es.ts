@@ -1790,6 +1790,18 @@ Busca actualizaciones</translation>
         <source>&quot;%1&quot; holds encrypted chapters that cannot be shown</source>
         <translation>«%1» contiene capítulos cifrados que no se pueden mostrar</translation>
     </message>
+    <message>
+        <source>its files are compressed in a way that EPUB books may not be</source>
+        <translation>sus archivos están comprimidos de una forma que los libros EPUB no admiten</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was imported, but its fixed pages are shown as flowing text</source>
+        <translation>«%1» se ha importado, pero sus páginas fijas se muestran como texto continuo</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was imported, but its vertical text is shown horizontally</source>
+        <translation>«%1» se ha importado, pero su texto vertical se muestra en horizontal</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::Library</name>

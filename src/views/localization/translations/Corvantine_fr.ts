@@ -1790,6 +1790,18 @@ Veuillez rechercher des mises à jour</translation>
         <source>&quot;%1&quot; holds encrypted chapters that cannot be shown</source>
         <translation>« %1 » contient des chapitres chiffrés qui ne peuvent pas être affichés</translation>
     </message>
+    <message>
+        <source>its files are compressed in a way that EPUB books may not be</source>
+        <translation>ses fichiers sont compressés d’une manière que les livres EPUB ne permettent pas</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was imported, but its fixed pages are shown as flowing text</source>
+        <translation>« %1 » a été importé, mais ses pages fixes sont affichées en texte continu</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was imported, but its vertical text is shown horizontally</source>
+        <translation>« %1 » a été importé, mais son texte vertical est affiché horizontalement</translation>
+    </message>
 </context>
 <context>
     <name>pefm::libs::library::Library</name>

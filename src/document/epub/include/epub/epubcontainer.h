@@ -131,6 +131,15 @@ public:
     bool overLimits() const { return m_overLimits; }
     // Whether that limit was the count of the zip's members.
     bool overMemberCount() const { return m_overMemberCount; }
+    // Whether the last open() refused a zip with a member packed other than stored or
+    // deflated, the only two ways the container format allows.
+    bool unsupportedPacking() const { return m_unsupportedPacking; }
+    // Whether the book's maker laid its pages out fixed, each page as a picture of a set
+    // size, which the program flows as text.
+    bool fixedLayout() const { return m_fixedLayout; }
+    // Whether a style sheet of the book sets its text vertically, which the program sets
+    // horizontally. Reads the sheets (bounded) each time it is asked.
+    bool verticalWriting() const;
     // How often a path the book names was refused for lying outside it (manifest items,
     // table of contents entries, fonts, pictures): what a reader shows of it is then less
     // than the book means to hold.
@@ -200,6 +209,8 @@ private:
     QString m_bookPath;
     bool m_overLimits = false;
     bool m_overMemberCount = false;
+    bool m_unsupportedPacking = false;
+    bool m_fixedLayout = false;
     // Manifest items refused for lying outside the book, counted there already.
     QSet<QString> m_refusedItemIds;
     int m_missingChapters = 0;

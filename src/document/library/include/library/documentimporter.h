@@ -123,6 +123,8 @@ public:
         TooManyFiles,
         // More pages, or pages nested deeper, than a document may cost to read.
         TooComplex,
+        // Its parts are packed in a way that files of its type may not be.
+        UnsupportedPacking,
         // Reading it took longer than an import may.
         TooSlow,
         // A bundle that names files outside itself, or links.
@@ -134,6 +136,10 @@ public:
         MissingChapters,
         // Imported with chapters that the book holds encrypted, shown blank.
         EncryptedChapters,
+        // Imported, but not laid out as its maker asked: fixed pages flowed as text, vertical
+        // text set horizontally.
+        FixedLayout,
+        VerticalWriting,
     };
     Q_ENUM(Problem)
 
@@ -141,7 +147,8 @@ public:
     static bool importedInPart(Problem problem)
     {
         return problem == Problem::LeftOutParts || problem == Problem::MissingChapters
-            || problem == Problem::EncryptedChapters;
+            || problem == Problem::EncryptedChapters || problem == Problem::FixedLayout
+            || problem == Problem::VerticalWriting;
     }
 
     // The sentence the window shows for an import of the file named `fileName`; empty for

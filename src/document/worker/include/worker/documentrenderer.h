@@ -80,6 +80,9 @@ public:
         TooManyFiles,
         // Its pages are more, or nested deeper, than a document of the type may cost to read.
         TooComplex,
+        // Its parts are packed in a way that files of the type may not be (a book's members
+        // compressed other than deflated).
+        UnsupportedPacking,
     };
 
     // The size of a page that a renderer does not know better.
@@ -126,6 +129,11 @@ public:
         MissingChapters,
         // Chapters that the book holds encrypted, whose pages show blank.
         EncryptedChapters,
+        // Nothing of the text, but the way its maker laid it out, which the renderer cannot
+        // keep: a book of fixed pages flowed as text, and one written vertically set
+        // horizontally. Said only when nothing of the text is left out.
+        FixedLayout,
+        VerticalWriting,
     };
     LeftOut leftOut() const { return m_leftOut; }
     bool leftOutParts() const { return m_leftOut != LeftOut::None; }

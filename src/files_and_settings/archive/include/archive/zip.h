@@ -86,6 +86,9 @@ public:
     const QString &path() const { return m_path; }
     // The inflated size the archive declares.
     qint64 size() const { return m_size; }
+    // How the member is packed, as the zip format numbers methods (0 stored, 8 deflated,
+    // 12 bzip2, ...).
+    quint16 compressionMethod() const { return m_compressionMethod; }
 
     // The whole inflated content, refused when the member declares more than maxBytes or
     // inflates to other than what it declares.
@@ -98,12 +101,14 @@ private:
     friend class ZipArchive;
     friend class Directory;
     FileEntry(const ZipArchive *archive, qint64 index, QString name, QString path,
-              QString symLinkTarget, quint32 permissions, QDateTime date, qint64 size);
+              QString symLinkTarget, quint32 permissions, QDateTime date, qint64 size,
+              quint16 compressionMethod);
 
     const ZipArchive *m_archive;
     qint64 m_index;
     QString m_path;
     qint64 m_size;
+    quint16 m_compressionMethod;
 };
 
 class Directory final : public Entry
