@@ -88,6 +88,9 @@ void PageSelection::connectWorker()
     connect(m_worker.get(), &DocumentWorker::pagesRemoved, this, follow);
     connect(m_worker.get(), &DocumentWorker::pagesMoved, this, follow);
     connect(m_worker.get(), &DocumentWorker::pagesCopied, this, follow);
+    // An undo brings pages back or puts moved ones back in their order: a pick left on the
+    // numbers it had would name other pages, which a Delete would then take.
+    connect(m_worker.get(), &DocumentWorker::pagesRestored, this, follow);
     connect(m_worker.get(), &DocumentWorker::pageCountChanged, this, follow);
 }
 

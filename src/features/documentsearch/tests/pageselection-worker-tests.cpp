@@ -110,4 +110,25 @@ TEST_F(PageSelectionWithWorker, TheSelectionFollowsItsPagesThroughPageJobs)
     EXPECT_EQ(counted.size(), 1);
 }
 
+// What an undo brings back, or the order it puts back, moves the picked pages with it.
+TEST_F(PageSelectionWithWorker, TheSelectionFollowsItsPagesThroughAnUndo)
+{
+    // Page 4 picked, pages 1 and 2 moved behind it: 0 3 4 1 2 5.
+    selection.add(4);
+    runAndFollow([&] { worker->requestMovePages({1, 2}, 5); });
+    ASSERT_EQ(selection.pages(), QList<int> {2});
+
+    // The order put back: page 4 is the fifth page again, not the third.
+    runAndFollow([&] { worker->requestRestorePages({}, originalIds); });
+    EXPECT_EQ(selection.pages(), QList<int> {4});
+    EXPECT_EQ(selection.pageIds(), QStringList {originalIds[4]});
+
+    // Pages before the pick deleted and brought back move it down and up again.
+    runAndFollow([&] { worker->requestDeletePages({0, 1}); });
+    EXPECT_EQ(selection.pages(), QList<int> {2});
+    runAndFollow([&] { worker->requestRestorePages({originalIds[0], originalIds[1]}, {}); });
+    EXPECT_EQ(selection.pages(), QList<int> {4});
+    EXPECT_EQ(selection.pageIds(), QStringList {originalIds[4]});
+}
+
 } // namespace
