@@ -1,0 +1,143 @@
+// Where a printed book puts what it holds: the rows and columns of a formula's table, and the
+// widths of a table's columns, read back from the print's words and their boxes.
+
+#include "book-words.h"
+#include "epub-test-support.h"
+
+#include "epub/epubcontext.h"
+
+#include <cmath>
+
+using namespace epubtest;
+
+namespace {
+
+class EpubPrintedLayout : public EpubTest
+{
+protected:
+    // Lays the book out at the text size, prints it and reads the print's words back.
+    QList<QList<PdfWord>> print(const Book &book, const QString &name, double textScale = 1.0)
+    {
+        EPubContext context;
+        context.paginate = true;
+        EPubContext::Layout layout = context.layout();
+        layout.textScale = textScale;
+        context.setLayout(layout);
+        EXPECT_TRUE(context.openContainer(zip(book, name + QStringLiteral(".epub"))));
+        const QString pdf = path(name + QStringLiteral(".pdf"));
+        EXPECT_TRUE(context.setPdfOutput(pdf));
+        context.rebuildIndex();
+        EXPECT_TRUE(context.setPdfOutput(QString()));
+        return pdfWordBoxes(pdf);
+    }
+};
+
+QByteArray math(const QByteArray &mathml)
+{
+    return "<math xmlns=\"http://www.w3.org/1998/Math/MathML\"><semantics><mrow>" + mathml
+        + "</mrow><annotation encoding=\"application/x-tex\">source</annotation></semantics>"
+          "</math>";
+}
+
+QByteArray tableRow(const QList<QByteArray> &cells)
+{
+    QByteArray row = "<mtr>";
+    for (const QByteArray &cell : cells)
+        row += "<mtd>" + cell + "</mtd>";
+    return row + "</mtr>";
+}
+
+// A formula's table inside a paragraph, as books made from LaTeX hold matrices, systems of
+// equations and aligned derivations: each row on a line of its own, below the one before,
+// its entries in columns aligned as the table asks.
+TEST_F(EpubPrintedLayout, FormulaTablesInAParagraphKeepTheirRowsAndColumns)
+{
+    const auto number = [](int n) { return "<mn>" + QByteArray::number(n) + "</mn>"; };
+    QByteArray matrix;
+    for (int r = 1; r <= 3; ++r) {
+        QList<QByteArray> cells;
+        for (int c = 1; c <= 4; ++c)
+            cells.append(number(10 * r + c));
+        matrix += tableRow(cells);
+    }
+    // x₁ − x₂ = 51 ; x₁ + x₂ = 52, left aligned, as pandoc writes a system in cases.
+    const auto equation = [&](const char *op, int value) {
+        return "<msub><mi>x</mi><mn>1</mn></msub><mo>" + QByteArray(op)
+            + "</mo><msub><mi>x</mi><mn>2</mn></msub><mo>=</mo>" + number(value);
+    };
+    const QByteArray system = "<mo>{</mo><mtable columnalign=\"left\">"
+        + tableRow({equation("−", 51)}) + tableRow({"<mi>y</mi><mo>=</mo>" + number(5253)})
+        + "</mtable><mo></mo>";
+    // f = 61 + 62 / = 63, the two sides of each relation in columns of their own.
+    const QByteArray derivation = "<mtable columnalign=\"right left\" columnspacing=\"0em\">"
+        + tableRow({"<mi>f</mi>", "<mo>=</mo>" + number(61) + "<mo>+</mo>" + number(62)})
+        + tableRow({"", "<mo>=</mo>" + number(63)}) + "</mtable>";
+    const QByteArray body = "<p>Take the matrix <mi>A</mi> "
+        + math("<mi>A</mi><mo>=</mo><mrow><mo>[</mo><mtable>" + matrix
+               + "</mtable><mo>]</mo>"
+                 "</mrow>")
+        + " and the system " + math(system) + " and the steps " + math(derivation)
+        + " in turn.</p>";
+    const QList<QList<PdfWord>> pages = print(Book::simple({body}), QStringLiteral("formulas"));
+    ASSERT_FALSE(pages.isEmpty());
+    const QList<PdfWord> &words = pages.front();
+    const auto box = [&](const QString &text) {
+        const PdfWord *word = findWord(words, text);
+        if (!word) {
+            QStringList all;
+            for (const PdfWord &w : words)
+                all.append(w.text);
+            ADD_FAILURE() << text.toStdString() << " is not among "
+                          << all.join(QLatin1Char(' ')).toStdString();
+            return QRectF();
+        }
+        return word->box;
+    };
+
+    // The matrix: rows one under the other, entries of a row on one line, columns apart and
+    // each column's entries centred over each other.
+    for (int r = 1; r <= 3; ++r) {
+        for (int c = 1; c <= 4; ++c) {
+            SCOPED_TRACE(std::to_string(10 * r + c));
+            const QRectF entry = box(QString::number(10 * r + c));
+            if (c > 1) {
+                const QRectF before = box(QString::number(10 * r + c - 1));
+                EXPECT_NEAR(entry.top(), before.top(), 1.0);
+                EXPECT_GT(entry.left(), before.right());
+            }
+            if (r > 1) {
+                const QRectF above = box(QString::number(10 * (r - 1) + c));
+                EXPECT_GE(entry.top(), above.bottom() - 1);
+                EXPECT_NEAR(entry.center().x(), above.center().x(), 1.0);
+            }
+        }
+    }
+    // The first word of that text on the line of another word, in the order they are read.
+    const auto onLineOf = [&](const char *text, const QRectF &beside) {
+        for (const PdfWord &word : words) {
+            if (word.text.trimmed() == QLatin1String(text)
+                && std::abs(word.box.center().y() - beside.center().y()) < beside.height() / 2)
+                return word.box;
+        }
+        ADD_FAILURE() << text << " is not on the line at " << beside.top();
+        return QRectF();
+    };
+    // The system: its second equation under its first, both from one left edge.
+    const QRectF first = box(QStringLiteral("51"));
+    const QRectF second = box(QStringLiteral("5253"));
+    EXPECT_GE(second.top(), first.bottom() - 1);
+    EXPECT_NEAR(onLineOf("y", second).left(), onLineOf("x", first).left(), 1.0);
+    // The derivation: its relations under each other, after what the first one relates,
+    // each read as a word of its own.
+    const QRectF upper = onLineOf("=", box(QStringLiteral("61")));
+    const QRectF lower = onLineOf("=", box(QStringLiteral("63")));
+    EXPECT_GE(lower.top(), upper.bottom() - 1);
+    EXPECT_NEAR(lower.left(), upper.left(), 1.0);
+    EXPECT_LE(box(QStringLiteral("f")).right(), upper.left());
+    EXPECT_NEAR(box(QStringLiteral("63")).left(), box(QStringLiteral("61")).left(), 1.0);
+    // The paragraph's words are all there, around its formulas.
+    for (const char *text : {"Take", "matrix", "system", "steps", "turn."})
+        EXPECT_FALSE(box(QLatin1String(text)).isNull()) << text;
+}
+
+} // namespace
