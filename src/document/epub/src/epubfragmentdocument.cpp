@@ -221,6 +221,7 @@ bool EPubFragmentDocument::load(QIODevice *device)
     keepShapesOfJustifiedBlocks(this);
     markContentsDirty(0, characterCount());
     (void)documentLayout()->documentSize();
+    fitTableColumns(this);
     keepTableRowsOnOnePage(this);
     dropTrailingBlankBlocks(this);
     // Last: an edit of the document shapes its paragraphs anew, without the places of

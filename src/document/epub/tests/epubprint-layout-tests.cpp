@@ -6,6 +6,7 @@
 
 #include "epub/epubcontext.h"
 
+#include <array>
 #include <cmath>
 
 using namespace epubtest;
@@ -141,3 +142,78 @@ TEST_F(EpubPrintedLayout, FormulaTablesInAParagraphKeepTheirRowsAndColumns)
 }
 
 } // namespace
+
+// A glossary: a short term beside a long definition. The term's column is as wide as its
+// longest word needs and the definition takes the rest, as a browser sets a table whose
+// columns give no width; a column that gives one keeps it.
+TEST_F(EpubPrintedLayout, TableColumnsAreAsWideAsWhatTheyHold)
+{
+    const QByteArray definition
+        = "the room a line of text puts in or takes out of the gap of two of its signs where "
+          "their shapes would stand too far apart or too near, as a hand does it for the pairs "
+          "that need it and a font's own lists give it for all the rest of them";
+    QByteArray glossary = "<table>";
+    QByteArray explicitly = "<table>";
+    for (int row = 0; row < 6; ++row) {
+        // A term longer than half a line, as glossaries of several languages have them.
+        const QByteArray term
+            = "Term" + QByteArray::number(row) + " upright kumihan Japanese composition";
+        glossary += "<tr><td>" + term + "</td><td>" + definition + "</td></tr>";
+        explicitly += "<tr><td width=\"50%\">Half" + QByteArray::number(row) + "</td><td>"
+            + definition + "</td></tr>";
+    }
+    glossary += "</table>";
+    explicitly += "</table>";
+    const auto columns = [](const QList<QList<PdfWord>> &pages, const char *term) {
+        // The edges of the terms and of the words beside them.
+        static const QStringList termWords {QStringLiteral("upright"), QStringLiteral("kumihan"),
+                                            QStringLiteral("Japanese"),
+                                            QStringLiteral("composition")};
+        double termLeft = 1e9;
+        double termRight = 0;
+        double definitionLeft = 1e9;
+        double definitionRight = 0;
+        for (const QList<PdfWord> &words : pages) {
+            for (const PdfWord &word : words) {
+                const QString text = word.text.trimmed();
+                if (text.startsWith(QLatin1String(term)) || termWords.contains(text)) {
+                    termLeft = std::min(termLeft, word.box.left());
+                    termRight = std::max(termRight, word.box.right());
+                } else if (text != QLatin1String("Before.") && text != QLatin1String("After.")) {
+                    definitionLeft = std::min(definitionLeft, word.box.left());
+                    definitionRight = std::max(definitionRight, word.box.right());
+                }
+            }
+        }
+        return std::array {termLeft, termRight, definitionLeft, definitionRight};
+    };
+    // At each text size: how much wider than the terms' column the definitions' is at least,
+    // and on how many pages the table fits at most.
+    struct Size
+    {
+        double textScale;
+        double wider;
+        qsizetype pages;
+    };
+    for (const Size &size : {Size {1.0, 2.0, 1}, Size {2.0, 1.25, 6}}) {
+        SCOPED_TRACE(size.textScale);
+        const QList<QList<PdfWord>> automatic
+            = print(Book::simple({"<p>Before.</p>" + glossary + "<p>After.</p>"}),
+                    QStringLiteral("auto%1").arg(size.textScale), size.textScale);
+        const auto [termLeft, termRight, definitionLeft, definitionRight]
+            = columns(automatic, "Term");
+        ASSERT_LT(termRight, definitionLeft);
+        EXPECT_GT(definitionRight - definitionLeft, size.wider * (termRight - termLeft))
+            << termLeft << " " << termRight << " " << definitionLeft << " " << definitionRight;
+        EXPECT_LE(automatic.size(), size.pages);
+    }
+
+    const QList<QList<PdfWord>> given
+        = print(Book::simple({"<p>Before.</p>" + explicitly + "<p>After.</p>"}),
+                QStringLiteral("given"), 2.0);
+    const auto [halfLeft, halfRight, besideLeft, besideRight] = columns(given, "Half");
+    // The column of half the table's width starts its neighbour at about the page's middle.
+    const double middle = (halfLeft + besideRight) / 2;
+    EXPECT_NEAR(besideLeft, middle, (besideRight - halfLeft) / 10)
+        << halfLeft << " " << besideLeft << " " << besideRight;
+}
