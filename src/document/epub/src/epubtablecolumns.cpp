@@ -152,12 +152,39 @@ bool fitColumns(QTextDocument *document, QTextTable *table, double frameWidth)
     const double narrowest = sum(&ColumnWidths::narrowest);
     const double widest = sum(&ColumnWidths::widest);
     const bool sized = format.width().type() != QTextLength::VariableLength;
-    // A table that its text fits at its natural width Qt sets so already; one whose longest
-    // words do not fit keeps their room alone, as in a browser.
-    if (room <= 0 || widest <= 0 || narrowest >= room || (widest <= room && !sized))
+    // A table that its text fits at its natural width Qt sets so already.
+    if (room <= 0 || widest <= 0 || (widest <= room && !sized))
         return false;
     QList<QTextLength> shares;
     shares.reserve(columns);
+    if (narrowest >= room) {
+        // A browser lets such a table run past the page's edge, which a printed page cannot.
+        // Qt gave every column an equal share, which broke even words of three letters. The
+        // columns of the shortest words keep them whole, from the shortest on, as long as
+        // the others keep three quarters of such a share each; those share what is left
+        // alike, breaking only the longest words.
+        std::vector<double> needs;
+        for (const ColumnWidths &w : widths)
+            needs.push_back(w.narrowest);
+        std::sort(needs.begin(), needs.end());
+        const double least = room / columns * 3 / 4;
+        double left = room;
+        std::size_t whole = 0;
+        while (whole < needs.size()
+               && left - needs[whole] >= least * double(needs.size() - whole - 1)) {
+            left -= needs[whole];
+            ++whole;
+        }
+        const double share = whole < needs.size() ? left / double(needs.size() - whole) : 0;
+        const double longestWhole = whole > 0 ? needs[whole - 1] : 0;
+        for (const ColumnWidths &w : widths) {
+            const double width = w.narrowest <= longestWhole ? w.narrowest : share;
+            shares.append(QTextLength(QTextLength::PercentageLength, 100.0 * width / room));
+        }
+        format.setColumnWidthConstraints(shares);
+        table->setFormat(format);
+        return true;
+    }
     for (const ColumnWidths &w : widths) {
         // Beyond what every column needs, the room goes to the columns by what they hold
         // beyond it; in a table wider than its text, by what they hold.

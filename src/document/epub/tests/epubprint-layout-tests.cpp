@@ -217,3 +217,35 @@ TEST_F(EpubPrintedLayout, TableColumnsAreAsWideAsWhatTheyHold)
     EXPECT_NEAR(besideLeft, middle, (besideRight - halfLeft) / 10)
         << halfLeft << " " << besideLeft << " " << besideRight;
 }
+
+// A table whose longest words the line cannot hold side by side, at a large text size: the
+// short words of its columns stay whole, and only the columns of the longest ones break
+// them.
+TEST_F(EpubPrintedLayout, ShortWordsOfATableTooWideForItsLineStayWhole)
+{
+    const QByteArray table
+        = "<table><tr><th>Row</th><th>Name</th><th>Description</th><th>Maintainership</th>"
+          "<th>Architectures</th></tr><tr><td>1</td><td>quilt</td><td>patches</td>"
+          "<td>Debian</td><td>all</td></tr></table>";
+    struct Size
+    {
+        double textScale;
+        QStringList whole;
+    };
+    const std::vector<Size> sizes {
+        {2.0, {"Row", "Name", "1", "quilt"}},
+        {3.0, {"Row", "1"}},
+    };
+    for (const Size &size : sizes) {
+        SCOPED_TRACE(size.textScale);
+        const QList<QList<PdfWord>> pages = print(
+            Book::simple({table}), QStringLiteral("wide%1").arg(size.textScale), size.textScale);
+        ASSERT_FALSE(pages.isEmpty());
+        QStringList read;
+        for (const PdfWord &word : pages.front())
+            read.append(word.text.trimmed());
+        for (const QString &word : size.whole)
+            EXPECT_TRUE(read.contains(word))
+                << word.toStdString() << " in " << read.join(QLatin1Char(' ')).toStdString();
+    }
+}
