@@ -209,18 +209,7 @@ void fitTableColumns(QTextDocument *document)
         = pageWidth - root.leftMargin() - root.rightMargin() - 2 * (root.border() + root.padding());
     // The tables that stand in the text itself; those in a table's cells are laid out in the
     // widths this gives their cells, and left as Qt sets them there.
-    std::vector<QTextTable *> tables;
-    std::vector<QTextFrame *> frames {document->rootFrame()};
-    while (!frames.empty()) {
-        QTextFrame *frame = frames.back();
-        frames.pop_back();
-        if (auto *table = qobject_cast<QTextTable *>(frame)) {
-            tables.push_back(table);
-            continue;
-        }
-        const QList<QTextFrame *> children = frame->childFrames();
-        frames.insert(frames.end(), children.rbegin(), children.rend());
-    }
+    const std::vector<QTextTable *> tables = outerTables(document);
     if (tables.empty())
         return;
     // One change for all of them: each lays out again what follows it.

@@ -249,3 +249,44 @@ TEST_F(EpubPrintedLayout, ShortWordsOfATableTooWideForItsLineStayWhole)
                 << word.toStdString() << " in " << read.join(QLatin1Char(' ')).toStdString();
     }
 }
+
+// A table's heading that breaks its words with hyphens breaks them so again where it is
+// drawn at the top of each page the table goes on to.
+TEST_F(EpubPrintedLayout, ARepeatedHeadingKeepsItsHyphens)
+{
+    QByteArray table = "<table><thead><tr><th>Maintainership</th><th>Architectures</th></tr>"
+                       "</thead><tbody>";
+    for (int row = 0; row < 40; ++row)
+        table += "<tr><td>row " + QByteArray::number(row) + "</td><td>cell</td></tr>";
+    table += "</tbody></table>";
+    const QList<QList<PdfWord>> pages
+        = print(Book::simple({table}), QStringLiteral("heading"), 3.0);
+    ASSERT_GE(pages.size(), 3);
+    const auto hyphens = [](const QList<PdfWord> &words) {
+        return std::count_if(words.begin(), words.end(),
+                             [](const PdfWord &word) { return word.text.trimmed() == "-"; });
+    };
+    const qsizetype first = hyphens(pages.front());
+    ASSERT_GT(first, 0) << "the heading's words were not broken";
+    for (qsizetype page = 1; page < pages.size(); ++page) {
+        SCOPED_TRACE(page);
+        // The pages the table goes on to, which show the heading again.
+        if (!findWord(pages.at(page), QStringLiteral("cell")))
+            continue;
+        const QList<PdfWord> &words = pages.at(page);
+        EXPECT_EQ(hyphens(words), first);
+        // Each just after the part of a word it ends, on that part's line.
+        for (const PdfWord &hyphen : words) {
+            if (hyphen.text.trimmed() != "-")
+                continue;
+            EXPECT_TRUE(std::any_of(
+                words.begin(), words.end(),
+                [&](const PdfWord &part) {
+                    return part.text.trimmed() != "-"
+                        && std::abs(part.box.right() - hyphen.box.left()) < 2
+                        && std::abs(part.box.center().y() - hyphen.box.center().y()) < 2;
+                }))
+                << hyphen.box.left() << "," << hyphen.box.top();
+        }
+    }
+}
