@@ -175,6 +175,11 @@ bool isSpacedOperator(const Node &node)
     return isOperator(node, "=≠<>≤≥≈≡∼≃≅∝→←↔⇒⇐⇔↦∈∉∋⊂⊃⊆⊇+−±∓×÷·∗∘∪∩∧∨⊕⊗⊥∣≪≫≺≻");
 }
 
+bool isRelation(const Node &node)
+{
+    return isOperator(node, "=≠<>≤≥≈≡∼≃≅∝→←↔⇒⇐⇔↦∈∉∋⊂⊃⊆⊇≪≫≺≻");
+}
+
 bool isLargeOperator(const Node &node)
 {
     return isOperator(inner(node), "∑∏∐∫∬∭∮⋃⋂⋁⋀⨁⨂⨀");
@@ -507,19 +512,23 @@ private:
                                                                   : "center";
                 Items parts;
                 stackedItems(cell, parts);
-                // A relation at a cell's edge keeps its room on that side, which the engine
-                // takes from the text as a blank at a line's start or end.
+                // A relation at a cell's edge relates it to the cell beside it, and keeps its
+                // room on that side, which the engine takes from the text as a blank at a
+                // line's start or end; a sign at a cell's start is a number's own.
+                const bool opens = column > 0 && !parts.empty() && isRelation(*parts.front());
+                const bool closes
+                    = column + 1 < columns && !parts.empty() && isRelation(*parts.back());
                 const double relation = 0.28;
                 double left = column == 0 ? 0.4 : spacing(column - 1) / 2;
                 double right = column + 1 == columns ? 0.4 : spacing(column) / 2;
-                if (column > 0 && !parts.empty() && isSpacedOperator(*parts.front()))
+                if (opens)
                     left = std::max(left, relation);
-                if (column + 1 < columns && !parts.empty() && isSpacedOperator(*parts.back()))
+                if (closes)
                     right = std::max(right, relation);
                 startCell(QStringLiteral("padding: %1px %2px %1px %3px")
                               .arg(pixels(0.1), pixels(right), pixels(left)),
                           html);
-                row(parts, 0, false, column > 0, column + 1 < columns);
+                row(parts, 0, false, opens, closes);
                 m_writer.writeEndElement();
             }
             m_writer.writeEndElement();

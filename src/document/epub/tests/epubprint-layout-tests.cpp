@@ -57,8 +57,9 @@ TEST_F(EpubPrintedLayout, FormulaTablesInAParagraphKeepTheirRowsAndColumns)
     QByteArray matrix;
     for (int r = 1; r <= 3; ++r) {
         QList<QByteArray> cells;
+        // A sign at an entry's start is the number's own.
         for (int c = 1; c <= 4; ++c)
-            cells.append(number(10 * r + c));
+            cells.append(c == 2 ? "<mo>−</mo>" + number(10 * r + c) : number(10 * r + c));
         matrix += tableRow(cells);
     }
     // x₁ − x₂ = 51 ; x₁ + x₂ = 52, left aligned, as pandoc writes a system in cases.
@@ -97,17 +98,21 @@ TEST_F(EpubPrintedLayout, FormulaTablesInAParagraphKeepTheirRowsAndColumns)
 
     // The matrix: rows one under the other, entries of a row on one line, columns apart and
     // each column's entries centred over each other.
+    const auto entryAt = [&](int r, int c) {
+        return box((c == 2 ? QString::fromUtf8("−") : QString()) + QString::number(10 * r + c));
+    };
     for (int r = 1; r <= 3; ++r) {
         for (int c = 1; c <= 4; ++c) {
             SCOPED_TRACE(std::to_string(10 * r + c));
-            const QRectF entry = box(QString::number(10 * r + c));
+            const QRectF entry = entryAt(r, c);
             if (c > 1) {
-                const QRectF before = box(QString::number(10 * r + c - 1));
-                EXPECT_NEAR(entry.top(), before.top(), 1.0);
+                const QRectF before = entryAt(r, c - 1);
+                // On one line: a sign's font may stand taller than the digits'.
+                EXPECT_NEAR(entry.center().y(), before.center().y(), before.height() / 4);
                 EXPECT_GT(entry.left(), before.right());
             }
             if (r > 1) {
-                const QRectF above = box(QString::number(10 * (r - 1) + c));
+                const QRectF above = entryAt(r - 1, c);
                 EXPECT_GE(entry.top(), above.bottom() - 1);
                 EXPECT_NEAR(entry.center().x(), above.center().x(), 1.0);
             }
