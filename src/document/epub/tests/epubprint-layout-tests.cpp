@@ -1,11 +1,13 @@
-// Where a printed book puts what it holds: the rows and columns of a formula's table, and the
-// widths of a table's columns, read back from the print's words and their boxes.
+// Where a printed book puts what it holds: the rows and columns of a formula's table, the
+// widths of a table's columns and the hyphens of its repeated heading, read back from the
+// print's words and their boxes.
 
 #include "book-words.h"
 #include "epub-test-support.h"
 
 #include "epub/epubcontext.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
