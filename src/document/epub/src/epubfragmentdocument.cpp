@@ -27,6 +27,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QTextTable>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -234,6 +236,7 @@ bool EPubFragmentDocument::load(QIODevice *device)
     keepShapesOfJustifiedBlocks(this);
     markContentsDirty(0, characterCount());
     (void)documentLayout()->documentSize();
+    fitTableColumns(this);
     keepTableRowsOnOnePage(this);
     dropTrailingBlankBlocks(this);
     // Last: an edit of the document shapes its paragraphs anew, without the places of
@@ -924,6 +927,135 @@ bool endsInsideAWord(const QString &text, int at)
 
 } // namespace
 
+namespace {
+
+// The hyphens of a block's broken words, its lines drawn from the origin.
+void drawHyphensOfBlock(QPainter *painter, const QTextBlock &block, const QPointF &origin,
+                        const QRectF &clip, const QPalette &palette)
+{
+    const QTextLayout *lines = block.layout();
+    const QString text = block.text();
+    for (int i = 0; i + 1 < lines->lineCount(); ++i) {
+        const QTextLine line = lines->lineAt(i);
+        const int at = lines->lineAt(i + 1).textStart();
+        if (!endsInsideAWord(text, at))
+            continue;
+        // In the font and colour of the letter before it, just after that letter: the
+        // layout left no room for it, and it stands a little into the margin.
+        const QList<QGlyphRun> runs = line.glyphRuns(at - 1, 1);
+        if (runs.isEmpty())
+            continue;
+        QGlyphRun hyphen;
+        hyphen.setRawFont(runs.constLast().rawFont());
+        const QList<quint32> glyphs = hyphen.rawFont().glyphIndexesForString(QStringLiteral("-"));
+        if (glyphs.isEmpty() || glyphs.constFirst() == 0)
+            continue;
+        hyphen.setGlyphIndexes(glyphs);
+        hyphen.setPositions({QPointF()});
+        const QPointF baseline(origin.x() + line.cursorToX(at),
+                               origin.y() + line.y() + line.ascent());
+        if (!clip.contains(QPointF(baseline.x() - 1, baseline.y())))
+            continue;
+        QTextCharFormat letter = block.charFormat();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() - block.position() < at
+                && fragment.position() + fragment.length() - block.position() >= at) {
+                letter = fragment.charFormat();
+                break;
+            }
+        }
+        painter->save();
+        painter->setPen(letter.hasProperty(QTextFormat::ForegroundBrush)
+                            ? letter.foreground().color()
+                            : palette.color(QPalette::Text));
+        painter->drawGlyphRun(baseline, hyphen);
+        painter->restore();
+    }
+}
+
+// Where a laid-out block's lines are drawn from.
+QPointF linesOrigin(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
+{
+    return layout->blockBoundingRect(block).topLeft() - block.layout()->boundingRect().topLeft();
+}
+
+// The top of a table row's first lines, the least of its cells'.
+std::optional<double> rowTop(QAbstractTextDocumentLayout *layout, QTextTable *table, int row)
+{
+    std::optional<double> top;
+    for (int column = 0; column < table->columns(); ++column) {
+        const QTextTableCell cell = table->cellAt(row, column);
+        if (!cell.isValid() || cell.row() != row)
+            continue;
+        const QTextBlock block = cell.firstCursorPosition().block();
+        const double y = layout->blockBoundingRect(block).top();
+        top = top ? std::min(*top, y) : y;
+    }
+    return top;
+}
+
+// Qt draws a table's heading again at the top of each page the table goes on to, directly
+// above the first row there, without the hyphens this draws: they are drawn with it.
+void drawHyphensOfRepeatedHeadings(QPainter *painter, QTextDocument *document, const QRectF &clip,
+                                   const QPalette &palette)
+{
+    const double pageHeight = document->pageSize().height();
+    if (pageHeight <= 0)
+        return;
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    std::vector<QTextFrame *> frames {document->rootFrame()};
+    while (!frames.empty()) {
+        QTextFrame *frame = frames.back();
+        frames.pop_back();
+        const QList<QTextFrame *> children = frame->childFrames();
+        frames.insert(frames.end(), children.begin(), children.end());
+        auto *table = qobject_cast<QTextTable *>(frame);
+        const int headerRows
+            = table ? std::min(table->format().headerRowCount(), table->rows() - 1) : 0;
+        if (headerRows <= 0 || !layout->frameBoundingRect(table).intersects(clip))
+            continue;
+        const std::optional<double> firstBody = rowTop(layout, table, headerRows);
+        if (!firstBody)
+            continue;
+        // The page the clip shows, and the first row whose top stands on it; the rows stand
+        // in their order down the pages.
+        const int page = int(std::floor((clip.top() + clip.bottom()) / 2 / pageHeight));
+        if (page <= int(*firstBody / pageHeight))
+            continue;
+        int low = headerRows + 1;
+        int high = table->rows();
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            const std::optional<double> top = rowTop(layout, table, middle);
+            if (top && int(*top / pageHeight) >= page)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        const std::optional<double> top
+            = low < table->rows() ? rowTop(layout, table, low) : std::nullopt;
+        if (!top || int(*top / pageHeight) != page)
+            continue;
+        const QPointF offset(0, *top - *firstBody);
+        for (int header = 0; header < headerRows; ++header) {
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(header, column);
+                if (!cell.isValid() || cell.row() != header || cell.column() != column)
+                    continue;
+                for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                    const QTextBlock block = it.currentBlock();
+                    if (block.isValid() && block.layout() && block.layout()->lineCount() > 1)
+                        drawHyphensOfBlock(painter, block, linesOrigin(layout, block) + offset,
+                                           clip, palette);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
 void drawHyphensOfBrokenWords(QPainter *painter, QTextDocument *document, const QRectF &clip,
                               const QPalette &palette)
 {
@@ -932,50 +1064,11 @@ void drawHyphensOfBrokenWords(QPainter *painter, QTextDocument *document, const 
         const QTextLayout *lines = block.layout();
         if (!lines || lines->lineCount() < 2)
             continue;
-        const QRectF bounds = layout->blockBoundingRect(block);
-        if (!bounds.intersects(clip))
+        if (!layout->blockBoundingRect(block).intersects(clip))
             continue;
-        const QPointF origin = bounds.topLeft() - lines->boundingRect().topLeft();
-        const QString text = block.text();
-        for (int i = 0; i + 1 < lines->lineCount(); ++i) {
-            const QTextLine line = lines->lineAt(i);
-            const int at = lines->lineAt(i + 1).textStart();
-            if (!endsInsideAWord(text, at))
-                continue;
-            // In the font and colour of the letter before it, just after that letter: the
-            // layout left no room for it, and it stands a little into the margin.
-            const QList<QGlyphRun> runs = line.glyphRuns(at - 1, 1);
-            if (runs.isEmpty())
-                continue;
-            QGlyphRun hyphen;
-            hyphen.setRawFont(runs.constLast().rawFont());
-            const QList<quint32> glyphs
-                = hyphen.rawFont().glyphIndexesForString(QStringLiteral("-"));
-            if (glyphs.isEmpty() || glyphs.constFirst() == 0)
-                continue;
-            hyphen.setGlyphIndexes(glyphs);
-            hyphen.setPositions({QPointF()});
-            const QPointF baseline(origin.x() + line.cursorToX(at),
-                                   origin.y() + line.y() + line.ascent());
-            if (!clip.contains(QPointF(baseline.x() - 1, baseline.y())))
-                continue;
-            QTextCharFormat letter = block.charFormat();
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fragment = it.fragment();
-                if (fragment.position() - block.position() < at
-                    && fragment.position() + fragment.length() - block.position() >= at) {
-                    letter = fragment.charFormat();
-                    break;
-                }
-            }
-            painter->save();
-            painter->setPen(letter.hasProperty(QTextFormat::ForegroundBrush)
-                                ? letter.foreground().color()
-                                : palette.color(QPalette::Text));
-            painter->drawGlyphRun(baseline, hyphen);
-            painter->restore();
-        }
+        drawHyphensOfBlock(painter, block, linesOrigin(layout, block), clip, palette);
     }
+    drawHyphensOfRepeatedHeadings(painter, document, clip, palette);
 }
 
 QImage renderFragmentPage(QTextDocument *document, int page, QSize imageSize, const QPointF &offset,

@@ -24,6 +24,7 @@
 class QIODevice;
 class QPainter;
 class QSvgRenderer;
+class QTextTable;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 
@@ -144,6 +145,11 @@ void moveAnchorsToBlocks(QTextDocument *document);
 // Ends the line before each picture that the layout moved to a line of its own, as a line of
 // its own paragraph.
 void breakLinesBeforeImages(QTextDocument *document);
+// The tables of the text in its order, without those inside their cells.
+std::vector<QTextTable *> outerTables(QTextDocument *document);
+// Gives the columns of each table that gives them no width their widths from what they hold,
+// as browsers do. Takes a laid-out document.
+void fitTableColumns(QTextDocument *document);
 // Moves each table row that a page's end breaks, and that fits on a page, to the next page
 // whole. Takes a laid-out document.
 void keepTableRowsOnOnePage(QTextDocument *document);

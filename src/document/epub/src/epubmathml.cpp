@@ -175,6 +175,11 @@ bool isSpacedOperator(const Node &node)
     return isOperator(node, "=≠<>≤≥≈≡∼≃≅∝→←↔⇒⇐⇔↦∈∉∋⊂⊃⊆⊇+−±∓×÷·∗∘∪∩∧∨⊕⊗⊥∣≪≫≺≻");
 }
 
+bool isRelation(const Node &node)
+{
+    return isOperator(node, "=≠<>≤≥≈≡∼≃≅∝→←↔⇒⇐⇔↦∈∉∋⊂⊃⊆⊇≪≫≺≻");
+}
+
 bool isLargeOperator(const Node &node)
 {
     return isOperator(inner(node), "∑∏∐∫∬∭∮⋃⋂⋁⋀⨁⨂⨀");
@@ -263,24 +268,27 @@ public:
     {
         const bool display = math.attribute("display") == QLatin1String("block")
             || math.attribute("mode") == QLatin1String("display");
-        if (!display || !m_mayStack) {
+        // A matrix or a system of equations reads only in its rows and columns, also where it
+        // stands inside a paragraph: there it leaves the line for a block of its own, as the
+        // rich-text engine sets no table on a line.
+        if (!m_mayStack || (!display && !holdsTable(math))) {
             node(math, 0, false);
             return;
         }
-        stacked(math);
+        stacked(math, display);
     }
 
 private:
     // A formula set apart: a row of cells, its fractions stacked over their bars, its sums
     // between their limits, its matrices in rows, and what lies between them on the row's
     // middle.
-    void stacked(const Node &math)
+    void stacked(const Node &math, bool display)
     {
-        const Node *top = &math;
-        while (isGroup(*top) && top->children.size() == 1 && isGroup(top->children.front()))
-            top = &top->children.front();
+        Items items;
+        stackedItems(math, items);
         m_writer.writeStartElement(QStringLiteral("table"));
-        m_writer.writeAttribute(QStringLiteral("align"), QStringLiteral("center"));
+        if (display)
+            m_writer.writeAttribute(QStringLiteral("align"), QStringLiteral("center"));
         m_writer.writeAttribute(QStringLiteral("cellspacing"), QStringLiteral("0"));
         m_writer.writeAttribute(QStringLiteral("cellpadding"), QStringLiteral("0"));
         m_writer.writeStartElement(QStringLiteral("tr"));
@@ -289,12 +297,12 @@ private:
             if (run.empty())
                 return;
             startCell(padding(0, 0.15));
-            row(run, 0, false, run.front() != &top->children.front(),
-                run.back() != &top->children.back());
+            row(run, 0, false, run.front() != items.front(), run.back() != items.back());
             m_writer.writeEndElement();
             run.clear();
         };
-        for (const Node &item : top->children) {
+        for (const Node *at : items) {
+            const Node &item = *at;
             if (const Node *matrix = fencedMatrix(item)) {
                 flush();
                 const std::size_t rows = matrix->children.size();
@@ -311,12 +319,37 @@ private:
                 flush();
                 limitsCell(item);
             } else {
-                run.push_back(&item);
+                run.push_back(at);
             }
         }
         flush();
         m_writer.writeEndElement();
         m_writer.writeEndElement();
+    }
+
+    // The parts a formula set apart is a row of: the elements of its groups, down to those
+    // that hold no table, so that a matrix in a group of a group ("A = (…)" as one more
+    // group) still gets cells of its own.
+    static void stackedItems(const Node &group, Items &items)
+    {
+        const Node *top = &group;
+        while (top->children.size() == 1 && isGroup(top->children.front()))
+            top = &top->children.front();
+        for (const Node &item : top->children) {
+            if (isGroup(item) && !fencedMatrix(item) && holdsTable(item))
+                stackedItems(item, items);
+            else
+                items.push_back(&item);
+        }
+    }
+
+    // Whether a table stands among the parts of the formula's row, where it can be set as
+    // one: not in a script, a fraction or a root, which are set on the line.
+    static bool holdsTable(const Node &group)
+    {
+        return std::any_of(group.children.begin(), group.children.end(), [](const Node &item) {
+            return item.is("mtable") || fencedMatrix(item) || (isGroup(item) && holdsTable(item));
+        });
     }
 
     // A matrix between its brackets, as pandoc writes it.
@@ -440,25 +473,63 @@ private:
         endInnerTable();
     }
 
+    // A table's rows and columns, each column aligned as the table, its row or its cell asks,
+    // with the room between columns that the table gives: an aligned derivation gives none
+    // between the two sides of its relations, which then read "a = b" across their cells.
     void matrixCell(const Node &table)
     {
-        const QStringList aligns
-            = table.attribute("columnalign").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const auto list = [](const Node &n, const char *key) {
+            return n.attribute(key).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        };
+        const auto at = [](const QStringList &values, std::size_t index) {
+            return values.isEmpty()
+                ? QString()
+                : values.at(std::min<qsizetype>(qsizetype(index), values.size() - 1));
+        };
+        const QStringList aligns = list(table, "columnalign");
+        const QStringList spacings = list(table, "columnspacing");
+        // In ems, as books write it; MathML's own 0.8em for what is not.
+        const auto spacing = [&](std::size_t gap) {
+            const QString value = at(spacings, gap);
+            bool ok = false;
+            const double ems = value.endsWith(QLatin1String("em")) ? value.chopped(2).toDouble(&ok)
+                : value == QLatin1String("0")                      ? 0.0
+                                                                   : -1.0;
+            return ems >= 0 && (ok || value == QLatin1String("0")) ? std::min(ems, 4.0) : 0.8;
+        };
         startInnerTable();
         for (const Node &line : table.children) {
             m_writer.writeStartElement(QStringLiteral("tr"));
-            int column = 0;
-            for (const Node &cell : line.children) {
+            const QStringList rowAligns = list(line, "columnalign");
+            const std::size_t columns = line.children.size();
+            for (std::size_t column = 0; column < columns; ++column) {
+                const Node &cell = line.children[column];
                 QString align = cell.attribute("columnalign");
-                if (align.isEmpty() && !aligns.isEmpty())
-                    align = aligns.at(std::min<qsizetype>(column, aligns.size() - 1));
+                if (align.isEmpty())
+                    align = at(rowAligns.isEmpty() ? aligns : rowAligns, column);
                 const char *html = align == QLatin1String("left") ? "left"
                     : align == QLatin1String("right")             ? "right"
                                                                   : "center";
-                startCell(padding(0.1, 0.4), html);
-                node(cell, 0, false);
+                Items parts;
+                stackedItems(cell, parts);
+                // A relation at a cell's edge relates it to the cell beside it, and keeps its
+                // room on that side, which the engine takes from the text as a blank at a
+                // line's start or end; a sign at a cell's start is a number's own.
+                const bool opens = column > 0 && !parts.empty() && isRelation(*parts.front());
+                const bool closes
+                    = column + 1 < columns && !parts.empty() && isRelation(*parts.back());
+                const double relation = 0.28;
+                double left = column == 0 ? 0.4 : spacing(column - 1) / 2;
+                double right = column + 1 == columns ? 0.4 : spacing(column) / 2;
+                if (opens)
+                    left = std::max(left, relation);
+                if (closes)
+                    right = std::max(right, relation);
+                startCell(QStringLiteral("padding: %1px %2px %1px %3px")
+                              .arg(pixels(0.1), pixels(right), pixels(left)),
+                          html);
+                row(parts, 0, false, opens, closes);
                 m_writer.writeEndElement();
-                ++column;
             }
             m_writer.writeEndElement();
         }

@@ -20,8 +20,8 @@ struct MathLayout
 {
     // The text's size, which the parts of a stacked formula are measured by.
     double pixelsPerEm = 38.0;
-    // Whether a formula set apart may be laid out as tables: not where tables are already
-    // nested as deep as the layout bears.
+    // Whether a formula set apart, or one that holds a table, may be laid out as tables: not
+    // where tables are already nested as deep as the layout bears.
     bool mayStack = true;
 };
 

@@ -243,15 +243,23 @@ void keepTableRowsOnOnePage(QTextDocument *document)
         return;
     // In the order of the text, as moving a row moves what follows. Tables inside tables
     // break with the row that holds them.
+    for (QTextTable *table : outerTables(document))
+        keepRowsOnOnePage(document, table);
+}
+
+std::vector<QTextTable *> outerTables(QTextDocument *document)
+{
+    std::vector<QTextTable *> tables;
     std::vector<QTextFrame *> frames {document->rootFrame()};
     while (!frames.empty()) {
         QTextFrame *frame = frames.back();
         frames.pop_back();
         if (auto *table = qobject_cast<QTextTable *>(frame)) {
-            keepRowsOnOnePage(document, table);
+            tables.push_back(table);
             continue;
         }
         const QList<QTextFrame *> children = frame->childFrames();
         frames.insert(frames.end(), children.rbegin(), children.rend());
     }
+    return tables;
 }

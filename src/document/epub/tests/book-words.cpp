@@ -104,6 +104,37 @@ QSet<QString> pdfWords(const QString &pdf)
     return words;
 }
 
+QList<QList<PdfWord>> pdfWordBoxes(const QString &pdf)
+{
+    const QString html = qztest::programOutput(QStringLiteral("pdftotext"),
+                                               {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression page(QStringLiteral("<page [^>]*>(.*?)</page>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<QList<PdfWord>> pages;
+    for (const QRegularExpressionMatch &p : page.globalMatch(html)) {
+        QList<PdfWord> words;
+        for (const QRegularExpressionMatch &w : word.globalMatch(p.captured(1))) {
+            const QPointF topLeft(w.captured(1).toDouble(), w.captured(2).toDouble());
+            const QPointF bottomRight(w.captured(3).toDouble(), w.captured(4).toDouble());
+            words.append({w.captured(5), QRectF(topLeft, bottomRight)});
+        }
+        pages.append(words);
+    }
+    return pages;
+}
+
+const PdfWord *findWord(const QList<PdfWord> &words, const QString &text)
+{
+    for (const PdfWord &word : words) {
+        if (word.text.trimmed() == text)
+            return &word;
+    }
+    return nullptr;
+}
+
 QStringList missingWords(const QSet<QString> &expected, const QSet<QString> &printed)
 {
     QStringList missing;

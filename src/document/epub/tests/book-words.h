@@ -4,6 +4,8 @@
 // printing kept every word.
 
 #include <QByteArray>
+#include <QList>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,15 @@ QSet<QString> distinctWordsOf(const QString &text);
 QString bodyTextOf(const QByteArray &xhtml);
 // The words of a PDF's text layer, as a reader of the printed book finds them.
 QSet<QString> pdfWords(const QString &pdf);
+// A word of a PDF's text layer with its box, in points from the page's top left.
+struct PdfWord
+{
+    QString text;
+    QRectF box;
+};
+// The words of each page of a PDF with their boxes, as poppler reads them.
+QList<QList<PdfWord>> pdfWordBoxes(const QString &pdf);
+const PdfWord *findWord(const QList<PdfWord> &words, const QString &text);
 // The expected words that were not printed, sorted.
 QStringList missingWords(const QSet<QString> &expected, const QSet<QString> &printed);
 

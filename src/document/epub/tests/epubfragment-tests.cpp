@@ -822,7 +822,9 @@ TEST_F(EpubFragmentTest, FormulasReadAsWritten)
                     "</msubsup><mo>,</mo><mroot><mn>8</mn><mn>3</mn></mroot><mo>,</mo><mover>"
                     "<mi>x</mi><mo accent=\"true\">̂</mo></mover><mover><mi>y</mi>"
                     "<mo accent=\"true\">‾</mo></mover>")},
-        {"lim_{n→∞} x_{n} = (a b; c d)",
+        // A matrix in a paragraph is set in its rows and columns, and the formula around it
+        // with it.
+        {"lim | n→∞ | x_{n} = | ( | a | b | c | d | )",
          inlineMath("<munder><mo>lim</mo><mrow><mi>n</mi><mo>→</mo><mi>∞</mi></mrow></munder>"
                     "<msub><mi>x</mi><mi>n</mi></msub><mo>=</mo><mrow><mo>(</mo><mtable><mtr><mtd>"
                     "<mi>a</mi></mtd><mtd><mi>b</mi></mtd></mtr><mtr><mtd><mi>c</mi></mtd><mtd>"

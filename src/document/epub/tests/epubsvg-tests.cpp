@@ -2,6 +2,7 @@
 // comics whose spine lists its pictures themselves. What the print's text holds, where it
 // stands, and what a page shows.
 
+#include "book-words.h"
 #include "epub-test-support.h"
 
 #include "epub/epubcontext.h"
@@ -18,44 +19,6 @@ using namespace epubtest;
 
 namespace {
 
-struct PdfWord
-{
-    QString text;
-    QRectF box;
-};
-
-// The words of each page of a PDF with their boxes (in points), as poppler reads them.
-QList<QList<PdfWord>> pdfWords(const QString &pdf)
-{
-    const QString html = qztest::programOutput(QStringLiteral("pdftotext"),
-                                               {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    static const QRegularExpression page(QStringLiteral("<page [^>]*>(.*?)</page>"),
-                                         QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
-                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    QList<QList<PdfWord>> pages;
-    for (const QRegularExpressionMatch &p : page.globalMatch(html)) {
-        QList<PdfWord> words;
-        for (const QRegularExpressionMatch &w : word.globalMatch(p.captured(1))) {
-            const QPointF topLeft(w.captured(1).toDouble(), w.captured(2).toDouble());
-            const QPointF bottomRight(w.captured(3).toDouble(), w.captured(4).toDouble());
-            words.append({w.captured(5), QRectF(topLeft, bottomRight)});
-        }
-        pages.append(words);
-    }
-    return pages;
-}
-
-const PdfWord *findWord(const QList<PdfWord> &words, const QString &text)
-{
-    for (const PdfWord &word : words) {
-        if (word.text.trimmed() == text)
-            return &word;
-    }
-    return nullptr;
-}
-
 class EpubSvgPages : public EpubTest
 {
 protected:
@@ -69,7 +32,7 @@ protected:
         EXPECT_TRUE(context.setPdfOutput(pdf));
         context.rebuildIndex();
         EXPECT_TRUE(context.setPdfOutput(QString()));
-        return pdfWords(pdf);
+        return pdfWordBoxes(pdf);
     }
     QString m_pdf;
 };
