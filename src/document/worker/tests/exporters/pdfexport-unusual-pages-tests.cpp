@@ -27,7 +27,7 @@ struct UnusualPageRow
     // Of the page's pixels, what the ink and the typed text may change.
     double changed = 0.05;
     // The exported page's annotations, when the row has one.
-    QStringList annotationsAfter;
+    QStringList annotationsAfter {};
 };
 
 // A page drawn by the window's renderer, one page pixel a pixel.
