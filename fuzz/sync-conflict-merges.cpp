@@ -5,11 +5,12 @@
 //
 // The metadata merge takes, field by field, this device's value where only this device
 // changed it since the shared copy, the later copy's where both changed it, else the
-// cloud's, and the later copy's modification time; it writes only when it kept a value of ours, and the cloud's copy taken as it is
-// becomes the shared copy. The content merge keeps the proposed copy but for its tags, which
-// are both sides' merged by their moments: nothing but the inputs' tags, each name once, a
-// name that both hold with its newer moment, and every tag above the newest one both hold.
-// Merging a copy with itself gives that copy back.
+// cloud's, and the later copy's modification time; it writes only when it kept a value of
+// ours, and the cloud's copy taken as it is becomes the shared copy. Without a shared copy a
+// field that differs keeps this device's value only where this device stamped it later. The content
+// merge keeps the proposed copy but for its tags, which are both sides' merged by their moments:
+// nothing but the inputs' tags, each name once, a name that both hold with its newer moment, and
+// every tag above the newest one both hold. Merging a copy with itself gives that copy back.
 
 #include "syncinterface/crdtconflictresolver.h"
 
@@ -137,6 +138,41 @@ SyncConflict::Choice resolveMetadata(const Library &library, SyncConflict::Choic
     return choice;
 }
 
+// Without the shared copy only the fields' own stamps tell who changed a field: ours is kept
+// where we stamped it later than the cloud's copy did, and not more than a day ahead.
+void checkMergeByStamps(const QJsonObject &o, const QJsonObject &t, const QByteArray &ours,
+                        const QByteArray &cloud, SyncConflict::Choice choice,
+                        const std::optional<QByteArray> &localAfter,
+                        const std::optional<QByteArray> &syncedAfter)
+{
+    const MetadataFile ourFile(o);
+    const MetadataFile theirFile(t);
+    const qint64 latest = QDateTime::currentMSecsSinceEpoch() + kDayMs;
+    const QString &stamps = MetadataFile::fieldsModifiedKey();
+    QStringList kept;
+    for (const QString &key : keysOf({&o, &t})) {
+        if (key == kLastModified || key == stamps || o.value(key) == t.value(key))
+            continue;
+        const qint64 ourStamp = ourFile.fieldModified(key);
+        if (ourStamp > theirFile.fieldModified(key) && ourStamp <= latest)
+            kept.append(key);
+    }
+    if (kept.isEmpty()) {
+        // The cloud's copy stands, and is the shared copy from now on.
+        check(choice == SyncConflict::Theirs && localAfter == ours && syncedAfter == cloud);
+        return;
+    }
+    check(choice == SyncConflict::MergedOurs && !syncedAfter);
+    const QJsonObject m = objectOf(localAfter);
+    for (const QString &key : keysOf({&o, &t, &m})) {
+        if (key == kLastModified || key == stamps)
+            continue;
+        check(m.value(key) == (kept.contains(key) ? o.value(key) : t.value(key)));
+    }
+    const bool oursIsLater = modifiedOf(o) > modifiedOf(t) && modifiedOf(o) <= latest;
+    check(modifiedOf(m) == (oursIsLater ? modifiedOf(o) : modifiedOf(t)));
+}
+
 void checkMetadataMerge(const Library &library, const QByteArray &ours, const QByteArray &cloud,
                         const std::optional<QByteArray> &synced)
 {
@@ -148,8 +184,12 @@ void checkMetadataMerge(const Library &library, const QByteArray &ours, const QB
     const QJsonObject o = objectOf(ours);
     const QJsonObject t = objectOf(cloud);
     const QJsonObject b = objectOf(synced);
-    if (o.isEmpty() || t.isEmpty() || b.isEmpty()) {
+    if (o.isEmpty() || t.isEmpty() || (synced && b.isEmpty())) {
         check(choice == SyncConflict::Theirs && localAfter == ours && syncedAfter == synced);
+        return;
+    }
+    if (!synced) {
+        checkMergeByStamps(o, t, ours, cloud, choice, localAfter, syncedAfter);
         return;
     }
     // A field both devices changed takes the later copy's value; a copy of ours stamped more
