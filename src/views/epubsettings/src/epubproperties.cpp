@@ -42,10 +42,13 @@ bool isClickMark(const SceneItem &item)
         return true;
     float left = points.first().x, right = left, top = points.first().y, bottom = top;
     for (const LinePoint &point : points) {
-        left = std::min(left, point.x);
-        right = std::max(right, point.x);
-        top = std::min(top, point.y);
-        bottom = std::max(bottom, point.y);
+        // The points are packed: their fields are read by value, never bound to a reference.
+        const float x = point.x;
+        const float y = point.y;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
     }
     return right - left < kClickMarkExtent && bottom - top < kClickMarkExtent;
 }
