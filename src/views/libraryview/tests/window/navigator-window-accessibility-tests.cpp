@@ -98,6 +98,24 @@ protected:
         for (int i = 0; i < object->childCount(); ++i)
             collect(object->child(i), role, found);
     }
+    // The name of the visible object made for the item of that object name; "none" without one.
+    static void nameOf(QAccessibleInterface *object, const QString &item, QString &name)
+    {
+        if (!object || !object->isValid())
+            return;
+        if (object->object() && object->object()->objectName() == item
+            && !object->state().invisible)
+            name = object->text(QAccessible::Name);
+        for (int i = 0; i < object->childCount(); ++i)
+            nameOf(object->child(i), item, name);
+    }
+    QString accessibleNameOf(const QString &item) const
+    {
+        QString name = QStringLiteral("none");
+        nameOf(QAccessible::queryAccessibleInterface(window), item, name);
+        return name;
+    }
+
     QList<Told> objectsWithRole(QAccessible::Role role) const
     {
         QList<Told> found;
@@ -184,6 +202,19 @@ TEST_F(NavigatorAccessibility, EveryMoveOfTheKeyboardIsToldAsAFocusMove)
     EXPECT_EQ(next.role, QAccessible::ListItem) << describe(next);
     EXPECT_EQ(next.name, secondSidebarEntry) << describe(next);
     EXPECT_TRUE(next.selectable && !next.selected && next.focused) << describe(next);
+}
+
+// Buttons that draw a glyph of the icon font are told by what they do, not by the glyph.
+TEST_F(NavigatorAccessibility, IconButtonsAreToldByWhatTheyDo)
+{
+    EXPECT_EQ(accessibleNameOf(QStringLiteral("searchButton")), QStringLiteral("Search"));
+    click(find("searchButton"));
+    ASSERT_TRUE(waitForShown(QStringLiteral("searchCloseButton")));
+    EXPECT_EQ(accessibleNameOf(QStringLiteral("searchCloseButton")), QStringLiteral("Close"));
+    click(find("searchCloseButton"));
+    click(cell(QStringLiteral("Zebra journal")));
+    ASSERT_TRUE(waitForShown(QStringLiteral("favoriteButton")));
+    EXPECT_EQ(accessibleNameOf(QStringLiteral("favoriteButton")), QStringLiteral("Favorite"));
 }
 
 } // namespace
