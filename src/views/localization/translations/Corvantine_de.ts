@@ -62,6 +62,18 @@
         <source>Delete</source>
         <translation>Löschen</translation>
     </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Remove from favorites</source>
+        <translation>Aus Favoriten entfernen</translation>
+    </message>
+    <message>
+        <source>Favorite</source>
+        <translation>Zu Favoriten hinzufügen</translation>
+    </message>
 </context>
 <context>
     <name>ActionManager</name>
@@ -339,6 +351,10 @@
     <message>
         <source>Please try again with different spelling, or try a new search.</source>
         <translation>Versuche es mit einer anderen Schreibweise oder starte eine neue Suche.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>

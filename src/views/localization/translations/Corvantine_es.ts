@@ -62,6 +62,18 @@
         <source>Delete</source>
         <translation>Eliminar</translation>
     </message>
+    <message>
+        <source>Search</source>
+        <translation>Buscar</translation>
+    </message>
+    <message>
+        <source>Remove from favorites</source>
+        <translation>Quitar de favoritos</translation>
+    </message>
+    <message>
+        <source>Favorite</source>
+        <translation>Añadir a favoritos</translation>
+    </message>
 </context>
 <context>
     <name>ActionManager</name>
@@ -339,6 +351,10 @@
     <message>
         <source>Please try again with different spelling, or try a new search.</source>
         <translation>Prueba con otra ortografía o haz una búsqueda nueva.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
     </message>
 </context>
 <context>

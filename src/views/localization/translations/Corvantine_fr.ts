@@ -62,6 +62,18 @@
         <source>Delete</source>
         <translation>Supprimer</translation>
     </message>
+    <message>
+        <source>Search</source>
+        <translation>Rechercher</translation>
+    </message>
+    <message>
+        <source>Remove from favorites</source>
+        <translation>Retirer des favoris</translation>
+    </message>
+    <message>
+        <source>Favorite</source>
+        <translation>Ajouter aux favoris</translation>
+    </message>
 </context>
 <context>
     <name>ActionManager</name>
@@ -339,6 +351,10 @@
     <message>
         <source>Please try again with different spelling, or try a new search.</source>
         <translation>Essayez une autre orthographe ou lancez une nouvelle recherche.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>

@@ -46,6 +46,15 @@ MouseArea {
     signal contextMenuRequested(var entry, point at)
 
     objectName: "entryCell:" + entryName
+    // The cell itself takes the keyboard, so a screen reader is told of the card that the
+    // arrows or a click moved to, with its name, its line below the name and its selection.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: entryName
+    Accessible.description: entrySubtext(entry)
+    Accessible.focusable: true
+    Accessible.selectable: true
+    Accessible.selected: selected
+    Accessible.onPressAction: cell.activated(entry)
     acceptedButtons: Qt.LeftButton | Qt.RightButton
     hoverEnabled: true
     enabled: !helpers || !helpers.exportDialogVisible
@@ -171,27 +180,30 @@ MouseArea {
         if (!target)
             return
         showKeyboardFocus(true)
-        target.forceActiveFocus()
-        view.showCell(target)
+        // Selected before it takes the keyboard: a screen reader reads the card's state as
+        // the focus arrives.
         if (shift && target.canSelectRange) {
             target.selectRangeFromFirstSelected()
         } else {
             selection.replace([target.entryId])
             selection.currentEntryId = target.entryId
         }
+        target.forceActiveFocus()
+        view.showCell(target)
     }
 
     onClicked: mouse => {
         if (!selection || mouse.x < 0 || mouse.y < 0)
             return
         cell.showKeyboardFocus(false)
+        selection.indicateDocumentBeingMoved = false
+        // Selected before it takes the keyboard, as the arrows do.
+        if (mouse.button === Qt.LeftButton)
+            toggleSelect(mouse.modifiers)
         cell.forceActiveFocus()
         if (view && !isFolderTile)
             view.showCell(cell)
-        selection.indicateDocumentBeingMoved = false
-        if (mouse.button === Qt.LeftButton)
-            toggleSelect(mouse.modifiers)
-        else
+        if (mouse.button !== Qt.LeftButton)
             openContextMenu(Qt.point(mouse.x, mouse.y))
     }
     onDoubleClicked: mouse => {

@@ -89,6 +89,8 @@ Rectangle {
                 id: closeButton
                 objectName: "searchCloseButton"
                 text: NavigatorValues.iconClose
+                // A screen reader would read the icon font's glyph out as a character.
+                Accessible.name: qsTr("Close")
                 font.family: NavigatorValues.iconFont
                 font.pixelSize: NavigatorValues.iconSize
                 flat: true

@@ -245,9 +245,11 @@ GridView {
         if (!first || !selection)
             return
         keyboardFocusShown = true
-        first.forceActiveFocus()
+        // Selected before it takes the keyboard: a screen reader reads the card's state as
+        // the focus arrives.
         selection.replace([first.entryId])
         selection.currentEntryId = first.entryId
+        first.forceActiveFocus()
     }
     // The window's drop manager starts the drag of the selection on the next pass of the
     // event loop.

@@ -18,9 +18,16 @@ Button {
 
     signal sortOrderChosen(int value)
 
+    // The current order, and what the choice is of.
+    readonly property string currentLabel: NavigatorValues.sortOrderLabel(currentSortOrderValue, inTrash)
+    readonly property string title: qsTr("Sort by")
+
     objectName: "sortOrderButton"
     flat: true
-    text: NavigatorValues.sortOrderLabel(currentSortOrderValue, inTrash) + " \u25be"
+    text: currentLabel + " \u25be"
+    // Told without the drawn arrow, which a screen reader would read out as a character.
+    Accessible.name: currentLabel
+    Accessible.description: title
 
     function sortOrderLabel(value) { return NavigatorValues.sortOrderLabel(value, inTrash) }
 
@@ -50,7 +57,7 @@ Button {
         contentItem: Column {
             spacing: 2
             Label {
-                text: qsTr("Sort by")
+                text: button.title
                 font.bold: true
                 font.pixelSize: NavigatorValues.fontSizeLarge
             }

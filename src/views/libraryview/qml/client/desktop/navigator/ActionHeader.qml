@@ -95,6 +95,8 @@ Item {
         Button {
             objectName: "searchButton"
             text: NavigatorValues.iconSearch
+            // A screen reader would read the icon font's glyph out as a character.
+            Accessible.name: qsTr("Search")
             font.family: NavigatorValues.iconFont
             font.pixelSize: NavigatorValues.iconSize
             visible: !actionHeader.tagsViewVisible
@@ -127,8 +129,10 @@ Item {
         }
         Button {
             objectName: "favoriteButton"
-            text: actionHeader.selection && actionHeader.selection.includesOnlyPinned
-                  ? NavigatorValues.iconStarOutline : NavigatorValues.iconStar
+            readonly property bool unpins: !!actionHeader.selection
+                                           && actionHeader.selection.includesOnlyPinned
+            text: unpins ? NavigatorValues.iconStarOutline : NavigatorValues.iconStar
+            Accessible.name: unpins ? qsTr("Remove from favorites") : qsTr("Favorite")
             font.family: NavigatorValues.iconFont
             font.pixelSize: NavigatorValues.iconSize
             visible: !actionHeader.inTrash

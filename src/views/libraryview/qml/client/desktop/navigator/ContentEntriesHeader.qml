@@ -74,6 +74,10 @@ FocusScope {
         objectName: "breadcrumbFocus"
         focus: true
         orientation: Qt.Horizontal
+        accessibleRole: told === sortButton ? Accessible.ButtonMenu : Accessible.Link
+        accessibleName: item => item === sortButton ? sortButton.currentLabel
+                                                    : (item ? item.text : "")
+        accessibleDescription: item => item === sortButton ? sortButton.title : ""
         onActivated: current => {
             if (current === sortButton) {
                 sortButton.openMenu()

@@ -101,6 +101,8 @@ FocusScope {
         objectName: "sidebarFocus"
         focus: true
         orientation: Qt.Vertical
+        accessibleSelectable: true
+        accessibleSelected: item => !!item && sidebar.isCurrent(item.filterItem)
         onActivated: current => { if (current) sidebar.choose(current.filterItem) }
     }
     // The ring leaves the keys of the other direction to its parent.
