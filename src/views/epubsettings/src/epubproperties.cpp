@@ -37,20 +37,11 @@ bool isClickMark(const SceneItem &item)
 {
     if (item.type() != SceneItem::Line)
         return false;
-    const QList<LinePoint> &points = static_cast<const SceneLineItem &>(item).line.points;
-    if (points.isEmpty())
+    const Line &line = static_cast<const SceneLineItem &>(item).line;
+    if (line.points.isEmpty())
         return true;
-    float left = points.first().x, right = left, top = points.first().y, bottom = top;
-    for (const LinePoint &point : points) {
-        // The points are packed: their fields are read by value, never bound to a reference.
-        const float x = point.x;
-        const float y = point.y;
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-    return right - left < kClickMarkExtent && bottom - top < kClickMarkExtent;
+    const QRectF extent = line.pointsBoundingRect();
+    return extent.width() < kClickMarkExtent && extent.height() < kClickMarkExtent;
 }
 
 // What Scene::hasContent tells, less the marks of clicks: the typed text, and every item that
