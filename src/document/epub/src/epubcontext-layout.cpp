@@ -83,7 +83,7 @@ void EPubContext::rebuildIndex()
         if (paginate)
             noteAnchorPages(path, document.get(), firstPage);
         if (painter) {
-            const QList<PrintedLink> links = takeBookLinks(document.get(), path);
+            const QList<PrintedLink> links = bookLinks(document.get(), path);
             // Every page but the book's first begins a page of its own: the writer starts with
             // one, and a newPage() after the last would leave an empty page at the end.
             for (int p = 0; p < pageCount; ++p) {

@@ -10,7 +10,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -103,18 +102,16 @@ int EPubContext::linkTarget(const QString &fromPath, const QString &href) const
     return place ? placePage(place->first, place->second) : -1;
 }
 
-QList<EPubContext::PrintedLink> EPubContext::takeBookLinks(QTextDocument *document,
-                                                           const QString &path)
+QList<EPubContext::PrintedLink> EPubContext::bookLinks(QTextDocument *document, const QString &path)
 {
-    // Qt's PDF writer makes an address of every link, which a reader looks for beside the
-    // file: the links to parts of the book are taken from the text and written as links to
-    // named places of the PDF instead.
+    // The links to parts of the book are written as links to named places of the PDF; the
+    // writer leaves out the addresses Qt would make of them. The document is left as it is
+    // laid out: an edit lays its paragraphs out anew, without what its load set on them.
     QList<PrintedLink> links;
-    QTextCursor cursor(document);
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment part = it.fragment();
-            QTextCharFormat format = part.charFormat();
+            const QTextCharFormat format = part.charFormat();
             if (!format.isAnchor() || format.anchorHref().isEmpty())
                 continue;
             const std::optional<std::pair<QString, QString>> place
@@ -128,12 +125,6 @@ QList<EPubContext::PrintedLink> EPubContext::takeBookLinks(QTextDocument *docume
                 m_linkPlaces.append(*place);
             }
             links.append(PrintedLink {part.position(), part.length(), *name});
-            format.clearProperty(QTextFormat::AnchorHref);
-            if (format.anchorNames().isEmpty())
-                format.setAnchor(false);
-            cursor.setPosition(part.position());
-            cursor.setPosition(part.position() + part.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(format);
         }
     }
     return links;

@@ -1,6 +1,7 @@
 // What readers take from the text of a printed book: every word as the book has it, table
 // cells set side by side with no room between them included.
 
+#include "book-words.h"
 #include "epub-test-support.h"
 
 #include "epub/epubcontext.h"
@@ -138,6 +139,47 @@ TEST_F(EpubPrintedText, JustifiedRightToLeftLinesKeepTheirWordsWhole)
             SCOPED_TRACE(reader);
             EXPECT_EQ(words, expected) << words.join(QLatin1Char(' ')).toStdString();
         }
+    }
+}
+
+TEST_F(EpubPrintedText, AJustifiedLineOfOneWordKeepsItsLettersTogetherAfterALinkOfTheBook)
+{
+    // An address longer than a line is a line of one word, which is not spread across the
+    // line. Paragraphs of it of many lengths put some of those lines on a page after the one
+    // their paragraph begins on, behind a link to a part of the book.
+    QByteArray body = "<p><a href=\"#end\">tothe end</a></p>";
+    QString text = QStringLiteral("tothe end");
+    const QString address = QStringLiteral(
+        "https://wiki.example.org/DebianLive/Configuration/Reference/ExplicationsDetaillees/"
+        "Version/Actuelle/Complete");
+    for (int i = 0; i < 40; ++i) {
+        QString paragraph;
+        for (int word = 0; word <= i % 13; ++word)
+            paragraph += QStringLiteral("mot%1 ").arg(word);
+        paragraph += QStringLiteral("voir ") + address + QStringLiteral(" pour les explications.");
+        body += "<p>" + paragraph.toUtf8() + "</p>";
+        text += QLatin1Char(' ') + paragraph;
+    }
+    body += "<p id=\"end\">The end.</p>";
+    text += QStringLiteral(" The end.");
+    EPubContext context;
+    context.paginate = true;
+    EPubContext::Layout layout;
+    layout.textScale = 2.0;
+    context.setLayout(layout);
+    ASSERT_TRUE(context.openContainer(zip(Book::simple({body}, {}, "fr"), "address.epub")));
+    const QString pdf = path(QStringLiteral("address.pdf"));
+    ASSERT_TRUE(context.setPdfOutput(pdf));
+    context.rebuildIndex();
+    ASSERT_TRUE(context.setPdfOutput(QString()));
+    const QStringList missing = missingWords(distinctWordsOf(text), pdfWords(pdf));
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString();
+    // The text holds no word of one letter: letters set apart read as such words.
+    for (const auto &[reader, words] : printedWords(pdf)) {
+        SCOPED_TRACE(reader);
+        const qsizetype apart = std::count_if(words.cbegin(), words.cend(),
+                                              [](const QString &word) { return word.size() == 1; });
+        EXPECT_EQ(apart, 0) << words.join(QLatin1Char(' ')).toStdString();
     }
 }
 

@@ -217,7 +217,7 @@ private:
         int length = 0;
         QByteArray name;
     };
-    QList<PrintedLink> takeBookLinks(QTextDocument *document, const QString &path);
+    QList<PrintedLink> bookLinks(QTextDocument *document, const QString &path);
     void printLinks(const QList<PrintedLink> &links, QTextDocument *document, int page);
     QHash<QByteArray, int> linkDestinations() const;
     void noteAnchorPages(const QString &path, QTextDocument *document, int firstPage);

@@ -10,6 +10,8 @@
 #include <QtGui/private/qpagedpaintdevice_p.h>
 #include <QtGui/private/qtextengine_p.h>
 
+#include <QUrl>
+
 namespace {
 
 class TextPdfLayout : public QPagedPaintDevicePrivate
@@ -67,8 +69,15 @@ void TextPdfWriter::Engine::drawTextItem(const QPointF &p, const QTextItem &text
 {
     const auto &item = static_cast<const QTextItemInt &>(textItem);
     noteClusters(item);
+    QPdfPage *page = pdf()->currentPage;
+    const qsizetype annotations = page ? page->annotations.size() : 0;
     if (!meetsOtherTextOnItsLine(p, item) || !drawAfterWordBreak(p, item))
         QPdfEngine::drawTextItem(p, item);
+    // Qt writes every link of the text as an address, which a reader looks for beside the
+    // file. One without a scheme names a place of the document drawn, which the caller writes
+    // as a link to a named place (addLink): Qt's is taken off the page, its object left unread.
+    if (page && item.charFormat.isAnchor() && QUrl(item.charFormat.anchorHref()).isRelative())
+        page->annotations.resize(annotations);
 }
 
 void TextPdfWriter::Engine::noteGlyph(QHash<glyph_t, QString> &drawn, glyph_t glyph,
