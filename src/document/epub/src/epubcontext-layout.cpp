@@ -83,14 +83,15 @@ void EPubContext::rebuildIndex()
         if (paginate)
             noteAnchorPages(path, document.get(), firstPage);
         if (painter) {
-            const QList<PrintedLink> links = bookLinks(document.get(), path);
+            const std::vector<QList<PrintedLink>> links
+                = bookLinks(document.get(), path, pageCount);
             // Every page but the book's first begins a page of its own: the writer starts with
             // one, and a newPage() after the last would leave an empty page at the end.
             for (int p = 0; p < pageCount; ++p) {
                 if (m_printedPages > 0)
                     m_pdfWriter->newPage();
                 printPage(painter.get(), p, fragment, document.get());
-                printLinks(links, document.get(), p);
+                printLinks(links.at(std::size_t(p)));
                 ++m_printedPages;
             }
         }

@@ -102,12 +102,17 @@ int EPubContext::linkTarget(const QString &fromPath, const QString &href) const
     return place ? placePage(place->first, place->second) : -1;
 }
 
-QList<EPubContext::PrintedLink> EPubContext::bookLinks(QTextDocument *document, const QString &path)
+std::vector<QList<EPubContext::PrintedLink>>
+EPubContext::bookLinks(QTextDocument *document, const QString &path, int pageCount)
 {
     // The links to parts of the book are written as links to named places of the PDF; the
     // writer leaves out the addresses Qt would make of them. The document is left as it is
     // laid out: an edit lays its paragraphs out anew, without what its load set on them.
-    QList<PrintedLink> links;
+    // Each link's lines are placed once, on the pages they fall on: a long chapter has
+    // thousands of links over hundreds of pages.
+    std::vector<QList<PrintedLink>> pages(std::size_t(std::max(pageCount, 0)));
+    const double height = document->pageSize().height();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment part = it.fragment();
@@ -124,25 +129,23 @@ QList<EPubContext::PrintedLink> EPubContext::bookLinks(QTextDocument *document, 
                 name = m_linkNames.insert(key, "qz" + QByteArray::number(m_linkPlaces.size()));
                 m_linkPlaces.append(*place);
             }
-            links.append(PrintedLink {part.position(), part.length(), *name});
+            const QPointF origin = layout->blockBoundingRect(block).topLeft();
+            const int start = part.position() - block.position();
+            for (const QRectF &rect : lineRects(block, origin, start, start + part.length(), 0)) {
+                const double page = std::floor(rect.top() / height);
+                if (height > 0 && page >= 0 && page < double(pages.size()))
+                    pages[std::size_t(page)].append(
+                        PrintedLink {rect.translated(0, -page * height), *name});
+            }
         }
     }
-    return links;
+    return pages;
 }
 
-void EPubContext::printLinks(const QList<PrintedLink> &links, QTextDocument *document, int page)
+void EPubContext::printLinks(const QList<PrintedLink> &links)
 {
-    const double height = document->pageSize().height();
-    const double top = page * height;
-    for (const PrintedLink &link : links) {
-        const QTextBlock block = document->findBlock(link.position);
-        const QPointF origin = document->documentLayout()->blockBoundingRect(block).topLeft();
-        const int start = link.position - block.position();
-        for (const QRectF &rect : lineRects(block, origin, start, start + link.length, top)) {
-            if (rect.top() >= 0 && rect.top() < height)
-                m_pdfWriter->addLink(rect, link.name);
-        }
-    }
+    for (const PrintedLink &link : links)
+        m_pdfWriter->addLink(link.area, link.name);
 }
 
 QHash<QByteArray, int> EPubContext::linkDestinations() const

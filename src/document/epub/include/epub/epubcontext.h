@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class EPubContainer;
 class EPubFragmentDocument;
@@ -210,15 +211,17 @@ private:
     static std::optional<std::pair<QString, QString>> linkPlace(const QString &fromPath,
                                                                 const QString &href);
     int placePage(const QString &path, const QString &anchor) const;
-    // A link of a printed fragment to a part of the book: its characters and its place's name.
+    // A link of a printed page to a part of the book: the area of one of its lines on the
+    // page and its place's name.
     struct PrintedLink
     {
-        int position = 0;
-        int length = 0;
+        QRectF area;
         QByteArray name;
     };
-    QList<PrintedLink> bookLinks(QTextDocument *document, const QString &path);
-    void printLinks(const QList<PrintedLink> &links, QTextDocument *document, int page);
+    // The links of a laid-out fragment to parts of the book, by the fragment's pages.
+    std::vector<QList<PrintedLink>> bookLinks(QTextDocument *document, const QString &path,
+                                              int pageCount);
+    void printLinks(const QList<PrintedLink> &links);
     QHash<QByteArray, int> linkDestinations() const;
     void noteAnchorPages(const QString &path, QTextDocument *document, int firstPage);
 
