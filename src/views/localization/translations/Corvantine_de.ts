@@ -255,7 +255,7 @@
     </message>
     <message>
         <source>Join active Screen Share session</source>
-        <translation>Bildschirmfreigabe</translation>
+        <translation>An aktiver Bildschirmfreigabe teilnehmen</translation>
     </message>
     <message>
         <source>Restart the tutorial</source>
@@ -752,7 +752,7 @@
     </message>
     <message>
         <source>Unable to export %1: it needs its password. Open it with its password, then export it again.</source>
-        <translation>%1 kann nicht exportiert werden: Das Dokument braucht sein Passwort. Öffnen Sie es mit seinem Passwort und exportieren Sie es dann erneut.</translation>
+        <translation>%1 kann nicht exportiert werden: Das Dokument braucht sein Passwort. Öffne es mit seinem Passwort und exportiere es dann erneut.</translation>
     </message>
 </context>
 <context>

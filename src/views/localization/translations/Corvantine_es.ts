@@ -255,7 +255,7 @@
     </message>
     <message>
         <source>Join active Screen Share session</source>
-        <translation>Compartir pantalla</translation>
+        <translation>Unirse a la sesión activa de Compartir pantalla</translation>
     </message>
     <message>
         <source>Restart the tutorial</source>
@@ -752,7 +752,7 @@
     </message>
     <message>
         <source>Unable to export %1: it needs its password. Open it with its password, then export it again.</source>
-        <translation>No se puede exportar %1: necesita su contraseña. Ábralo con su contraseña y vuelva a exportarlo.</translation>
+        <translation>No se puede exportar %1: necesita su contraseña. Ábrelo con su contraseña y vuelve a exportarlo.</translation>
     </message>
 </context>
 <context>

@@ -255,7 +255,7 @@
     </message>
     <message>
         <source>Join active Screen Share session</source>
-        <translation>Partage d&apos;écran</translation>
+        <translation>Rejoindre le partage d&apos;écran en cours</translation>
     </message>
     <message>
         <source>Restart the tutorial</source>
