@@ -52,6 +52,10 @@ void search(DocumentHandle document, PageHandle page, const QString &text,
         };
         for (std::size_t index = match.start; index < match.start + match.count; ++index) {
             const TextChar &ch = (*chars)[index];
+            // A mark's box lies where its font draws it, often over a letter beside its own:
+            // the highlight covers the letters.
+            if (isCombiningMark(ch.code))
+                continue;
             if (previous && lineKey(ch) != lineKey(*previous)) {
                 hand(line, previous->origin);
                 line = ch.box;
