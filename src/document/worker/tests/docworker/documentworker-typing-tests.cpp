@@ -1,17 +1,20 @@
-// Where typing starts on a PDF's page: on the line below the page's own text, or in the first
-// gap between its lines when the page is full to its foot, never over the page's words.
+// Where typing starts on a PDF's page: on the line below the page's own text and pictures, or
+// in the first gap between its lines when the page is full to its foot, never over the page's
+// words or pictures.
 
 #include "worker-test-support.h"
 
 #include "worker/pdfrenderer.h"
 #include "worker/registries.h"
 
+#include "pdf-builder.h"
 #include "pdf-test-files.h"
 
 #include "scene/editing/sceneparticipant.h"
 
 #include "testsupport/fixtures.h"
 
+#include <QImage>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -25,17 +28,27 @@ struct TypingStartRow
     const char *label;
     // Baselines of 12-point lines, in points from the page's bottom.
     std::vector<double> baselines;
+    // A picture's (left, bottom, width, height) in points; none when empty.
+    QRectF picture;
     // Where the typed line may lie, in page pixels from the page's top.
     double lowest;
     double highest;
 };
 
-QByteArray linesPage(const std::vector<double> &baselines)
+QByteArray linesPage(const TypingStartRow &row)
 {
-    QByteArray content;
-    for (const double baseline : baselines)
-        content += pdftest::textAt(72, baseline, 12, "Page words on this line");
-    return pdftest::singlePage(content);
+    pdftest::PdfBuilder pdf;
+    pdftest::PageContent page;
+    for (const double baseline : row.baselines)
+        page.content += pdftest::textAt(72, baseline, 12, "Page words on this line");
+    if (!row.picture.isEmpty()) {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        page.content += pdftest::imageAt("/Im1", row.picture);
+        page.xobjects = "/Im1 " + pdftest::ref(pdf.addImage(picture));
+    }
+    pdf.addPage(page);
+    return pdf.build();
 }
 
 TEST(DocumentWorkerTyping, TypingStartsInTheFirstBandFreeOfThePagesText)
@@ -50,12 +63,15 @@ TEST(DocumentWorkerTyping, TypingStartsInTheFirstBandFreeOfThePagesText)
         // Lines across the top third of the page: below the last of them.
         {"text over the page's top third",
          {780, 760, 740, 720, 700, 600},
+         {},
          (842 - 600) * k,
          842 * k},
         // A title alone high up, over the place the text stood before.
-        {"a title where the text starts", {760}, (842 - 760) * k, 842 * k},
+        {"a title where the text starts", {760}, {}, (842 - 760) * k, 842 * k},
         // Lines down to its foot but for a gap in its middle: in that gap.
-        {"a full page with a gap", fullPage, (842 - 580) * k, (842 - 480) * k},
+        {"a full page with a gap", fullPage, {}, (842 - 580) * k, (842 - 480) * k},
+        // A caption above a picture: below the picture.
+        {"a picture under a caption", {790}, QRectF(72, 480, 400, 290), (842 - 480) * k, 842 * k},
     };
     rendererRegistry.add(QStringLiteral("pdf"), [] { return std::make_unique<PdfRenderer>(); });
     for (const TypingStartRow &row : rows) {
@@ -63,7 +79,7 @@ TEST(DocumentWorkerTyping, TypingStartsInTheFirstBandFreeOfThePagesText)
         WorkerFixture fixture(0);
         fixture.pageMap.addPage(pagetest::newId(), QStringLiteral("Blank"), 0, InsertMode::Normal);
         ASSERT_TRUE(qztest::writeFile(fixture.files.externalDocumentPath(QStringLiteral("pdf")),
-                                      linesPage(row.baselines)));
+                                      linesPage(row)));
         fixture.make();
         fixture.worker->setFileType(QStringLiteral("pdf"));
         QSignalSpy loaded(fixture.worker.get(), &IDocumentWorker::loadingSucceeded);
@@ -93,6 +109,7 @@ TEST(DocumentWorkerTyping, TypingStartsInTheFirstBandFreeOfThePagesText)
                 if (!glyph.box.isEmpty())
                     words.append(glyph.box);
             }
+            words += scene.foreignLayer()->pictures();
         }));
         ASSERT_FALSE(words.isEmpty());
         ASSERT_FALSE(typed.isEmpty());

@@ -17,7 +17,8 @@ void Scene::setForeignLayer(std::unique_ptr<scene::IForeignLayer> layer)
 QRectF Scene::pageBounds() const
 {
     // New typed text goes on the line below the lowest content: on a document's page that
-    // content includes the page's own text, which the scene's items and text do not show.
+    // content includes the page's own text and pictures, which the scene's items and text do
+    // not show.
     const std::optional<double> bottom = foreignContentBottom();
     if (!bottom)
         return m_boundingRect;
@@ -37,6 +38,10 @@ std::optional<double> Scene::foreignContentBottom() const
         for (const Glyph &glyph : m_foreignLayer->glyphs()) {
             if (!glyph.box.isEmpty())
                 extents.emplace_back(glyph.box.top(), glyph.box.bottom());
+        }
+        for (const QRectF &picture : m_foreignLayer->pictures()) {
+            if (!picture.isEmpty())
+                extents.emplace_back(picture.top(), picture.bottom());
         }
         std::sort(extents.begin(), extents.end());
         std::vector<std::pair<double, double>> rows;

@@ -365,8 +365,8 @@ private:
     bool m_pristine = true;
     bool m_keyboardUsed = false;
     std::unique_ptr<scene::ForeignLayerAdaptor> m_foreignLayer;
-    // The vertical extents of the foreign page's lines of glyphs, merged and in order; made
-    // once per layer, which never changes.
+    // The vertical extents of the foreign page's lines of glyphs and its pictures, merged and
+    // in order; made once per layer, which never changes.
     mutable std::optional<std::vector<std::pair<double, double>>> m_foreignRows;
     std::vector<QByteArray> m_rawBlocks;
     QSet<QByteArray> m_rawBlockSet;
