@@ -339,8 +339,8 @@ private:
     Scene *textScene() override { return this; }
     void markTextDirty(const QRectF &pageArea) override;
     QRectF pageBounds() const override;
-    // The bottom of the foreign page's text above the band where new typed text goes; none
-    // without text of the page below the root text's top.
+    // The bottom of the foreign page's text and pictures above the band where new typed text
+    // goes; none without any of them below the root text's top.
     std::optional<double> foreignContentBottom() const;
     PreferredLayout layoutPreferenceFor(const SceneTextItem &text) const override;
     SceneResourceManager &textImages() override { return m_resources; }
