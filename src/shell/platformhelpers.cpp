@@ -24,6 +24,8 @@
 #include <QThread>
 #include <QWindow>
 
+#include <utility>
+
 PlatformHelpers::PlatformHelpers()
 {
     m_exportQueue.setMaxConcurrent(QThread::idealThreadCount());
@@ -201,7 +203,17 @@ QString PlatformHelpers::aboutText() const
         LOG_WARNING(lcPeApp, "Failed to open licenses.txt");
         return text;
     }
-    text += QString::fromUtf8(licenses.readAll());
+    QString notices = QString::fromUtf8(licenses.readAll());
+    // The list's own remarks between the notices are the program's words, not the authors'.
+    const std::pair<const char *, QString> remarks[] = {
+        {"(full text below)", tr("(full text below)")},
+        {"(the page sans font)", tr("(the page sans font)")},
+        {"(the page serif font)", tr("(the page serif font)")},
+        {"(the icon font)", tr("(the icon font)")},
+    };
+    for (const auto &[english, translated] : remarks)
+        notices.replace(QLatin1String(english), translated);
+    text += notices;
     return text;
 }
 

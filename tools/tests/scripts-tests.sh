@@ -74,6 +74,15 @@ done
 PATH=$fakes:$PATH "$tools/install-deps" a b >"$work/out" 2>&1
 check "install-deps with two lists" "[[ $? == 2 ]] && ! grep -q apt-get '$work/calls'"
 
+# --- tools/run's usage: asked for, it is no failure; a wrong argument is.
+for row in "--help|0" "-h|0" "--colour|2" "--port|2"; do
+  IFS='|' read -r argument status <<<"$row"
+  timeout 20 "$tools/run" "$argument" >"$work/out" 2>&1
+  rc=$?
+  check "run $argument: status" "[[ $rc == $status ]]"
+  check "run $argument: prints its usage" "grep -q '^usage: tools/run' '$work/out'"
+done
+
 # --- tools/run: the age of each program against the sources, and what it builds.
 build=$work/build
 mkdir -p "$build/localcloud" "$build/bin"

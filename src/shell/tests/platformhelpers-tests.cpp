@@ -7,6 +7,7 @@
 #include "library-test-support.h"
 
 #include "library/documentimporter.h"
+#include "localization/languagesettings.h"
 
 #include "testsupport/category-log.h"
 #include "testsupport/qstring-print.h"
@@ -14,6 +15,7 @@
 #include <QDBusConnectionInterface>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,35 @@ TEST(PlatformHelpersAbout, IsThePreambleFollowedByTheLicences)
     const QString text = PlatformHelpers::instance()->aboutText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Corvantine is built on open-source software")));
     EXPECT_TRUE(text.contains(QStringLiteral("GNU LESSER GENERAL PUBLIC LICENSE")));
+}
+
+// The list's own remarks between the notices are in the person's language; the licence texts
+// stay as their authors wrote them.
+TEST(PlatformHelpersAbout, TheLicenceListsRemarksAreInTheChosenLanguage)
+{
+    struct Row
+    {
+        const char *language;
+        QString fullTextBelow;
+        QString sansFont;
+    };
+    const std::vector<Row> rows = {
+        {"de", "LGPL-3 (vollständiger Text unten)", "Lato (die serifenlose Schrift der Seiten)"},
+        {"fr", "LGPL-3 (texte complet ci-dessous)", "Lato (la police sans empattement des pages)"},
+        {"es", "LGPL-3 (texto completo más abajo)", "Lato (la fuente sin serifa de las páginas)"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.language);
+        pefm::libs::localization::LanguageSettings settings(QString::fromLatin1(row.language));
+        const QString text = PlatformHelpers::instance()->aboutText();
+        EXPECT_TRUE(text.contains(row.fullTextBelow));
+        EXPECT_TRUE(text.contains(row.sansFont));
+        for (const char *english : {"(full text below)", "(the page sans font)",
+                                    "(the page serif font)", "(the icon font)"})
+            EXPECT_FALSE(text.contains(QLatin1String(english))) << english;
+        EXPECT_TRUE(text.contains(QStringLiteral("GNU LESSER GENERAL PUBLIC LICENSE")));
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 class PlatformHelpersLibrary : public librarytest::LibraryTest

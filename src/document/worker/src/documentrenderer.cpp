@@ -37,6 +37,11 @@ QList<Glyph> DocumentRenderer::extractTextGlyphs(int)
     return {};
 }
 
+QList<QRectF> DocumentRenderer::extractPictureBoxes(int)
+{
+    return {};
+}
+
 std::vector<SceneLink> DocumentRenderer::extractLinks(int, ExtractPdfUrls)
 {
     return {};

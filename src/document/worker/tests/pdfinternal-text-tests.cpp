@@ -67,6 +67,23 @@ TEST(PdfTextMatches, IgnoreCaseFindInsideWordsAndSpanBlanks)
         {"a hyphen the needle holds, at a line end", "well-\nknown", "well-known", {{0, 11}}},
         {"a hyphen the needle holds, in the line", "well-known", "well-known", {{0, 10}}},
         {"no hit starts on the hyphen", "a-\nters", "ters", {{3, 4}}},
+        {"the page's vowel marks passed over",
+         QStringLiteral("\u0643\u064e\u062a\u064e\u0628\u064e \u0627"),
+         QStringLiteral("\u0643\u062a\u0628"),
+         {{0, 6}}},
+        {"the text's vowel marks passed over",
+         QStringLiteral("\u0643\u062a\u0628 \u0627"),
+         QStringLiteral("\u0643\u064e\u062a\u064e\u0628\u064e"),
+         {{0, 3}}},
+        {"marks on both",
+         QStringLiteral("\u0627 \u0643\u064e\u062a\u064e\u0628\u064e"),
+         QStringLiteral("\u0643\u064e\u062a\u064e\u0628\u064e"),
+         {{2, 6}}},
+        {"an accent written apart", QStringLiteral("cafe\u0301s"), "cafes", {{0, 6}}},
+        {"no hit starts on a mark",
+         QStringLiteral("\u064e\u0628"),
+         QStringLiteral("\u0628"),
+         {{1, 1}}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

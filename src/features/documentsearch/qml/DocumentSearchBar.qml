@@ -72,8 +72,21 @@ Rectangle {
         }
     }
 
+    // The row stands where it stands with a counter of single digits, whatever the counter
+    // says: a wider count grows to the right, and the field the person types in stays put.
+    TextMetrics {
+        id: usualCounter
+        font.pixelSize: Values.fontSizeParagraph
+        text: qsTr("%1 of %2").arg(9).arg(9)
+    }
     Row {
-        anchors.centerIn: parent
+        id: searchRow
+        // An empty counter takes no room and no spacing in the row.
+        readonly property real usualWidth: width - counter.width
+                                            + (counter.width > 0 ? 0 : spacing)
+                                            + usualCounter.advanceWidth
+        x: Math.round((parent.width - usualWidth) / 2)
+        anchors.verticalCenter: parent.verticalCenter
         spacing: Values.baseMargin
         TextField {
             id: searchField
@@ -99,6 +112,7 @@ Rectangle {
             onClicked: searchController.decrementCurrentResultIndex()
         }
         Label {
+            id: counter
             anchors.verticalCenter: parent.verticalCenter
             objectName: "searchResultCounter"
             text: searchController.totalResults > 0

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import client
+import common
 
 // The main window's menu bar. Every item is one of the manager's actions, so the view that
 // handles actions decides what each item says and whether it is there.
@@ -109,6 +110,8 @@ MenuBar {
 
         required property Component entries
         property bool entriesMade: false
+        // As wide as its longest entry, shortcut included, in every language.
+        contentWidth: MenuSizing.widestItem(MenuSizing.menuItems(lazyMenu))
         onAboutToShow: {
             if (entriesMade)
                 return

@@ -110,6 +110,12 @@ bool LanguageSettings::setLanguageCode(const QString &code)
     if (!installTranslator(code))
         return false;
     m_languageCode = code;
+    // Dates, times and numbers in the chosen language too, in C++ and in QML (whose
+    // Qt.locale() and Date's locale strings read the default): the system's own formats
+    // where it speaks that language, else the language's usual ones.
+    const QLocale language(code);
+    const QLocale system = QLocale::system();
+    QLocale::setDefault(system.language() == language.language() ? system : language);
     LOG_INFO(lcLanguage, "Activated translation: {}", code);
     Q_EMIT languageCodeChanged();
     return true;

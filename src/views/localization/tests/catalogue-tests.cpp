@@ -43,15 +43,18 @@ TEST(Catalogues, TextsFollowTheLanguage)
         QString oneFile;
         QString threePages;
         QString openWindow;
+        // An action, not the feature's name alone.
+        QString joinScreenShare;
     };
     const std::vector<Row> rows = {
-        {"en", "Cancel", "Trash", "Importing 1 file", "3 pages", "Open in a new window"},
+        {"en", "Cancel", "Trash", "Importing 1 file", "3 pages", "Open in a new window",
+         "Join active Screen Share session"},
         {"de", "Abbrechen", "Papierkorb", "1 Datei wird importiert", "3 Seiten",
-         "In neuem Fenster öffnen"},
+         "In neuem Fenster öffnen", "An aktiver Bildschirmfreigabe teilnehmen"},
         {"fr", "Annuler", "Corbeille", "Importation de 1 fichier", "3 pages",
-         "Ouvrir dans une nouvelle fenêtre"},
-        {"es", "Cancelar", "Papelera", "Importando 1 archivo", "3 páginas",
-         "Abrir en otra ventana"},
+         "Ouvrir dans une nouvelle fenêtre", "Rejoindre le partage d'écran en cours"},
+        {"es", "Cancelar", "Papelera", "Importando 1 archivo", "3 páginas", "Abrir en otra ventana",
+         "Unirse a la sesión activa de Compartir pantalla"},
     };
     QQmlEngine engine;
     engine.addImportPath("qrc:/qt/qml");
@@ -91,6 +94,9 @@ Item {
         EXPECT_EQ(
             QCoreApplication::translate("ActionManager", "Open in a new window").toStdString(),
             row.openWindow.toStdString());
+        EXPECT_EQ(QCoreApplication::translate("ActionManager", "Join active Screen Share session")
+                      .toStdString(),
+                  row.joinScreenShare.toStdString());
     }
 }
 

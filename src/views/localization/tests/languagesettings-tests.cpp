@@ -3,8 +3,12 @@
 #include "testsupport/category-log.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -99,6 +103,37 @@ TEST(LanguageSettings, QtsOwnTextsFollowTheLanguage)
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(),
                   row.cancel.toStdString());
     }
+}
+
+// A French window on an English system shows French dates, in C++ and in QML, whatever
+// language the system speaks.
+TEST(LanguageSettings, DatesFollowTheChosenLanguage)
+{
+    struct Row
+    {
+        const char *language;
+        const char *localeLanguage;
+        const char *shortDate;
+    };
+    const std::vector<Row> rows = {{"de", "de", "03.01.27"},
+                                   {"fr", "fr", "03/01/2027"},
+                                   {"es", "es", "3/1/27"},
+                                   {"en", "en", "1/3/27"}};
+    const QDate date(2027, 1, 3);
+    QQmlEngine engine;
+    LanguageSettings settings;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.language);
+        ASSERT_TRUE(settings.setLanguageCode(row.language));
+        EXPECT_EQ(QLocale::languageToCode(QLocale().language()).toStdString(), row.localeLanguage);
+        // A system that speaks the language keeps its own region's formats.
+        if (QLocale::languageToCode(QLocale::system().language()) != row.language)
+            EXPECT_EQ(QLocale().toString(date, QLocale::ShortFormat).toStdString(), row.shortDate);
+        QQmlExpression qml(engine.rootContext(), nullptr,
+                           QStringLiteral("Qt.locale().name.split('_')[0]"));
+        EXPECT_EQ(qml.evaluate().toString().toStdString(), row.localeLanguage);
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST(LanguageSettings, SystemLanguageIsTheFirstOfferedInterfaceLanguage)

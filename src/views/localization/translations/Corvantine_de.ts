@@ -255,7 +255,7 @@
     </message>
     <message>
         <source>Join active Screen Share session</source>
-        <translation>Bildschirmfreigabe</translation>
+        <translation>An aktiver Bildschirmfreigabe teilnehmen</translation>
     </message>
     <message>
         <source>Restart the tutorial</source>
@@ -752,7 +752,7 @@
     </message>
     <message>
         <source>Unable to export %1: it needs its password. Open it with its password, then export it again.</source>
-        <translation>%1 kann nicht exportiert werden: Das Dokument braucht sein Passwort. Öffnen Sie es mit seinem Passwort und exportieren Sie es dann erneut.</translation>
+        <translation>%1 kann nicht exportiert werden: Das Dokument braucht sein Passwort. Öffne es mit seinem Passwort und exportiere es dann erneut.</translation>
     </message>
 </context>
 <context>
@@ -1212,6 +1212,22 @@ Bitte suche nach Updates</translation>
     <message>
         <source>Corvantine is built on open-source software: Qt 6 (LGPL-3), fmt, GSL, nghttp2 (MIT), Boost (Boost Software License), OpenSSL 3 (Apache-2.0), libcurl (curl licence), zlib (zlib licence), libzip and QtKeychain (BSD-3-Clause) and MuPDF (AGPL-3), and draws with the fonts Lato, Liberation, EB Garamond and Font Awesome (SIL Open Font License 1.1). Their copyright notices and licence texts follow.</source>
         <translation>Corvantine baut auf Open-Source-Software auf: Qt 6 (LGPL-3), fmt, GSL, nghttp2 (MIT), Boost (Boost Software License), OpenSSL 3 (Apache-2.0), libcurl (curl-Lizenz), zlib (zlib-Lizenz), libzip und QtKeychain (BSD-3-Clause) sowie MuPDF (AGPL-3), und zeichnet mit den Schriften Lato, Liberation, EB Garamond und Font Awesome (SIL Open Font License 1.1). Ihre Urheberrechtsvermerke und Lizenztexte folgen.</translation>
+    </message>
+    <message>
+        <source>(full text below)</source>
+        <translation>(vollständiger Text unten)</translation>
+    </message>
+    <message>
+        <source>(the page sans font)</source>
+        <translation>(die serifenlose Schrift der Seiten)</translation>
+    </message>
+    <message>
+        <source>(the page serif font)</source>
+        <translation>(die Serifenschrift der Seiten)</translation>
+    </message>
+    <message>
+        <source>(the icon font)</source>
+        <translation>(die Symbolschrift)</translation>
     </message>
 </context>
 <context>

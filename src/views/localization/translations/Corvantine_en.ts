@@ -1210,6 +1210,22 @@ Please check for updates</source>
         <source>Corvantine is built on open-source software: Qt 6 (LGPL-3), fmt, GSL, nghttp2 (MIT), Boost (Boost Software License), OpenSSL 3 (Apache-2.0), libcurl (curl licence), zlib (zlib licence), libzip and QtKeychain (BSD-3-Clause) and MuPDF (AGPL-3), and draws with the fonts Lato, Liberation, EB Garamond and Font Awesome (SIL Open Font License 1.1). Their copyright notices and licence texts follow.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>(full text below)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(the page sans font)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(the page serif font)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(the icon font)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

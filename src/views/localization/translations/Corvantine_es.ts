@@ -255,7 +255,7 @@
     </message>
     <message>
         <source>Join active Screen Share session</source>
-        <translation>Compartir pantalla</translation>
+        <translation>Unirse a la sesión activa de Compartir pantalla</translation>
     </message>
     <message>
         <source>Restart the tutorial</source>
@@ -752,7 +752,7 @@
     </message>
     <message>
         <source>Unable to export %1: it needs its password. Open it with its password, then export it again.</source>
-        <translation>No se puede exportar %1: necesita su contraseña. Ábralo con su contraseña y vuelva a exportarlo.</translation>
+        <translation>No se puede exportar %1: necesita su contraseña. Ábrelo con su contraseña y vuelve a exportarlo.</translation>
     </message>
 </context>
 <context>
@@ -1212,6 +1212,22 @@ Busca actualizaciones</translation>
     <message>
         <source>Corvantine is built on open-source software: Qt 6 (LGPL-3), fmt, GSL, nghttp2 (MIT), Boost (Boost Software License), OpenSSL 3 (Apache-2.0), libcurl (curl licence), zlib (zlib licence), libzip and QtKeychain (BSD-3-Clause) and MuPDF (AGPL-3), and draws with the fonts Lato, Liberation, EB Garamond and Font Awesome (SIL Open Font License 1.1). Their copyright notices and licence texts follow.</source>
         <translation>Corvantine se basa en software de código abierto: Qt 6 (LGPL-3), fmt, GSL, nghttp2 (MIT), Boost (Boost Software License), OpenSSL 3 (Apache-2.0), libcurl (licencia curl), zlib (licencia zlib), libzip y QtKeychain (BSD-3-Clause) y MuPDF (AGPL-3), y dibuja con las fuentes Lato, Liberation, EB Garamond y Font Awesome (SIL Open Font License 1.1). A continuación figuran sus avisos de derechos de autor y sus textos de licencia.</translation>
+    </message>
+    <message>
+        <source>(full text below)</source>
+        <translation>(texto completo más abajo)</translation>
+    </message>
+    <message>
+        <source>(the page sans font)</source>
+        <translation>(la fuente sin serifa de las páginas)</translation>
+    </message>
+    <message>
+        <source>(the page serif font)</source>
+        <translation>(la fuente con serifa de las páginas)</translation>
+    </message>
+    <message>
+        <source>(the icon font)</source>
+        <translation>(la fuente de iconos)</translation>
     </message>
 </context>
 <context>

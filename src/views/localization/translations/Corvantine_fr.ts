@@ -255,7 +255,7 @@
     </message>
     <message>
         <source>Join active Screen Share session</source>
-        <translation>Partage d&apos;écran</translation>
+        <translation>Rejoindre le partage d&apos;écran en cours</translation>
     </message>
     <message>
         <source>Restart the tutorial</source>
@@ -1212,6 +1212,22 @@ Veuillez rechercher des mises à jour</translation>
     <message>
         <source>Corvantine is built on open-source software: Qt 6 (LGPL-3), fmt, GSL, nghttp2 (MIT), Boost (Boost Software License), OpenSSL 3 (Apache-2.0), libcurl (curl licence), zlib (zlib licence), libzip and QtKeychain (BSD-3-Clause) and MuPDF (AGPL-3), and draws with the fonts Lato, Liberation, EB Garamond and Font Awesome (SIL Open Font License 1.1). Their copyright notices and licence texts follow.</source>
         <translation>Corvantine repose sur des logiciels open source : Qt 6 (LGPL-3), fmt, GSL, nghttp2 (MIT), Boost (Boost Software License), OpenSSL 3 (Apache-2.0), libcurl (licence curl), zlib (licence zlib), libzip et QtKeychain (BSD-3-Clause) et MuPDF (AGPL-3), et dessine avec les polices Lato, Liberation, EB Garamond et Font Awesome (SIL Open Font License 1.1). Leurs mentions de droits d&apos;auteur et leurs textes de licence suivent.</translation>
+    </message>
+    <message>
+        <source>(full text below)</source>
+        <translation>(texte complet ci-dessous)</translation>
+    </message>
+    <message>
+        <source>(the page sans font)</source>
+        <translation>(la police sans empattement des pages)</translation>
+    </message>
+    <message>
+        <source>(the page serif font)</source>
+        <translation>(la police à empattements des pages)</translation>
+    </message>
+    <message>
+        <source>(the icon font)</source>
+        <translation>(la police d&apos;icônes)</translation>
     </message>
 </context>
 <context>

@@ -104,6 +104,8 @@ public:
     virtual void setPdfPath(const QString &path);
     virtual SearchResult search(int page, const QString &text);
     virtual QList<Glyph> extractTextGlyphs(int page);
+    // Where the page's pictures lie, in the glyphs' space.
+    virtual QList<QRectF> extractPictureBoxes(int page);
     virtual std::vector<SceneLink> extractLinks(int page, ExtractPdfUrls extractUrls);
     virtual QList<DocumentChapter> chapters() = 0;
     virtual void print(QPainter *painter, int page) = 0;

@@ -35,6 +35,7 @@ public:
     bool initialize() override;
     SearchResult search(int page, const QString &text) override;
     QList<Glyph> extractTextGlyphs(int page) override;
+    QList<QRectF> extractPictureBoxes(int page) override;
     std::vector<SceneLink> extractLinks(int page, ExtractPdfUrls extractUrls) override;
     QList<DocumentChapter> chapters() override;
     void print(QPainter *painter, int page) override;

@@ -78,6 +78,12 @@ QList<Glyph> DocumentSceneAdaptor::glyphs() const
     return glyphs;
 }
 
+QList<QRectF> DocumentSceneAdaptor::pictures() const
+{
+    const LockedRenderer guard(m_worker);
+    return guard.renderer ? guard.renderer->extractPictureBoxes(m_documentPage) : QList<QRectF>();
+}
+
 QImage DocumentSceneAdaptor::render(const scene::ForeignLayerRenderRequest &request) const
 {
     const LockedRenderer guard(m_worker);

@@ -19,6 +19,7 @@ public:
     QList<SceneLink> links() const override;
     SceneLink resolveLink(const SceneLink &link) const override;
     QList<Glyph> glyphs() const override;
+    QList<QRectF> pictures() const override;
     QImage render(const scene::ForeignLayerRenderRequest &request) const override;
 
     // "qzinternal://index=<n>".

@@ -12,12 +12,23 @@ bool isBlank(char32_t code)
     return QChar::isSpace(code);
 }
 
-// The text as folded code points, each run of blanks one 0 and none at either end.
+// Past the combining marks at at.
+std::size_t pastMarks(const std::vector<TextChar> &chars, std::size_t at)
+{
+    while (at < chars.size() && isCombiningMark(chars[at].code))
+        ++at;
+    return at;
+}
+
+// The text as folded code points without its combining marks, each run of blanks one 0 and
+// none at either end.
 std::vector<char32_t> foldedNeedle(const QString &text)
 {
     std::vector<char32_t> needle;
     bool blank = false;
     for (const char32_t code : QStringView(text).toUcs4()) {
+        if (isCombiningMark(code))
+            continue;
         if (isBlank(code)) {
             blank = !needle.empty();
             continue;
@@ -73,17 +84,24 @@ std::size_t matchAt(const std::vector<TextChar> &chars, std::size_t start,
                 ++at;
             continue;
         }
-        // Inside a match only: a hit never starts on a hyphen the needle does not hold.
+        // Inside a match only: a hit never starts on a hyphen or a mark the needle does not
+        // hold.
         if (at > start)
-            at = pastBrokenWord(chars, at, wanted);
+            at = pastBrokenWord(chars, pastMarks(chars, at), wanted);
         if (at >= chars.size() || QChar::toCaseFolded(chars[at].code) != wanted)
             return 0;
         ++at;
     }
-    return at - start;
+    // The marks on the last letter are part of the word found.
+    return pastMarks(chars, at) - start;
 }
 
 } // namespace
+
+bool isCombiningMark(char32_t code)
+{
+    return QChar::category(code) == QChar::Mark_NonSpacing;
+}
 
 std::vector<TextMatch> findMatches(const std::vector<TextChar> &chars, const QString &text)
 {

@@ -1,3 +1,4 @@
+#include "mupdf/pdfinternal-devices.h"
 #include "mupdf/pdfinternal-search.h"
 #include "mupdf/pdfinternal-textpage.h"
 #include "mupdf/pdfinternal.h"
@@ -18,6 +19,20 @@ void extractTextGlyphs(DocumentHandle document, PageHandle page,
     for (const TextChar &ch : *chars)
         glyph(transform.map(ch.origin), transform.mapRect(ch.box),
               QChar(static_cast<char16_t>(ch.code & 0xFFFF)));
+}
+
+void extractPictureBoxes(PageHandle page, const std::function<void(QRectF)> &box)
+{
+    if (!page)
+        return;
+    // The glyphs' space: the page as shown, in page pixels from its top-left corner.
+    std::vector<PageObject> objects;
+    if (!recordPageObjects(page, QTransform::fromScale(PixelsPerPoint, PixelsPerPoint), objects))
+        return;
+    for (const PageObject &object : objects) {
+        if (object.kind == PageObject::Image)
+            box(object.bounds);
+    }
 }
 
 void search(DocumentHandle document, PageHandle page, const QString &text,
@@ -52,6 +67,10 @@ void search(DocumentHandle document, PageHandle page, const QString &text,
         };
         for (std::size_t index = match.start; index < match.start + match.count; ++index) {
             const TextChar &ch = (*chars)[index];
+            // A mark's box lies where its font draws it, often over a letter beside its own:
+            // the highlight covers the letters.
+            if (isCombiningMark(ch.code))
+                continue;
             if (previous && lineKey(ch) != lineKey(*previous)) {
                 hand(line, previous->origin);
                 line = ch.box;

@@ -129,6 +129,10 @@ void extractTextGlyphs(DocumentHandle document, PageHandle page,
                        const std::function<void(int)> &reserve,
                        const std::function<void(QPointF, QRectF, QChar)> &glyph);
 
+// box once for each picture (image) of the page's own content, in the space of the glyphs;
+// nothing when the engine cannot read the page.
+void extractPictureBoxes(PageHandle page, const std::function<void(QRectF)> &box);
+
 // hit once for each line of each match: the line's box, the baseline of its last matched
 // character, and whether it is the first rectangle handed for its match. Case is ignored and
 // the text is found anywhere, also inside words.

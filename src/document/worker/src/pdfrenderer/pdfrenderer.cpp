@@ -316,6 +316,23 @@ QList<Glyph> PdfRenderer::extractTextGlyphs(int page)
     return glyphs;
 }
 
+QList<QRectF> PdfRenderer::extractPictureBoxes(int page)
+{
+    QList<QRectF> boxes;
+    if (page < 0 || page >= pageCount() || isTooComplex(page))
+        return boxes;
+    const pdfengine::PageRunInterruptScope scope(activeInterrupter ? &activeInterrupter->flag()
+                                                                   : nullptr);
+    PdfiumWrapper::instance().withPage(
+        pdfSourcePath(), password(), page,
+        [&](PdfInternal::DocumentHandle, PdfInternal::PageHandle handle) {
+            PdfInternal::extractPictureBoxes(handle, [&](const QRectF &box) { boxes.append(box); });
+        });
+    if (pdfengine::lastPageRunExceeded())
+        markTooComplex(page);
+    return boxes;
+}
+
 std::vector<SceneLink> PdfRenderer::extractLinks(int page, ExtractPdfUrls extractUrls)
 {
     std::vector<SceneLink> links;

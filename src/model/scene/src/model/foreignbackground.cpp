@@ -53,6 +53,18 @@ QList<Glyph> ForeignLayerAdaptor::glyphs() const
     return *m_cachedGlyphs;
 }
 
+QList<QRectF> ForeignLayerAdaptor::pictures() const
+{
+    if (!m_cachedPictures) {
+        QList<QRectF> pictures = m_layer->pictures();
+        const QPointF offset = pageTopLeft();
+        for (QRectF &picture : pictures)
+            picture.translate(offset);
+        m_cachedPictures = std::move(pictures);
+    }
+    return *m_cachedPictures;
+}
+
 QImage ForeignLayerAdaptor::render(const ForeignLayerRenderRequest &request) const
 {
     ForeignLayerRenderRequest inPage = request;

@@ -58,6 +58,46 @@ QString importedEntryId(RoadSession &road, const QString &home, const QString &p
     return id;
 }
 
+struct RoadPdfWord
+{
+    QString text;
+    QRectF box;
+};
+
+// The words of a page of the PDF with their boxes, in points from the page's top left.
+QList<RoadPdfWord> roadPdfWords(const QString &pdf, int page)
+{
+    const QString number = QString::number(page);
+    const QString boxes
+        = qztest::programOutput(QStringLiteral("pdftotext"),
+                                {QStringLiteral("-bbox"), QStringLiteral("-f"), number,
+                                 QStringLiteral("-l"), number, pdf, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re"));
+    QList<RoadPdfWord> words;
+    for (const QRegularExpressionMatch &match : word.globalMatch(boxes)) {
+        const QPointF from(match.captured(1).toDouble(), match.captured(2).toDouble());
+        const QPointF to(match.captured(3).toDouble(), match.captured(4).toDouble());
+        words.append({match.captured(5), QRectF(from, to)});
+    }
+    return words;
+}
+
+// The typed words that lie on one of the page's own: none when typing kept off its text.
+QStringList typedOverPageWords(const QList<RoadPdfWord> &words, const QStringList &typed)
+{
+    QStringList over;
+    for (const RoadPdfWord &mine : words) {
+        if (!typed.contains(mine.text))
+            continue;
+        for (const RoadPdfWord &theirs : words) {
+            if (!typed.contains(theirs.text) && mine.box.intersects(theirs.box))
+                over.append(mine.text + QStringLiteral(" over ") + theirs.text);
+        }
+    }
+    return over;
+}
+
 // Real files of other producers, one of them cut to some of its pages by a common rewriting
 // tool (which leaves entries of the file that lead nowhere), and a page and a slide this
 // project's test writer makes: each imported, written on, closed and exported.
@@ -115,7 +155,7 @@ TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
         const QString firstPage = qztest::pdfText(exported, QString(), 1, 1);
         EXPECT_TRUE(firstPage.contains(typed)) << firstPage.left(400).toStdString();
         // Drawn where the page showed it: the typed text's first line starts left of the
-        // page's middle, 234 page pixels below its top at 227 pixels an inch.
+        // page's middle, off the page's own text.
         const QString boxes = qztest::programOutput(
             QStringLiteral("pdftotext"),
             {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
@@ -127,13 +167,14 @@ TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
                   QStringLiteral(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>)re") + typed)
                   .match(boxes);
         ASSERT_TRUE(page.hasMatch() && word.hasMatch()) << boxes.left(600).toStdString();
-        const double pointsPerPixel = 72.0 / 227.0;
         const double left = word.captured(1).toDouble();
         const double pageWidth = page.captured(1).toDouble();
         // Inside the page's margin, on a slide too, whose column ran from its left edge.
         EXPECT_GT(left, pageWidth * 0.05);
         EXPECT_LT(left, pageWidth / 2);
-        EXPECT_NEAR(word.captured(2).toDouble(), 234 * pointsPerPixel, 12);
+        EXPECT_GT(word.captured(2).toDouble(), 0);
+        const QStringList over = typedOverPageWords(roadPdfWords(exported, 1), {typed});
+        EXPECT_TRUE(over.isEmpty()) << over.join(u',').toStdString();
         // Every word of the file is kept, and the typed word is added.
         const QSet<QString> source = qztest::distinctWords(qztest::pdfText(file.path));
         const QSet<QString> kept = qztest::distinctWords(qztest::pdfText(exported));
@@ -144,6 +185,57 @@ TEST_F(RoadPdf, TypedTextAndAStrokeOnPdfsOfSeveralProducersAreInTheirPdfExport)
         std::cout << "[ words    ] " << file.name << ": " << (source.size() - lost.size()) << " of "
                   << source.size() << " distinct words kept" << std::endl;
     }
+}
+
+// A page whose text runs over its top third, where typed text used to start: the words typed
+// on it go below the page's text, in the window and in the export.
+TEST_F(RoadPdf, TypedTextStartsBelowThePagesOwnText)
+{
+    QByteArray content;
+    for (int line = 0; line < 12; ++line)
+        content += pdftest::textAt(72, 790 - 16 * line, 12, "Harbour dues are paid at the office");
+    pdftest::PdfBuilder pdf;
+    pdftest::PageContent page;
+    page.content = content;
+    pdf.addPage(page);
+    const QString path = home.writeFile(QStringLiteral("Harbour notice.pdf"), pdf.build());
+
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    const QString name = QStringLiteral("Harbour notice");
+    const QString id = importedEntryId(road, home.path(), path, name);
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(road.open(kFirstCell, name));
+    x.type(QStringLiteral("Quillwort"));
+    x.pressReturn();
+    x.type(QStringLiteral("Sedge"));
+    ASSERT_TRUE(road.closeDocument()) << road.output();
+    const QStringList pages = pagesOnDisk(road.root(), id);
+    ASSERT_EQ(pages.size(), 1);
+    const QString pagePath = road.root() + QLatin1Char('/') + id + QLatin1Char('/') + pages.first()
+        + QStringLiteral(".qz");
+    QString stored;
+    ASSERT_TRUE(windowtest::waitFor(
+        [&] { return (stored = textOnDisk(pagePath)).contains(QStringLiteral("Sedge")); }, 30000))
+        << road.output();
+    // The lines it was moved down by are the page's lines below its text.
+    EXPECT_TRUE(stored.startsWith(u'\n')) << stored.size();
+
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    const QString exported
+        = exportFirstCard(x, road, documents, kPdfFormatRow, QStringLiteral(".pdf"));
+    ASSERT_FALSE(exported.isEmpty());
+    const QList<RoadPdfWord> words = roadPdfWords(exported, 1);
+    const QStringList typed {QStringLiteral("Quillwort"), QStringLiteral("Sedge")};
+    for (const QString &word : typed) {
+        EXPECT_TRUE(std::any_of(words.begin(), words.end(),
+                                [&](const RoadPdfWord &w) { return w.text == word; }))
+            << word.toStdString() << " is not in the export";
+    }
+    const QStringList over = typedOverPageWords(words, typed);
+    EXPECT_TRUE(over.isEmpty()) << over.join(u',').toStdString();
+    EXPECT_EQ(road.quit(), 0) << road.output();
 }
 
 // A form page as some producers write it: its media box off the origin inside a larger crop

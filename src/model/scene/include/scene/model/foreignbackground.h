@@ -46,6 +46,8 @@ public:
     // The link the scene reports for a link of the page.
     virtual SceneLink resolveLink(const SceneLink &link) const { return link; }
     virtual QList<Glyph> glyphs() const = 0;
+    // Where the page's pictures lie.
+    virtual QList<QRectF> pictures() const { return {}; }
     virtual QImage render(const ForeignLayerRenderRequest &request) const = 0;
 };
 
@@ -63,6 +65,8 @@ public:
     SceneLink resolveLink(const SceneLink &link) const override;
     // In scene coordinates; the wrapped layer is asked once.
     QList<Glyph> glyphs() const override;
+    // In scene coordinates; the wrapped layer is asked once.
+    QList<QRectF> pictures() const override;
     // request.origin in scene coordinates.
     QImage render(const ForeignLayerRenderRequest &request) const override;
 
@@ -73,6 +77,7 @@ private:
     std::unique_ptr<IForeignLayer> m_layer;
     mutable std::optional<QList<SceneLink>> m_cachedLinks;
     mutable std::optional<QList<Glyph>> m_cachedGlyphs;
+    mutable std::optional<QList<QRectF>> m_cachedPictures;
 };
 
 } // namespace scene

@@ -42,6 +42,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 class SceneActionStack;
@@ -337,7 +338,10 @@ private:
     // --- the host of the root text
     Scene *textScene() override { return this; }
     void markTextDirty(const QRectF &pageArea) override;
-    QRectF pageBounds() const override { return m_boundingRect; }
+    QRectF pageBounds() const override;
+    // The bottom of the foreign page's text and pictures above the band where new typed text
+    // goes; none without any of them below the root text's top.
+    std::optional<double> foreignContentBottom() const;
     PreferredLayout layoutPreferenceFor(const SceneTextItem &text) const override;
     SceneResourceManager &textImages() override { return m_resources; }
     void glyphRangeMoved(crdt::Id node, const QRectF &area) override;
@@ -361,6 +365,9 @@ private:
     bool m_pristine = true;
     bool m_keyboardUsed = false;
     std::unique_ptr<scene::ForeignLayerAdaptor> m_foreignLayer;
+    // The vertical extents of the foreign page's lines of glyphs and its pictures, merged and
+    // in order; made once per layer, which never changes.
+    mutable std::optional<std::vector<std::pair<double, double>>> m_foreignRows;
     std::vector<QByteArray> m_rawBlocks;
     QSet<QByteArray> m_rawBlockSet;
     std::unique_ptr<scene::ISceneHelpers> m_helpers;

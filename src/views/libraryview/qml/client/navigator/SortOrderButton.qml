@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import com.corvantine 1.0
+import common
 
 // The sort choice: the current order's label, and a drop-down titled "Sort by".
 Button {
@@ -52,9 +53,11 @@ Button {
         x: button.width - width
         y: button.height
         margins: 0
-        width: 390 * NavigatorValues.scale
         padding: NavigatorValues.baseMargin
+        // As wide as its longest choice, check mark included, in every language.
         contentItem: Column {
+            id: choices
+            readonly property real widest: MenuSizing.widestItem(children)
             spacing: 2
             Label {
                 text: button.title
@@ -65,7 +68,7 @@ Button {
                 model: button.orders
                 delegate: ItemDelegate {
                     objectName: "sortChoice:" + button.sortOrderLabel(modelData)
-                    width: 390 * NavigatorValues.scale - 2 * NavigatorValues.baseMargin
+                    width: choices.widest
                     text: button.sortOrderLabel(modelData) + (modelData === button.currentSortOrderValue ? "  \u2713" : "")
                     onClicked: {
                         menu.close()

@@ -15,6 +15,8 @@ T.Menu {
     margins: 0
     overlap: 1
     font.pixelSize: Values.menuFontSize
+    // As wide as its longest entry, in every language.
+    contentWidth: MenuSizing.widestItem(MenuSizing.menuItems(control))
 
     delegate: MenuItem {}
 

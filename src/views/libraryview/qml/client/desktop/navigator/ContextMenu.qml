@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import client.navigator
+import common
 
 // The menu of a right click on an entry: open in a new window, export, favorite, rename,
 // restore (only in the trash), cut, copy, tag and delete.
@@ -14,6 +15,8 @@ Menu {
 
     objectName: "contextMenu"
     title: qsTr("Document")
+    // As wide as its longest entry, in every language.
+    contentWidth: MenuSizing.widestItem(MenuSizing.menuItems(menu))
 
     MenuItem {
         objectName: "contextMenu:openWindow"
