@@ -13,6 +13,7 @@
 
 #include "filesystem/read-up-to.h"
 #include "shared/log.h"
+#include "worker/textpdfwriter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -248,8 +249,9 @@ bool EPubFragmentDocument::load(QIODevice *device)
 
 namespace {
 
-// Marks the letters set regular because their font has no bold face.
-constexpr int EmboldenedProperty = QTextFormat::UserProperty + 1;
+// Marks the letters set regular because their font has no bold face: the PDF writer strokes
+// them itself.
+constexpr int EmboldenedProperty = TextPdfWriter::StrokedBoldProperty;
 
 // Whether Qt makes the bold of a format's font itself, its family having no bold face; asked
 // once for each list of families a chapter names.
@@ -1101,6 +1103,8 @@ void drawFragment(QTextDocument *document, QPainter *painter, const QRectF &clip
     context.palette = printPalette();
     document->documentLayout()->draw(painter, context);
     drawHyphensOfBrokenWords(painter, document, clip, context.palette);
-    if (const auto *fragment = qobject_cast<const EPubFragmentDocument *>(document))
+    // The PDF writer strokes such letters in their own text object.
+    const auto *fragment = qobject_cast<const EPubFragmentDocument *>(document);
+    if (fragment && !dynamic_cast<TextPdfWriter *>(painter->device()))
         fragment->drawEmboldening(painter, clip);
 }

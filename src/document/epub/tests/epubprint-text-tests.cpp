@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace epubtest;
 
@@ -228,7 +229,8 @@ TEST_F(EpubPrintedText, BoldTextOfAFontWithoutABoldFaceIsPrintedOnce)
     QImage bold;
     QImage regular;
     const QString pdf = print("bold", "<h2>Heading words</h2>", bold);
-    print("regular", "<h2 style=\"font-weight: normal\">Heading words</h2>", regular);
+    const QString regularPdf
+        = print("regular", "<h2 style=\"font-weight: normal\">Heading words</h2>", regular);
     for (const auto &[reader, words] : printedWords(pdf)) {
         SCOPED_TRACE(reader);
         EXPECT_EQ(words, sortedWords(QStringLiteral("Heading words")));
@@ -246,14 +248,30 @@ TEST_F(EpubPrintedText, BoldTextOfAFontWithoutABoldFaceIsPrintedOnce)
         }
         return count;
     };
-    QRect boldBox;
-    QRect regularBox;
-    const int boldInk = ink(bold, boldBox);
-    const int regularInk = ink(regular, regularBox);
-    EXPECT_GT(boldInk, regularInk * 6 / 5);
-    EXPECT_NEAR(boldBox.left(), regularBox.left(), 3);
-    EXPECT_NEAR(boldBox.top(), regularBox.top(), 3);
-    EXPECT_NEAR(boldBox.bottom(), regularBox.bottom(), 3);
+    // In the window's pictures and in the PDF as a reader draws it.
+    const auto drawnPdf = [&](const QString &file) {
+        const QString png = file + QStringLiteral(".png");
+        qztest::programOutput(QStringLiteral("mutool"),
+                              {"draw", "-q", "-r", "150", "-o", png, file, "1"});
+        return QImage(png);
+    };
+    const std::vector<std::tuple<const char *, QImage, QImage>> pictures {
+        {"window", bold, regular},
+        {"PDF", drawnPdf(pdf), drawnPdf(regularPdf)},
+    };
+    for (const auto &[where, boldPicture, regularPicture] : pictures) {
+        SCOPED_TRACE(where);
+        ASSERT_FALSE(boldPicture.isNull());
+        ASSERT_FALSE(regularPicture.isNull());
+        QRect boldBox;
+        QRect regularBox;
+        const int boldInk = ink(boldPicture, boldBox);
+        const int regularInk = ink(regularPicture, regularBox);
+        EXPECT_GT(boldInk, regularInk * 6 / 5);
+        EXPECT_NEAR(boldBox.left(), regularBox.left(), 3);
+        EXPECT_NEAR(boldBox.top(), regularBox.top(), 3);
+        EXPECT_NEAR(boldBox.bottom(), regularBox.bottom(), 3);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QPagedPaintDevice>
+#include <QTextFormat>
 
 #include <memory>
 
@@ -16,6 +17,12 @@ class QIODevice;
 class TextPdfWriter : public QPagedPaintDevice
 {
 public:
+    // Text whose format holds this property as true is drawn bold by stroking its letters'
+    // outlines as well as filling them, in one text object: a font without a bold face (or
+    // whose bold lacks some letters) is made bold so, its words read once and its pages stay
+    // as small as those of plain text.
+    static constexpr int StrokedBoldProperty = QTextFormat::UserProperty + 1;
+
     // The device must be open for writing and outlive the writer.
     explicit TextPdfWriter(QIODevice *device);
     ~TextPdfWriter() override;

@@ -78,6 +78,8 @@ private:
     static void noteGlyph(QHash<glyph_t, QString> &drawn, glyph_t glyph, const QString &text);
     bool meetsOtherTextOnItsLine(const QPointF &p, const QTextItemInt &item);
     bool drawAfterWordBreak(const QPointF &p, const QTextItemInt &item);
+    // Bytes into the current page's content stream.
+    void writeToPage(const QByteArray &bytes);
     QList<PdfFontText> fontTexts();
 
     PdfTailDevice m_tail;

@@ -104,6 +104,12 @@ bool TextPdfWriter::Engine::meetsOtherTextOnItsLine(const QPointF &p, const QTex
     return std::abs(m_lastRun.origin.y() - before.origin.y()) < line / 2;
 }
 
+void TextPdfWriter::Engine::writeToPage(const QByteArray &bytes)
+{
+    if (QPdfPage *page = pdf()->currentPage)
+        (page->*pageDevice())->write(bytes);
+}
+
 bool TextPdfWriter::Engine::drawAfterWordBreak(const QPointF &p, const QTextItemInt &item)
 {
     // The run's first cluster: its characters and the glyphs shaped from them.

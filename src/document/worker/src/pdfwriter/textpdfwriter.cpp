@@ -10,7 +10,11 @@
 #include <QtGui/private/qpagedpaintdevice_p.h>
 #include <QtGui/private/qtextengine_p.h>
 
+#include <QColor>
+#include <QPainter>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,8 +75,22 @@ void TextPdfWriter::Engine::drawTextItem(const QPointF &p, const QTextItem &text
     noteClusters(item);
     QPdfPage *page = pdf()->currentPage;
     const qsizetype annotations = page ? page->annotations.size() : 0;
+    const bool strokedBold = page && item.fontEngine
+        && item.charFormat.boolProperty(TextPdfWriter::StrokedBoldProperty);
+    if (strokedBold) {
+        // Fill, then stroke, in the colour of the text; the width is a thirtieth of the
+        // letters' size in the page's units, as the window strokes them.
+        const QColor colour = painter() ? painter()->pen().color() : QColor(Qt::black);
+        const qreal width = std::max(0.5, item.fontEngine->fontDef.pixelSize / 30);
+        writeToPage(QByteArray("q 2 Tr ") + QByteArray::number(width, 'f', 3) + " w "
+                    + QByteArray::number(colour.redF(), 'f', 3) + ' '
+                    + QByteArray::number(colour.greenF(), 'f', 3) + ' '
+                    + QByteArray::number(colour.blueF(), 'f', 3) + " RG\n");
+    }
     if (!meetsOtherTextOnItsLine(p, item) || !drawAfterWordBreak(p, item))
         QPdfEngine::drawTextItem(p, item);
+    if (strokedBold)
+        writeToPage("Q\n");
     // Qt writes every link of the text as an address, which a reader looks for beside the
     // file. One without a scheme names a place of the document drawn, which the caller writes
     // as a link to a named place (addLink): Qt's is taken off the page, its object left unread.
