@@ -253,6 +253,18 @@ namespace {
 // them itself.
 constexpr int EmboldenedProperty = TextPdfWriter::StrokedBoldProperty;
 
+// The face of a font's first family, which Qt fills in from others.
+QFontEngine *primaryEngine(const QFont &font)
+{
+    QFontEngine *engine = QFontPrivate::get(font)->engineForScript(QChar::Script_Latin);
+    if (engine && engine->type() == QFontEngine::Multi) {
+        auto *multi = static_cast<QFontEngineMulti *>(engine);
+        multi->ensureEngineAt(0);
+        engine = multi->engine(0);
+    }
+    return engine;
+}
+
 // Whether Qt makes the bold of a format's font itself, its family having no bold face; asked
 // once for each list of families a chapter names.
 bool lacksBoldFace(const QTextCharFormat &format, const QFont &defaultFont,
@@ -263,15 +275,31 @@ bool lacksBoldFace(const QTextCharFormat &format, const QFont &defaultFont,
     if (known != families.constEnd())
         return *known;
     const QFont font = format.font().resolve(defaultFont);
-    QFontEngine *engine = QFontPrivate::get(font)->engineForScript(QChar::Script_Latin);
-    if (engine && engine->type() == QFontEngine::Multi) {
-        auto *multi = static_cast<QFontEngineMulti *>(engine);
-        multi->ensureEngineAt(0);
-        engine = multi->engine(0);
-    }
+    QFontEngine *engine = primaryEngine(font);
     const bool lacks = engine && (engine->synthesized() & QFontEngine::SynthesizedBold);
     families.insert(key, lacks);
     return lacks;
+}
+
+// Whether the bold face of a format's family lacks a letter of the text that its regular face
+// has. Qt takes such a letter from another family: the book font's bold, as Debian has it,
+// holds only the letters of English, and a heading's "für" came out with a "ü" of another
+// look and size.
+bool boldFaceLacksLetters(const QTextCharFormat &format, const QFont &defaultFont,
+                          const QString &text)
+{
+    const QFont bold = format.font().resolve(defaultFont);
+    QFont regular = bold;
+    regular.setWeight(QFont::Normal);
+    QFontEngine *boldFace = primaryEngine(bold);
+    QFontEngine *regularFace = primaryEngine(regular);
+    if (!boldFace || !regularFace)
+        return false;
+    for (const uint letter : text.toUcs4()) {
+        if (boldFace->glyphIndex(letter) == 0 && regularFace->glyphIndex(letter) != 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -282,7 +310,7 @@ void EPubFragmentDocument::emboldenWithoutBoldFaces()
     // time a little aside: in a printed PDF the second drawing is text too, which readers of
     // its text (MuPDF's among them) take as the words again, so that search and copy found a
     // heading twice. Such letters are laid out regular and made bold by strokes drawn over
-    // them, which are no text.
+    // them, which are no text; so are the letters of a bold face that lacks some of them.
     QHash<QString, bool> families;
     std::vector<FormatRange> ranges;
     for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
@@ -291,7 +319,8 @@ void EPubFragmentDocument::emboldenWithoutBoldFaces()
             QTextCharFormat format = fragment.charFormat();
             if (format.fontWeight() < QFont::Bold || format.isImageFormat())
                 continue;
-            if (!lacksBoldFace(format, defaultFont(), families))
+            if (!lacksBoldFace(format, defaultFont(), families)
+                && !boldFaceLacksLetters(format, defaultFont(), fragment.text()))
                 continue;
             format.setFontWeight(QFont::Normal);
             format.setProperty(EmboldenedProperty, true);

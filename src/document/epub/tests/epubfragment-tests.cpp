@@ -1019,6 +1019,31 @@ TEST_F(EpubFragmentTest, AWordWiderThanTheLineIsBrokenWithAHyphen)
     }
 }
 
+TEST_F(EpubFragmentTest, BoldLettersThatTheBoldFaceLacksKeepTheBooksFont)
+{
+    // The book font's bold face has the letters of English only; its regular face has the
+    // others.
+    const std::vector<std::pair<const char *, QString>> headings {
+        {"German", QString::fromUtf8("Patches für Pakete")},
+        {"Russian", QString::fromUtf8("Конфигурация Quilt")},
+        {"English", QStringLiteral("Patches for packages")},
+    };
+    for (const auto &[name, heading] : headings) {
+        SCOPED_TRACE(name);
+        open("<p>x</p>");
+        const auto document = load("<h2>" + heading.toUtf8() + "</h2>");
+        const QTextBlock block = blockStarting(*document, heading);
+        ASSERT_TRUE(block.isValid());
+        ASSERT_GE(block.charFormat().fontWeight(), int(QFont::Bold));
+        const QList<QGlyphRun> runs = block.layout()->lineAt(0).glyphRuns();
+        ASSERT_FALSE(runs.isEmpty());
+        // The book font's faces are families of their own to Qt, by optical size.
+        for (const QGlyphRun &run : runs)
+            EXPECT_TRUE(run.rawFont().familyName().startsWith(QLatin1String("EB Garamond")))
+                << run.rawFont().familyName().toStdString();
+    }
+}
+
 struct JustifiedLineCase
 {
     const char *name;
