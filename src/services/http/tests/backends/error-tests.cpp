@@ -394,5 +394,37 @@ TEST(TransportTimeouts, thirtySecondsUnlessTheRequestSaysOtherwise)
     EXPECT_EQ(http::qt::createQNetworkRequest(request).transferTimeout(), 0);
 }
 
+TEST(TransportTimeouts, anExchangeWaitsForItsConnectionLongerThanForAByteButNotForever)
+{
+    using Watch = http::detail::StallWatch;
+    const Watch::Clock::time_point start {};
+    const auto limit = 30000ms;
+    const auto waitLimit = limit * Watch::ConnectionWaitLimits;
+    struct Row
+    {
+        const char *name;
+        bool connects;
+        std::chrono::milliseconds connectedAfter;
+        std::chrono::milliseconds checkedAfter;
+        bool stalled;
+    };
+    const Row rows[] = {
+        {"waiting past one limit", false, 0ms, limit + 1ms, false},
+        {"waiting for longer than it may", false, 0ms, waitLimit, true},
+        {"connected late, quiet for less than a limit", true, waitLimit - 1ms,
+         waitLimit - 1ms + limit - 1ms, false},
+        {"connected late, then quiet for a limit", true, waitLimit - 1ms,
+         waitLimit - 1ms + limit, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Watch watch(limit, start);
+        watch.waitForConnection();
+        if (row.connects)
+            watch.connected(start + row.connectedAfter);
+        EXPECT_EQ(watch.stalled(start + row.checkedAfter), row.stalled);
+    }
+}
+
 } // namespace
 } // namespace httptest
