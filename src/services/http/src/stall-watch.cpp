@@ -54,8 +54,10 @@ void StallWatch::received(Clock::time_point now)
 
 std::optional<StallWatch::Clock::time_point> StallWatch::deadline() const
 {
-    if (!m_limit || m_waitingForConnection)
+    if (!m_limit)
         return std::nullopt;
+    if (m_waitingForConnection)
+        return m_start + *m_limit * ConnectionWaitLimits;
     Clock::time_point deadline = m_lastMove + *m_limit;
     if (!m_answering && m_total > 0 && m_sent >= m_total) {
         const auto passing = std::chrono::milliseconds(m_total * 1000 / SlowestLinkBytesPerSecond);

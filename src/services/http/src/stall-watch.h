@@ -29,6 +29,10 @@ public:
 
     // The slowest link that an upload's answer is waited for: a slow mobile or shared link.
     static constexpr qint64 SlowestLinkBytesPerSecond = 16 * 1024;
+    // How many limits an exchange may wait for its connection: the transfers ahead of it may
+    // take minutes on a slow link, but a connection that never comes (a handshake the other
+    // side never answers) must still end it.
+    static constexpr int ConnectionWaitLimits = 20;
 
     // None never stalls.
     StallWatch(std::optional<std::chrono::milliseconds> limit, Clock::time_point start);

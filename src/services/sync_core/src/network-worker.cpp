@@ -40,7 +40,25 @@ NetworkWorker::NetworkWorker(http::Client *client, int maxConcurrentJobs) : m_cl
 
 NetworkWorker::~NetworkWorker()
 {
+    // Queued jobs go without a word: ending them now would tell whoever waits for them of a
+    // batch that is over.
+    clearPending();
     Q_EMIT aborted();
+}
+
+void NetworkWorker::letGoOnAbort(NetworkJob &job)
+{
+    connect(this, &NetworkWorker::aborted, &job, &NetworkJob::abort);
+    // Started, an aborted job ends at once; left queued behind a paused host or a job that
+    // holds the only place, it would keep the batch's next step from starting with the queue
+    // empty. It ends as a started one does.
+    connect(&job, &NetworkJob::aborted, this, [this, &job] {
+        if (const std::shared_ptr<Task> task = takePending(job)) {
+            LOG_DEBUG(lcSynchronizer, " -> {} leaves the queue aborted: {}", job.name(),
+                      job.path());
+            task->finish();
+        }
+    });
 }
 
 void NetworkWorker::wire(NetworkJob &job)
@@ -50,7 +68,7 @@ void NetworkWorker::wire(NetworkJob &job)
     connect(&job, &NetworkJob::progress, this, [this, &job] { noteTransferMoving(job); });
     connect(&job, &NetworkJob::rateLimited, this, &NetworkWorker::rateLimited);
     connect(&job, &NetworkJob::rateLimited, this, &NetworkWorker::cloudThrottled);
-    connect(this, &NetworkWorker::aborted, &job, &NetworkJob::abort);
+    letGoOnAbort(job);
     // A schema upload moves no bytes of its own: its blob uploads are scheduled instead.
     if (!job.inherits("qzsync::UploadSchemaJob"))
         Q_EMIT jobScheduled(job.path(), job.hash(), job.bytesTotal());
@@ -110,7 +128,7 @@ qsizetype NetworkWorker::occupiedPlaces() const
 
 void NetworkWorker::enqueueJob(std::shared_ptr<NetworkJob> job)
 {
-    connect(this, &NetworkWorker::aborted, job.get(), &NetworkJob::abort);
+    letGoOnAbort(*job);
     PESTD_ASSERT(job->jobId(), "job->jobId()");
     TaskQueue::enqueue(std::move(job));
 }

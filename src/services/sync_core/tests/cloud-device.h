@@ -241,4 +241,25 @@ inline std::string describe(const Device &device)
     return text;
 }
 
+// A document that a device syncs once another holder let it go comes without a request: the
+// other device syncs until the file is in its library, for at most a sync's time, and the
+// first one is then waited for until its engine is ready. Empty when the file came.
+inline std::string awaitReleasedDocument(Device &first, Device &other, const QString &path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool arrived = false;
+    while (!arrived && clock.elapsed() < kSyncTimeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        if (other.sync() == Status::Success)
+            arrived = libraryFiles(other.library.path()).contains(path);
+    }
+    if (!arrived)
+        return fmt::format("the document released {} ms ago is not in the cloud; first device: {}",
+                           clock.elapsed(), describe(first));
+    while (!first.engine->isReady() && clock.elapsed() < 2 * kSyncTimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    return {};
+}
+
 } // namespace cloudsynctest

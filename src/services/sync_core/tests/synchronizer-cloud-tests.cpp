@@ -1277,19 +1277,7 @@ TEST_P(SyncCloudModeTest, aDocumentHeldElsewhereDuringASyncReachesTheCloudOnceRe
             << "the held document went up all the same";
 
         holder.unlock();
-        QElapsedTimer clock;
-        clock.start();
-        bool arrived = false;
-        while (!arrived && clock.elapsed() < kSyncTimeoutMs) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-            if (other.sync() != Status::Success)
-                continue;
-            arrived = libraryFiles(other.library.path()).contains(metadata);
-        }
-        ASSERT_TRUE(arrived) << "the document released " << clock.elapsed()
-                             << " ms ago is not in the cloud; first device: " << describe(*first);
-        while (!first->engine->isReady() && clock.elapsed() < 2 * kSyncTimeoutMs)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        ASSERT_EQ(awaitReleasedDocument(*first, other, metadata), "");
         ASSERT_EQ(other.sync(), Status::Success) << describe(other);
         EXPECT_EQ(libraryFiles(other.library.path()), libraryFiles(first->library.path()));
     }

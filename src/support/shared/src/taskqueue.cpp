@@ -47,6 +47,20 @@ void TaskQueue::clearPending()
     }
 }
 
+std::shared_ptr<Task> TaskQueue::takePending(const Task &task)
+{
+    const auto found
+        = std::find_if(m_pending.begin(), m_pending.end(),
+                       [&task](const Pending &pending) { return pending.task.get() == &task; });
+    if (found == m_pending.end())
+        return nullptr;
+    Pending taken = std::move(*found);
+    m_pending.erase(found);
+    disconnect(taken.onFailed);
+    disconnect(taken.onFinished);
+    return std::move(taken.task);
+}
+
 TaskQueue::Pending TaskQueue::makePending(std::shared_ptr<Task> task)
 {
     PESTD_ASSERT(task != nullptr, "null task");

@@ -263,10 +263,13 @@ bool CurlTransfer::setupTimeout(const Request &request)
     m_stallWatch.emplace(std::chrono::seconds(*seconds), http::detail::StallWatch::Clock::now());
     // libcurl keeps a few connections to a host and holds the other transfers for it until
     // one is free: the watch runs once this transfer has its connection (connectCallback),
-    // and libcurl's connect time-out bounds the making of it.
+    // and the connect time-out, as long as the watch lets an exchange wait for its
+    // connection, bounds the making of it: libcurl looks at no progress during a handshake.
     m_stallWatch->waitForConnection();
+    const long connectSeconds = *seconds * http::detail::StallWatch::ConnectionWaitLimits;
     constexpr long QuietLookOnlySeconds = 30L * 24 * 3600;
-    const bool ok = setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    const bool ok = setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, 1L)
+        && setopt(m_handle, CURLOPT_CONNECTTIMEOUT, connectSeconds);
     return setopt(m_handle, CURLOPT_LOW_SPEED_TIME, QuietLookOnlySeconds) && ok;
 }
 

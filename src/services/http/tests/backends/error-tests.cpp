@@ -34,23 +34,32 @@ QUrl unresolvableUrl()
     return QUrl(QStringLiteral("https://%1.%1.%1.%1.%1.test/x").arg(label));
 }
 
-// Answers a TLS greeting with plain text.
+// Takes every connection and answers what comes, a TLS greeting too, with the given text and
+// closes it; without a text, it reads on and never sends a byte.
 class PlainTextServer : public QTcpServer
 {
 public:
-    PlainTextServer() { listen(QHostAddress::LocalHost, 0); }
+    explicit PlainTextServer(QByteArray answer) : m_answer(std::move(answer))
+    {
+        listen(QHostAddress::LocalHost, 0);
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override
     {
         auto *socket = new QTcpSocket(this);
         socket->setSocketDescriptor(descriptor);
-        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
             socket->readAll();
-            socket->write("HTTP/1.1 400 Bad Request\r\ncontent-length: 0\r\n\r\n");
+            if (m_answer.isEmpty())
+                return;
+            socket->write(m_answer);
             socket->disconnectFromHost();
         });
     }
+
+private:
+    QByteArray m_answer;
 };
 
 class TransportErrors : public BothBackends
@@ -94,12 +103,36 @@ TEST_P(TransportErrors, eachFailureMapsToItsError)
 
 TEST_P(TransportErrors, aServerThatSpeaksNoTlsFailsTheHandshake)
 {
-    PlainTextServer server;
+    PlainTextServer server("HTTP/1.1 400 Bad Request\r\ncontent-length: 0\r\n\r\n");
     auto transport = backend();
     const QUrl url(QStringLiteral("https://127.0.0.1:%1/x").arg(server.serverPort()));
     const Outcome outcome = runExchange(*transport, makeRequest(http::RequestMethod::Get, url));
     ASSERT_TRUE(outcome.completed);
     EXPECT_EQ(outcome.error, http::Error::SslHandshakeFailedError);
+}
+
+// A handshake that the other side never answers ends the exchange with an error, which the
+// sync tries again, once the exchange has waited for its connection as long as it may.
+TEST_P(TransportErrors, aHandshakeNeverAnsweredEndsTheExchange)
+{
+    PlainTextServer server({});
+    ASSERT_TRUE(server.isListening());
+    auto transport = backend();
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/x").arg(server.serverPort()));
+    http::Request request = makeRequest(http::RequestMethod::Get, url);
+    request.setTransferTimeout(std::chrono::seconds(1));
+    const auto bound = std::chrono::seconds(1) * http::detail::StallWatch::ConnectionWaitLimits;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const Outcome outcome
+        = runExchange(*transport, request,
+                      {.timeoutMs = int(std::chrono::milliseconds(bound).count()) * 4 + 60000});
+    ASSERT_TRUE(outcome.completed) << "still waiting after " << elapsed.elapsed() << " ms";
+    EXPECT_NE(outcome.error, std::nullopt);
+    EXPECT_EQ(outcome.status, std::nullopt);
+    // Qt's coarse timers may fire up to a twentieth early.
+    EXPECT_GE(elapsed.elapsed(), std::chrono::milliseconds(bound).count() * 9 / 10)
+        << "ended before the wait for a connection was over";
 }
 
 // The server never answers, or never sends the rest, while the test runs: whatever ends the
@@ -392,6 +425,38 @@ TEST(TransportTimeouts, thirtySecondsUnlessTheRequestSaysOtherwise)
     http::Request request(http::RequestMethod::Get, "/x", http::AuthMode::None);
     request.setTransferTimeout(60000ms);
     EXPECT_EQ(http::qt::createQNetworkRequest(request).transferTimeout(), 0);
+}
+
+TEST(TransportTimeouts, anExchangeWaitsForItsConnectionLongerThanForAByteButNotForever)
+{
+    using Watch = http::detail::StallWatch;
+    const Watch::Clock::time_point start {};
+    const auto limit = 30000ms;
+    const auto waitLimit = limit * Watch::ConnectionWaitLimits;
+    struct Row
+    {
+        const char *name;
+        bool connects;
+        std::chrono::milliseconds connectedAfter;
+        std::chrono::milliseconds checkedAfter;
+        bool stalled;
+    };
+    const Row rows[] = {
+        {"waiting past one limit", false, 0ms, limit + 1ms, false},
+        {"waiting for longer than it may", false, 0ms, waitLimit, true},
+        {"connected late, quiet for less than a limit", true, waitLimit - 1ms,
+         waitLimit - 1ms + limit - 1ms, false},
+        {"connected late, then quiet for a limit", true, waitLimit - 1ms, waitLimit - 1ms + limit,
+         true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Watch watch(limit, start);
+        watch.waitForConnection();
+        if (row.connects)
+            watch.connected(start + row.connectedAfter);
+        EXPECT_EQ(watch.stalled(start + row.checkedAfter), row.stalled);
+    }
 }
 
 } // namespace

@@ -95,6 +95,8 @@ protected:
 
 private:
     void wire(NetworkJob &job);
+    // The worker's abort reaches the job, and an aborted job leaves the queue at once.
+    void letGoOnAbort(NetworkJob &job);
     void onHostDelayChanged(const QString &host, std::chrono::steady_clock::time_point end);
     void tellStorageFull();
     void noteTransferMoving(const Task &job);

@@ -84,8 +84,11 @@ void SharedBlobDownloadJob::execute()
 
 void SharedBlobDownloadJob::start()
 {
-    if (isAborted())
+    // Aborted before its start came, it has no request whose end would end it.
+    if (isAborted()) {
+        finish();
         return;
+    }
     const std::shared_ptr<RunContent> content = m_content.lock();
     if (!content) {
         DownloadBlobJob::execute();
@@ -102,8 +105,9 @@ void SharedBlobDownloadJob::start()
         // it ends, or fetched here if it fails.
         m_waiting = true;
         content->whenReleased(hash(), false, this, [this] {
-            m_waiting = false;
-            start();
+            // An abort meanwhile has ended the job already.
+            if (std::exchange(m_waiting, false))
+                start();
         });
         return;
     }
@@ -120,6 +124,7 @@ void SharedBlobDownloadJob::prepareAndDownload()
         if (isAborted()) {
             // The abort removed the destination before it may have been made.
             FileSystem::instance().remove(destination());
+            finish();
             return;
         }
         if (made)

@@ -25,8 +25,11 @@ void SharedBlobUploadJob::execute()
 
 void SharedBlobUploadJob::start()
 {
-    if (isAborted())
+    // Aborted before its start came, it has no request whose end would end it.
+    if (isAborted()) {
+        finish();
         return;
+    }
     const std::shared_ptr<RunContent> content = m_content.lock();
     if (content && content->wasUploaded(hash())) {
         LOG_DEBUG(lcSynchronizer, "{} is in the cloud already: {} was uploaded in this sync",

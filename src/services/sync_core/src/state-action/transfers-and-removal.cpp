@@ -804,12 +804,30 @@ void TransfersAndRemovalAction::maybeAllTransfersFinished()
 {
     if (!m_transferJobs.isEmpty())
         return;
-    LOG_DEBUG(lcSynchronizer, " - all transfers completed!");
     if (m_setAsideAny && !m_transferEnded) {
+        LOG_DEBUG(lcSynchronizer, " - all transfers completed!");
         // Not one answer came: the cloud may be gone, as the sync says then.
         failOnce(Status::NetworkError, {});
         return;
     }
+    // The jobs of documents given up in this step may still be queued behind a paused host
+    // or be ending: the next step starts with the worker empty, and none of them may reach
+    // the cloud after the root that leaves them out. Each one's end is waited for.
+    if (m_networkWorker.isRunningTasks() || !m_networkWorker.pendingTasks().empty()) {
+        if (!m_awaitingWorker) {
+            LOG_DEBUG(lcSynchronizer, " - waiting for {} aborted job(s) to end",
+                      m_networkWorker.runningTasks().size()
+                          + m_networkWorker.pendingTasks().size());
+            m_awaitingWorker
+                = connect(&m_networkWorker, &TaskTracker::isRunningTasksChanged, this, [this] {
+                      if (!isDone())
+                          maybeAllTransfersFinished();
+                  });
+        }
+        return;
+    }
+    disconnect(m_awaitingWorker);
+    LOG_DEBUG(lcSynchronizer, " - all transfers completed!");
     succeedOnce();
 }
 

@@ -107,6 +107,8 @@ private:
     // A document done in this batch changes what the cloud's root names.
     bool m_publishes = false;
     QTimer m_longTransferCheck;
+    // The step waits for the worker to let go of the aborted jobs before it ends.
+    QMetaObject::Connection m_awaitingWorker;
     // Last: it is gone, and nothing of it runs any more, before the rest of the action goes.
     std::unique_ptr<FinishedDocumentsWriter> m_writer;
 };

@@ -104,10 +104,18 @@ TEST_F(RoadSync, DocumentsHandedOverWhileTheCloudFailedReachTheOtherDeviceSoonAf
     QElapsedTimer clock;
     clock.start();
     std::vector<QString> names;
+    QStringList paths;
     for (int number = 1; number <= Documents; ++number) {
         names.push_back(QStringLiteral("Chart %1").arg(number, 2, 10, QLatin1Char('0')));
-        first.importByPath(
+        paths.append(
             firstHome.writeFile(names.back() + QStringLiteral(".pdf"), numberedPdf(number)));
+    }
+    // All at once, by a second start, as a file manager hands files over: one by one through
+    // the import dialog they took two minutes, and on a loaded machine longer than the wait
+    // for them below.
+    {
+        ProgramRun handOver(firstHome.path(), QProcessEnvironment(), paths);
+        ASSERT_EQ(handOver.waitForExit(60000), 0) << handOver.output().toStdString();
     }
     std::vector<QString> ids(names.size());
     ASSERT_TRUE(windowtest::waitFor(
@@ -119,7 +127,7 @@ TEST_F(RoadSync, DocumentsHandedOverWhileTheCloudFailedReachTheOtherDeviceSoonAf
             return std::none_of(ids.begin(), ids.end(),
                                 [](const QString &id) { return id.isEmpty(); });
         },
-        120000))
+        600000))
         << first.output();
     const qint64 imported = clock.elapsed();
 

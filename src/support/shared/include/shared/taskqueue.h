@@ -53,6 +53,9 @@ protected:
     // The running tasks that take a place against the limit. A subclass may leave out tasks
     // that only wait for others of the queue, which could not start otherwise.
     virtual qsizetype occupiedPlaces() const { return runningCount(); }
+    // Takes a queued task out of the queue without starting it, detached from the queue's own
+    // receivers only; null when it is not queued.
+    std::shared_ptr<Task> takePending(const Task &task);
 
 private:
     struct Pending
