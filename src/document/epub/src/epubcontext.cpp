@@ -177,6 +177,10 @@ QString EPubContext::processCss(const QString &text, const QString &base,
             ++loaded;
     }
     LOG_DEBUG(lcEpubContext, "{} of {} fonts loaded for {}", loaded, faces.size(), name);
+    if (const int refused = epubcss::resolveSheetUrls(css, base); refused > 0) {
+        LOG_WARNING(lcEpubContext, "{}: refusing {} pictures outside the book", name, refused);
+        m_container->noteRefusedPath();
+    }
     const double pixelsPerEm = m_layout.textScale * PixelsPerEm;
     const int lineHeights = epubcss::convertLineHeight(css);
     const int ems = epubcss::convertEmToPx(css, pixelsPerEm);

@@ -85,6 +85,13 @@ int convertFontSizePercent(QString &css, double pixelsPerEm);
 int convertCmToPx(QString &css, double pixelsPerCm);
 int convertPtToPx(QString &css, int dotsPerInch);
 void removeInitialBackground(QString &css);
+// The scheme of the book paths that resolveSheetUrls() writes; a fragment loads them as the
+// book's files.
+inline constexpr char BookFileScheme[] = "bookfile";
+QString sheetUrl(const QString &bookPath);
+// Every url() of a sheet that stands in the folder `base` (empty or ending in '/') made the
+// book path it names; one that leaves the book becomes "none". Returns how many were refused.
+int resolveSheetUrls(QString &css, const QString &base);
 int replaceJustify(QString &css);
 
 QList<FontAlias> parseFontFaces(const QString &css);

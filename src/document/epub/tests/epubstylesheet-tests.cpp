@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QImage>
 #include <QTextBlock>
 
 using namespace epubtest;
@@ -28,11 +29,11 @@ protected:
     }
 
     // The chapter laid out as the book's first chapter, with `head` in its head.
-    std::unique_ptr<EPubFragmentDocument> loadChapter(const QByteArray &body,
-                                                      const QByteArray &head)
+    std::unique_ptr<EPubFragmentDocument>
+    loadChapter(const QByteArray &body, const QByteArray &head,
+                const QString &chapterPath = QStringLiteral("OEBPS/ch1.xhtml"))
     {
-        auto document = std::make_unique<EPubFragmentDocument>(QStringLiteral("OEBPS/ch1.xhtml"),
-                                                               m_context.get());
+        auto document = std::make_unique<EPubFragmentDocument>(chapterPath, m_context.get());
         document->setPageSize(m_context->pageSize());
         QByteArray bytes = xhtml(body, head);
         QBuffer buffer(&bytes);
@@ -179,6 +180,81 @@ TEST_F(EpubStyleSheetTest, FontsOfAChaptersOwnStyleAreUsed)
         const QStringList families
             = formatOfWord(*document, QStringLiteral("owned")).fontFamilies().toStringList();
         EXPECT_EQ(families.value(0), family) << row.name;
+    }
+}
+
+// The pixels of a page that are the blue of the books' pictures.
+int bluePixels(const QImage &page)
+{
+    int blue = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor colour = page.pixelColor(x, y);
+            blue += colour.blue() > 200 && colour.red() < 60 && colour.green() < 60 ? 1 : 0;
+        }
+    }
+    return blue;
+}
+
+// A sheet's url() names a file from the sheet's folder (Debian's live manual draws the bullets
+// of its lists so, from OEBPS/css/ to OEBPS/image/), a chapter's own style from the chapter's;
+// they were looked up from elsewhere, and the bullets were missing. An address that leaves the
+// book is refused.
+TEST_F(EpubStyleSheetTest, PicturesOfAStyleAreFoundFromTheSheetsOwnFolder)
+{
+    const QByteArray paragraph
+        = "<p class=\"marked\">" + QByteArray("marked words ").repeated(40) + "</p>";
+    struct Row
+    {
+        const char *name;
+        QByteArray sheet;
+        QString chapter;
+        QByteArray head;
+        QByteArray body;
+        bool shown;
+    };
+    const QByteArray rule = ".marked { background: url(../image/blue.png) no-repeat; }";
+    const QByteArray linked = "<link rel=\"stylesheet\" type=\"text/css\" href=\"css/sheet.css\"/>";
+    const std::vector<Row> rows {
+        {"a linked sheet in its own folder", rule, "OEBPS/ch1.xhtml", linked, paragraph, true},
+        {"a linked sheet, the chapter in another folder", rule, "OEBPS/text/ch1.xhtml",
+         "<link rel=\"stylesheet\" type=\"text/css\" href=\"../css/sheet.css\"/>", paragraph, true},
+        {"a chapter's own style",
+         {},
+         "OEBPS/text/ch1.xhtml",
+         "<style>" + rule + "</style>",
+         paragraph,
+         true},
+        {"a style attribute",
+         {},
+         "OEBPS/text/ch1.xhtml",
+         {},
+         "<p style=\"background: url(../image/blue.png) no-repeat\">"
+             + QByteArray("marked words ").repeated(40) + "</p>",
+         true},
+        {"a sheet's address that leaves the book",
+         ".marked { background: url(../../../image/blue.png) no-repeat; }", "OEBPS/ch1.xhtml",
+         linked, paragraph, false},
+    };
+    for (const Row &row : rows) {
+        Book book = Book::simple({"<p>x</p>"});
+        book.files.insert(QStringLiteral("OEBPS/image/blue.png"), pngBytes({24, 24}));
+        if (!row.sheet.isEmpty()) {
+            book.files.insert(QStringLiteral("OEBPS/css/sheet.css"), row.sheet);
+            book.files[QStringLiteral("OEBPS/content.opf")].replace(
+                "<item id=\"ncx\"",
+                "<item id=\"sheet\" href=\"css/sheet.css\" media-type=\"text/css\"/><item "
+                "id=\"ncx\"");
+        }
+        openSheetBook({}, book);
+        const auto document = loadChapter(row.body, row.head, row.chapter);
+        const QSize size = document->pageSize().toSize();
+        const int blue = bluePixels(renderFragmentPage(document.get(), 0, size, {}, size));
+        if (row.shown)
+            EXPECT_GT(blue, 0) << row.name << ": no picture";
+        else
+            EXPECT_EQ(blue, 0) << row.name;
+        EXPECT_EQ(m_context->container()->refusedPaths() > 0, !row.shown) << row.name;
     }
 }
 
