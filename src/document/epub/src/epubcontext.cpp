@@ -177,10 +177,6 @@ QString EPubContext::processCss(const QString &text, const QString &base,
             ++loaded;
     }
     LOG_DEBUG(lcEpubContext, "{} of {} fonts loaded for {}", loaded, faces.size(), name);
-    if (const int refused = epubcss::resolveSheetUrls(css, base); refused > 0) {
-        LOG_WARNING(lcEpubContext, "{}: refusing {} pictures outside the book", name, refused);
-        m_container->noteRefusedPath();
-    }
     const double pixelsPerEm = m_layout.textScale * PixelsPerEm;
     const int lineHeights = epubcss::convertLineHeight(css);
     const int ems = epubcss::convertEmToPx(css, pixelsPerEm);
@@ -189,6 +185,11 @@ QString EPubContext::processCss(const QString &text, const QString &base,
     const int pts = epubcss::convertPtToPx(css, DotsPerInch);
     epubcss::removeInitialBackground(css);
     const int justify = epubcss::replaceJustify(css);
+    // Last: the placements of background pictures are read in pixels.
+    if (const int refused = epubcss::resolveSheetUrls(css, base); refused > 0) {
+        LOG_WARNING(lcEpubContext, "{}: refusing {} pictures outside the book", name, refused);
+        m_container->noteRefusedPath();
+    }
     LOG_DEBUG(lcEpubContext,
               "loaded CSS in {:.3f}ms, line-height={}, em={}, cm={}, fontSize={}, pt={}, "
               "justify={}",

@@ -218,6 +218,7 @@ bool EPubFragmentDocument::load(QIODevice *device)
     if (pass == MarkupPass::Refused)
         return false;
     setHtml(QString::fromUtf8(output));
+    takeBackgroundPictures();
     applyDefaultFormat();
     applyBlockFormats(this, layout, language());
     emboldenWithoutBoldFaces();
@@ -1099,8 +1100,11 @@ void drawFragment(QTextDocument *document, QPainter *painter, const QRectF &clip
     context.cursorPosition = -1;
     context.clip = clip;
     context.palette = printPalette();
+    const auto *fragment = qobject_cast<const EPubFragmentDocument *>(document);
+    if (fragment)
+        fragment->drawBackgroundPictures(painter, clip);
     document->documentLayout()->draw(painter, context);
     drawHyphensOfBrokenWords(painter, document, clip, context.palette);
-    if (const auto *fragment = qobject_cast<const EPubFragmentDocument *>(document))
+    if (fragment)
         fragment->drawEmboldening(painter, clip);
 }

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <memory>
@@ -70,6 +71,11 @@ public:
     // The strokes that make bold the letters whose font has no bold face, over the part of
     // the fragment in the clip, which the text's layout has drawn.
     void drawEmboldening(QPainter *painter, const QRectF &clip) const;
+
+    // The paragraphs' background pictures that a style sheet places (drawn under the text,
+    // by drawFragment()), and the directions each repeats in.
+    enum class Repeat { None, Across, Down, Both };
+    void drawBackgroundPictures(QPainter *painter, const QRectF &clip) const;
 
     EPubContext::Layout layout;
 
@@ -128,6 +134,16 @@ private:
         int length;
     };
     std::vector<Emboldened> m_emboldened;
+    struct BackgroundPicture
+    {
+        // At the paragraph's start, which the passes after the reading may move.
+        QTextCursor cursor;
+        QImage picture;
+        Repeat repeat;
+        QPointF offset;
+    };
+    std::vector<BackgroundPicture> m_backgrounds;
+    void takeBackgroundPictures();
     void emboldenWithoutBoldFaces();
     void placeEmboldened();
 };

@@ -5,6 +5,7 @@
 #include "epubcss.h"
 #include "epubfragmentdocument.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
@@ -183,27 +184,31 @@ TEST_F(EpubStyleSheetTest, FontsOfAChaptersOwnStyleAreUsed)
     }
 }
 
-// The pixels of a page that are the blue of the books' pictures.
-int bluePixels(const QImage &page)
+// The box around the pixels of a page that are the blue of the books' pictures; empty
+// without any.
+QRect blueBox(const QImage &page)
 {
-    int blue = 0;
+    QRect box;
     for (int y = 0; y < page.height(); ++y) {
         for (int x = 0; x < page.width(); ++x) {
             const QColor colour = page.pixelColor(x, y);
-            blue += colour.blue() > 200 && colour.red() < 60 && colour.green() < 60 ? 1 : 0;
+            if (colour.blue() > 200 && colour.red() < 60 && colour.green() < 60)
+                box |= QRect(x, y, 1, 1);
         }
     }
-    return blue;
+    return box;
 }
 
 // A sheet's url() names a file from the sheet's folder (Debian's live manual draws the bullets
 // of its lists so, from OEBPS/css/ to OEBPS/image/), a chapter's own style from the chapter's;
 // they were looked up from elsewhere, and the bullets were missing. An address that leaves the
-// book is refused.
-TEST_F(EpubStyleSheetTest, PicturesOfAStyleAreFoundFromTheSheetsOwnFolder)
+// book is refused. A picture that a sheet does not repeat stands once where the sheet places
+// it, where it was tiled over the whole paragraph.
+TEST_F(EpubStyleSheetTest, PicturesOfAStyleAreFoundFromTheSheetsOwnFolderAndPlacedAsItSays)
 {
-    const QByteArray paragraph
-        = "<p class=\"marked\">" + QByteArray("marked words ").repeated(40) + "</p>";
+    const QByteArray words = QByteArray("marked words ").repeated(40);
+    const QByteArray paragraph = "<p>before</p><p class=\"marked\">" + words + "</p>";
+    enum class Shown { None, Once, Across, Tiled };
     struct Row
     {
         const char *name;
@@ -211,50 +216,89 @@ TEST_F(EpubStyleSheetTest, PicturesOfAStyleAreFoundFromTheSheetsOwnFolder)
         QString chapter;
         QByteArray head;
         QByteArray body;
-        bool shown;
+        Shown shown;
+        // Where the picture stands from the paragraph's top left corner.
+        QPoint offset = {};
     };
     const QByteArray rule = ".marked { background: url(../image/blue.png) no-repeat; }";
     const QByteArray linked = "<link rel=\"stylesheet\" type=\"text/css\" href=\"css/sheet.css\"/>";
     const std::vector<Row> rows {
-        {"a linked sheet in its own folder", rule, "OEBPS/ch1.xhtml", linked, paragraph, true},
+        {"a linked sheet in its own folder", rule, "OEBPS/ch1.xhtml", linked, paragraph,
+         Shown::Once},
         {"a linked sheet, the chapter in another folder", rule, "OEBPS/text/ch1.xhtml",
-         "<link rel=\"stylesheet\" type=\"text/css\" href=\"../css/sheet.css\"/>", paragraph, true},
+         "<link rel=\"stylesheet\" type=\"text/css\" href=\"../css/sheet.css\"/>", paragraph,
+         Shown::Once},
         {"a chapter's own style",
          {},
          "OEBPS/text/ch1.xhtml",
          "<style>" + rule + "</style>",
          paragraph,
-         true},
+         Shown::Once},
         {"a style attribute",
          {},
          "OEBPS/text/ch1.xhtml",
          {},
-         "<p style=\"background: url(../image/blue.png) no-repeat\">"
-             + QByteArray("marked words ").repeated(40) + "</p>",
-         true},
+         "<p>before</p><p style=\"background: url(../image/blue.png)\">" + words + "</p>",
+         Shown::Tiled},
+        {"an offset",
+         ".marked { background: url(../image/blue.png) no-repeat 30px 6px; }",
+         "OEBPS/ch1.xhtml",
+         linked,
+         paragraph,
+         Shown::Once,
+         {30, 6}},
+        {"apart from the picture",
+         ".marked { background-image: url(../image/blue.png); background-repeat: no-repeat; "
+         "background-position: 0 12px }",
+         "OEBPS/ch1.xhtml",
+         linked,
+         paragraph,
+         Shown::Once,
+         {0, 12}},
+        {"across", ".marked { background: url(../image/blue.png) repeat-x; }", "OEBPS/ch1.xhtml",
+         linked, paragraph, Shown::Across},
+        {"repeated", ".marked { background: url(../image/blue.png); }", "OEBPS/ch1.xhtml", linked,
+         paragraph, Shown::Tiled},
         {"a sheet's address that leaves the book",
          ".marked { background: url(../../../image/blue.png) no-repeat; }", "OEBPS/ch1.xhtml",
-         linked, paragraph, false},
+         linked, paragraph, Shown::None},
     };
+    const QSize picture(24, 24);
     for (const Row &row : rows) {
         Book book = Book::simple({"<p>x</p>"});
-        book.files.insert(QStringLiteral("OEBPS/image/blue.png"), pngBytes({24, 24}));
+        book.files.insert(QStringLiteral("OEBPS/image/blue.png"), pngBytes(picture));
         if (!row.sheet.isEmpty()) {
             book.files.insert(QStringLiteral("OEBPS/css/sheet.css"), row.sheet);
             book.files[QStringLiteral("OEBPS/content.opf")].replace(
                 "<item id=\"ncx\"",
-                "<item id=\"sheet\" href=\"css/sheet.css\" media-type=\"text/css\"/><item "
-                "id=\"ncx\"");
+                "<item id=\"sheet\" href=\"css/sheet.css\" "
+                "media-type=\"text/css\"/><item id=\"ncx\"");
         }
         openSheetBook({}, book);
         const auto document = loadChapter(row.body, row.head, row.chapter);
         const QSize size = document->pageSize().toSize();
-        const int blue = bluePixels(renderFragmentPage(document.get(), 0, size, {}, size));
-        if (row.shown)
-            EXPECT_GT(blue, 0) << row.name << ": no picture";
-        else
-            EXPECT_EQ(blue, 0) << row.name;
-        EXPECT_EQ(m_context->container()->refusedPaths() > 0, !row.shown) << row.name;
+        const QRect blue = blueBox(renderFragmentPage(document.get(), 0, size, {}, size));
+        const QRectF marked
+            = document->documentLayout()->blockBoundingRect(document->begin().next());
+        EXPECT_EQ(m_context->container()->refusedPaths() > 0, row.shown == Shown::None) << row.name;
+        switch (row.shown) {
+        case Shown::None:
+            EXPECT_TRUE(blue.isEmpty()) << row.name;
+            break;
+        case Shown::Once:
+            ASSERT_FALSE(blue.isEmpty()) << row.name << ": no picture";
+            EXPECT_EQ(blue.size(), picture) << row.name;
+            EXPECT_EQ(blue.topLeft(), marked.topLeft().toPoint() + row.offset) << row.name;
+            break;
+        case Shown::Across:
+            EXPECT_EQ(blue.height(), picture.height()) << row.name;
+            EXPECT_GT(blue.width(), marked.width() * 0.9) << row.name;
+            break;
+        case Shown::Tiled:
+            EXPECT_GT(blue.height(), picture.height() * 2) << row.name;
+            EXPECT_GT(blue.width(), marked.width() * 0.9) << row.name;
+            break;
+        }
     }
 }
 
