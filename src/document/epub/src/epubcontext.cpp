@@ -131,6 +131,16 @@ QString EPubContext::chapterStyle(const QString &text, const QString &chapterPat
     return css;
 }
 
+QString EPubContext::attributeStyle(const QString &style, const QString &chapterPath) const
+{
+    QString resolved = style;
+    if (epubcss::resolveSheetUrls(resolved, styleBase(chapterPath)) > 0) {
+        LOG_WARNING(lcEpubContext, "{}: refusing a picture outside the book", chapterPath);
+        m_container->noteRefusedPath();
+    }
+    return resolved;
+}
+
 QString EPubContext::loadCss(const QUrl &url)
 {
     const QString path = url.path(QUrl::FullyDecoded);

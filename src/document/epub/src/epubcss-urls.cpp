@@ -138,8 +138,9 @@ int resolveSheetUrls(QString &css, const QString &base)
             if (match.capturedStart(group) >= 0)
                 address = match.captured(group);
         }
-        // Data, and addresses of their own scheme, stay as they are.
-        if (address.isEmpty() || !QUrl(address, QUrl::TolerantMode).scheme().isEmpty())
+        // Data, addresses of their own scheme and names inside the document stay as they are.
+        if (address.isEmpty() || address.startsWith(QLatin1Char('#'))
+            || !QUrl(address, QUrl::TolerantMode).scheme().isEmpty())
             continue;
         const std::optional<QString> path
             = epub::resolveBookPath(base, QUrl::fromPercentEncoding(address.toUtf8()));

@@ -355,6 +355,23 @@ void EPubFragmentDocument::drawEmboldening(QPainter *painter, const QRectF &clip
     painter->restore();
 }
 
+bool EPubFragmentDocument::writeWithPicturesOfItsStyle(QXmlStreamReader &reader,
+                                                       QXmlStreamWriter &writer)
+{
+    QXmlStreamAttributes attributes = reader.attributes();
+    const QString style = attributes.value(QLatin1String("style")).toString();
+    if (!m_context || !style.contains(QLatin1String("url("), Qt::CaseInsensitive))
+        return false;
+    for (QXmlStreamAttribute &attribute : attributes) {
+        if (attribute.qualifiedName() == QLatin1String("style"))
+            attribute = QXmlStreamAttribute(QStringLiteral("style"),
+                                            m_context->attributeStyle(style, m_path));
+    }
+    writer.writeStartElement(reader.namespaceUri().toString(), reader.name().toString());
+    writer.writeAttributes(attributes);
+    return true;
+}
+
 EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByteArray &input,
                                                                      QByteArray &output)
 {
@@ -449,7 +466,7 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
                     reader.skipCurrentElement();
                     m_elementStack.removeLast();
                 }
-            } else {
+            } else if (!writeWithPicturesOfItsStyle(reader, writer)) {
                 writer.writeCurrentToken(reader);
             }
             break;

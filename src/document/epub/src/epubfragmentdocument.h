@@ -94,6 +94,9 @@ private:
     // `flattened` until their end, except pictures, which come out whole.
     void flattenElement(QXmlStreamReader &reader, QXmlStreamWriter &writer, qsizetype &flattened);
     bool rewriteImage(QXmlStreamReader &reader, QXmlStreamWriter &writer);
+    // An element whose style attribute names pictures, written with them found from the
+    // chapter's folder; false for any other, which is left to the caller.
+    bool writeWithPicturesOfItsStyle(QXmlStreamReader &reader, QXmlStreamWriter &writer);
     bool replaceInlineSvg(QXmlStreamReader &reader, QXmlStreamWriter &writer);
     bool copySvgImage(QXmlStreamReader &reader, QXmlStreamWriter &writer, bool &withinBounds);
     // The size an inline SVG is laid out at: its view box fitted into the page's text area.
