@@ -238,6 +238,37 @@ FocusScope {
         LibraryModule.LibraryController.setLastOpenedPage(document.id, number)
     }
 
+    // A tap on a link of the page follows it: a link to a part of the document shows that
+    // page, one to the web or to a mail address goes to the desktop's own handler. Any other
+    // address stays where it is: the program itself takes file addresses, as documents to
+    // import. True when the tap was the link's.
+    function followLinkAt(scenePoint) {
+        if (!sceneView.controller)
+            return false
+        const link = sceneView.controller.linkAt(scenePoint)
+        if (!link.valid)
+            return false
+        const address = link.destinationUrl
+        const scheme = address.slice(0, Math.max(0, address.indexOf(":"))).toLowerCase()
+        if (scheme === "qzinternal") {
+            showPage(link.index)
+            return true
+        }
+        if (scheme === "http" || scheme === "https" || scheme === "mailto") {
+            PlatformHelpers.openUrl(address)
+            return true
+        }
+        return false
+    }
+
+    // A stroke that stays within a few pixels of the view is a tap.
+    function isTap(line) {
+        if (!sceneView.tileManager)
+            return false
+        const reach = sceneView.tileManager.viewToScene(Qt.rect(0, 0, 6, 6))
+        return line.boundingRect.width <= reach.width && line.boundingRect.height <= reach.height
+    }
+
     // A new page after `index - 1`, with the template and paper size of the page shown; once it
     // is in the document's page list, the view goes to it.
     function addPage(index) {
@@ -1031,6 +1062,12 @@ FocusScope {
                                         Math.max(0, width - 2 * caretMargin),
                                         Math.max(0, height - 4 * caretMargin))
             readonly property int caretMargin: Values.buttonHeight
+            // A page only shown has no pen surface to take its taps; its links still lead on.
+            TapHandler {
+                enabled: !penSurface.visible && !!sceneView.tileManager
+                onTapped: eventPoint => view.followLinkAt(
+                              sceneView.tileManager.viewToScene(eventPoint.position))
+            }
             Connections {
                 target: sceneView.tileManager
                 function onTransformChanged() {
@@ -1086,7 +1123,12 @@ FocusScope {
                 // The tiles take the finished stroke; the surface's live ink can go. A stroke of
                 // the selection tool only selects.
                 onStroke: line => {
-                    if (selection.active) {
+                    const bounds = line.boundingRect
+                    if (view.isTap(line)
+                            && view.followLinkAt(Qt.point(bounds.x + bounds.width / 2,
+                                                          bounds.y + bounds.height / 2))) {
+                        // The tap was the link's: it leaves no dot and selects nothing.
+                    } else if (selection.active) {
                         if (sceneView.controller)
                             sceneView.controller.selectWithLine(line)
                     } else if (penSurface.onPaper(line.boundingRect)) {

@@ -131,6 +131,16 @@ QString EPubContext::chapterStyle(const QString &text, const QString &chapterPat
     return css;
 }
 
+QString EPubContext::attributeStyle(const QString &style, const QString &chapterPath) const
+{
+    QString resolved = style;
+    if (epubcss::resolveSheetUrls(resolved, styleBase(chapterPath)) > 0) {
+        LOG_WARNING(lcEpubContext, "{}: refusing a picture outside the book", chapterPath);
+        m_container->noteRefusedPath();
+    }
+    return resolved;
+}
+
 QString EPubContext::loadCss(const QUrl &url)
 {
     const QString path = url.path(QUrl::FullyDecoded);
@@ -185,6 +195,11 @@ QString EPubContext::processCss(const QString &text, const QString &base,
     const int pts = epubcss::convertPtToPx(css, DotsPerInch);
     epubcss::removeInitialBackground(css);
     const int justify = epubcss::replaceJustify(css);
+    // Last: the placements of background pictures are read in pixels.
+    if (const int refused = epubcss::resolveSheetUrls(css, base); refused > 0) {
+        LOG_WARNING(lcEpubContext, "{}: refusing {} pictures outside the book", name, refused);
+        m_container->noteRefusedPath();
+    }
     LOG_DEBUG(lcEpubContext,
               "loaded CSS in {:.3f}ms, line-height={}, em={}, cm={}, fontSize={}, pt={}, "
               "justify={}",

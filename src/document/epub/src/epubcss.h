@@ -85,6 +85,19 @@ int convertFontSizePercent(QString &css, double pixelsPerEm);
 int convertCmToPx(QString &css, double pixelsPerCm);
 int convertPtToPx(QString &css, int dotsPerInch);
 void removeInitialBackground(QString &css);
+// The scheme of the book paths that resolveSheetUrls() writes; a fragment loads them as the
+// book's files.
+inline constexpr char BookFileScheme[] = "bookfile";
+QString sheetUrl(const QString &bookPath);
+// Every url() of a sheet that stands in the folder `base` (empty or ending in '/') made the
+// book path it names; one that leaves the book becomes "none". Returns how many were refused.
+// A background picture is written with its placement in its address's fragment,
+// "bg=<repeat>,<x>,<y>" (the sheet's repeat keyword and its offset in pixels), where it is not
+// tiled from the box's corner as Qt tiles every background.
+int resolveSheetUrls(QString &css, const QString &base);
+// The placement of the picture whose url() stands at [start, end) of the sheet; empty where
+// Qt's own tiling is what the sheet asks.
+QString backgroundPlacement(const QString &css, qsizetype start, qsizetype end);
 int replaceJustify(QString &css);
 
 QList<FontAlias> parseFontFaces(const QString &css);

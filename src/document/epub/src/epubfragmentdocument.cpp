@@ -219,6 +219,7 @@ bool EPubFragmentDocument::load(QIODevice *device)
     if (pass == MarkupPass::Refused)
         return false;
     setHtml(QString::fromUtf8(output));
+    takeBackgroundPictures();
     applyDefaultFormat();
     applyBlockFormats(this, layout, language());
     emboldenWithoutBoldFaces();
@@ -385,6 +386,23 @@ void EPubFragmentDocument::drawEmboldening(QPainter *painter, const QRectF &clip
     painter->restore();
 }
 
+bool EPubFragmentDocument::writeWithPicturesOfItsStyle(QXmlStreamReader &reader,
+                                                       QXmlStreamWriter &writer)
+{
+    QXmlStreamAttributes attributes = reader.attributes();
+    const QString style = attributes.value(QLatin1String("style")).toString();
+    if (!m_context || !style.contains(QLatin1String("url("), Qt::CaseInsensitive))
+        return false;
+    for (QXmlStreamAttribute &attribute : attributes) {
+        if (attribute.qualifiedName() == QLatin1String("style"))
+            attribute = QXmlStreamAttribute(QStringLiteral("style"),
+                                            m_context->attributeStyle(style, m_path));
+    }
+    writer.writeStartElement(reader.namespaceUri().toString(), reader.name().toString());
+    writer.writeAttributes(attributes);
+    return true;
+}
+
 EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByteArray &input,
                                                                      QByteArray &output)
 {
@@ -479,7 +497,7 @@ EPubFragmentDocument::MarkupPass EPubFragmentDocument::rewriteMarkup(const QByte
                     reader.skipCurrentElement();
                     m_elementStack.removeLast();
                 }
-            } else {
+            } else if (!writeWithPicturesOfItsStyle(reader, writer)) {
                 writer.writeCurrentToken(reader);
             }
             break;
@@ -1130,10 +1148,12 @@ void drawFragment(QTextDocument *document, QPainter *painter, const QRectF &clip
     context.cursorPosition = -1;
     context.clip = clip;
     context.palette = printPalette();
+    const auto *fragment = qobject_cast<const EPubFragmentDocument *>(document);
+    if (fragment)
+        fragment->drawBackgroundPictures(painter, clip);
     document->documentLayout()->draw(painter, context);
     drawHyphensOfBrokenWords(painter, document, clip, context.palette);
     // The PDF writer strokes such letters in their own text object.
-    const auto *fragment = qobject_cast<const EPubFragmentDocument *>(document);
     if (fragment && !dynamic_cast<TextPdfWriter *>(painter->device()))
         fragment->drawEmboldening(painter, clip);
 }

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <memory>
@@ -71,6 +72,11 @@ public:
     // the fragment in the clip, which the text's layout has drawn.
     void drawEmboldening(QPainter *painter, const QRectF &clip) const;
 
+    // The paragraphs' background pictures that a style sheet places (drawn under the text,
+    // by drawFragment()), and the directions each repeats in.
+    enum class Repeat { None, Across, Down, Both };
+    void drawBackgroundPictures(QPainter *painter, const QRectF &clip) const;
+
     EPubContext::Layout layout;
 
 Q_SIGNALS:
@@ -88,6 +94,9 @@ private:
     // `flattened` until their end, except pictures, which come out whole.
     void flattenElement(QXmlStreamReader &reader, QXmlStreamWriter &writer, qsizetype &flattened);
     bool rewriteImage(QXmlStreamReader &reader, QXmlStreamWriter &writer);
+    // An element whose style attribute names pictures, written with them found from the
+    // chapter's folder; false for any other, which is left to the caller.
+    bool writeWithPicturesOfItsStyle(QXmlStreamReader &reader, QXmlStreamWriter &writer);
     bool replaceInlineSvg(QXmlStreamReader &reader, QXmlStreamWriter &writer);
     bool copySvgImage(QXmlStreamReader &reader, QXmlStreamWriter &writer, bool &withinBounds);
     // The size an inline SVG is laid out at: its view box fitted into the page's text area.
@@ -128,6 +137,16 @@ private:
         int length;
     };
     std::vector<Emboldened> m_emboldened;
+    struct BackgroundPicture
+    {
+        // At the paragraph's start, which the passes after the reading may move.
+        QTextCursor cursor;
+        QImage picture;
+        Repeat repeat;
+        QPointF offset;
+    };
+    std::vector<BackgroundPicture> m_backgrounds;
+    void takeBackgroundPictures();
     void emboldenWithoutBoldFaces();
     void placeEmboldened();
 };

@@ -5,9 +5,11 @@
 #include "epubcss.h"
 #include "epubfragmentdocument.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QImage>
 #include <QTextBlock>
 
 using namespace epubtest;
@@ -28,11 +30,11 @@ protected:
     }
 
     // The chapter laid out as the book's first chapter, with `head` in its head.
-    std::unique_ptr<EPubFragmentDocument> loadChapter(const QByteArray &body,
-                                                      const QByteArray &head)
+    std::unique_ptr<EPubFragmentDocument>
+    loadChapter(const QByteArray &body, const QByteArray &head,
+                const QString &chapterPath = QStringLiteral("OEBPS/ch1.xhtml"))
     {
-        auto document = std::make_unique<EPubFragmentDocument>(QStringLiteral("OEBPS/ch1.xhtml"),
-                                                               m_context.get());
+        auto document = std::make_unique<EPubFragmentDocument>(chapterPath, m_context.get());
         document->setPageSize(m_context->pageSize());
         QByteArray bytes = xhtml(body, head);
         QBuffer buffer(&bytes);
@@ -179,6 +181,132 @@ TEST_F(EpubStyleSheetTest, FontsOfAChaptersOwnStyleAreUsed)
         const QStringList families
             = formatOfWord(*document, QStringLiteral("owned")).fontFamilies().toStringList();
         EXPECT_EQ(families.value(0), family) << row.name;
+    }
+}
+
+// The box around the pixels of a page that are the blue of the books' pictures; empty
+// without any.
+QRect blueBox(const QImage &page)
+{
+    QRect box;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor colour = page.pixelColor(x, y);
+            if (colour.blue() > 200 && colour.red() < 60 && colour.green() < 60)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+// A sheet's url() names a file from the sheet's folder (Debian's live manual draws the bullets
+// of its lists so, from OEBPS/css/ to OEBPS/image/), a chapter's own style from the chapter's;
+// they were looked up from elsewhere, and the bullets were missing. An address that leaves the
+// book is refused. A picture that a sheet does not repeat stands once where the sheet places
+// it, where it was tiled over the whole paragraph.
+TEST_F(EpubStyleSheetTest, PicturesOfAStyleAreFoundFromTheSheetsOwnFolderAndPlacedAsItSays)
+{
+    const QByteArray words = QByteArray("marked words ").repeated(40);
+    const QByteArray paragraph = "<p>before</p><p class=\"marked\">" + words + "</p>";
+    enum class Shown { None, Once, Across, Tiled };
+    struct Row
+    {
+        const char *name;
+        QByteArray sheet;
+        QString chapter;
+        QByteArray head;
+        QByteArray body;
+        Shown shown;
+        // Where the picture stands from the paragraph's top left corner.
+        QPoint offset = {};
+    };
+    const QByteArray rule = ".marked { background: url(../image/blue.png) no-repeat; }";
+    const QByteArray linked = "<link rel=\"stylesheet\" type=\"text/css\" href=\"css/sheet.css\"/>";
+    const std::vector<Row> rows {
+        {"a linked sheet in its own folder", rule, "OEBPS/ch1.xhtml", linked, paragraph,
+         Shown::Once},
+        {"a linked sheet, the chapter in another folder", rule, "OEBPS/text/ch1.xhtml",
+         "<link rel=\"stylesheet\" type=\"text/css\" href=\"../css/sheet.css\"/>", paragraph,
+         Shown::Once},
+        {"a chapter's own style",
+         {},
+         "OEBPS/text/ch1.xhtml",
+         "<style>" + rule + "</style>",
+         paragraph,
+         Shown::Once},
+        {"a style attribute",
+         {},
+         "OEBPS/text/ch1.xhtml",
+         {},
+         "<p>before</p><p style=\"background: url(../image/blue.png) no-repeat 8px 0\">" + words
+             + "</p>",
+         Shown::Once,
+         {8, 0}},
+        {"a style attribute that leaves the book",
+         {},
+         "OEBPS/text/ch1.xhtml",
+         {},
+         "<p>before</p><p style=\"background: url(../../../../blue.png)\">" + words + "</p>",
+         Shown::None},
+        {"an offset",
+         ".marked { background: url(../image/blue.png) no-repeat 30px 6px; }",
+         "OEBPS/ch1.xhtml",
+         linked,
+         paragraph,
+         Shown::Once,
+         {30, 6}},
+        {"apart from the picture",
+         ".marked { background-image: url(../image/blue.png); background-repeat: no-repeat; "
+         "background-position: 0 12px }",
+         "OEBPS/ch1.xhtml",
+         linked,
+         paragraph,
+         Shown::Once,
+         {0, 12}},
+        {"across", ".marked { background: url(../image/blue.png) repeat-x; }", "OEBPS/ch1.xhtml",
+         linked, paragraph, Shown::Across},
+        {"repeated", ".marked { background: url(../image/blue.png); }", "OEBPS/ch1.xhtml", linked,
+         paragraph, Shown::Tiled},
+        {"a sheet's address that leaves the book",
+         ".marked { background: url(../../../image/blue.png) no-repeat; }", "OEBPS/ch1.xhtml",
+         linked, paragraph, Shown::None},
+    };
+    const QSize picture(24, 24);
+    for (const Row &row : rows) {
+        Book book = Book::simple({"<p>x</p>"});
+        book.files.insert(QStringLiteral("OEBPS/image/blue.png"), pngBytes(picture));
+        if (!row.sheet.isEmpty()) {
+            book.files.insert(QStringLiteral("OEBPS/css/sheet.css"), row.sheet);
+            book.files[QStringLiteral("OEBPS/content.opf")].replace(
+                "<item id=\"ncx\"",
+                "<item id=\"sheet\" href=\"css/sheet.css\" "
+                "media-type=\"text/css\"/><item id=\"ncx\"");
+        }
+        openSheetBook({}, book);
+        const auto document = loadChapter(row.body, row.head, row.chapter);
+        const QSize size = document->pageSize().toSize();
+        const QRect blue = blueBox(renderFragmentPage(document.get(), 0, size, {}, size));
+        const QRectF marked
+            = document->documentLayout()->blockBoundingRect(document->begin().next());
+        EXPECT_EQ(m_context->container()->refusedPaths() > 0, row.shown == Shown::None) << row.name;
+        switch (row.shown) {
+        case Shown::None:
+            EXPECT_TRUE(blue.isEmpty()) << row.name;
+            break;
+        case Shown::Once:
+            ASSERT_FALSE(blue.isEmpty()) << row.name << ": no picture";
+            EXPECT_EQ(blue.size(), picture) << row.name;
+            EXPECT_EQ(blue.topLeft(), marked.topLeft().toPoint() + row.offset) << row.name;
+            break;
+        case Shown::Across:
+            EXPECT_EQ(blue.height(), picture.height()) << row.name;
+            EXPECT_GT(blue.width(), marked.width() * 0.9) << row.name;
+            break;
+        case Shown::Tiled:
+            EXPECT_GT(blue.height(), picture.height() * 2) << row.name;
+            EXPECT_GT(blue.width(), marked.width() * 0.9) << row.name;
+            break;
+        }
     }
 }
 

@@ -138,6 +138,9 @@ public:
     // A chapter's own <style>, made as its linked sheets are, with the book's fonts.
     QString chapterStyle(const QString &text, const QString &chapterPath,
                          epubcss::SheetBudget &budget);
+    // The style attribute of an element of a chapter, its pictures found from the chapter's
+    // folder, as a sheet's are from the sheet's.
+    QString attributeStyle(const QString &style, const QString &chapterPath) const;
     bool loadFont(FontEntry font);
     // The book's font aliases in the sheet replaced by the families of the loaded fonts.
     int replaceFontAliases(QString &css) const;

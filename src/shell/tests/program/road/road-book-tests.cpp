@@ -3,10 +3,12 @@
 // heights in CSS pixels, which once became percentages a hundred times too large: the guide's
 // navigation bars then spread over pages of their own, and half of its pages held a few words
 // each (read from what the program stores of the book: its pages). Books made of drawings, read
-// from what the window shows.
+// from what the window shows. A book's links, clicked in the window.
 
 #include "epub-book.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,115 @@ TEST_F(RoadBook, AComicWhoseSpineListsItsPicturesShowsThemAsPages)
     }
     ASSERT_GE(bottom, 0) << "the page is blank";
     EXPECT_GT(bottom - top, paper.height() * 3 / 4) << "the picture is not fitted to the page";
+    EXPECT_EQ(road.terminate(), 0) << road.output();
+}
+
+// The rows of the paper that hold ink, in runs: one run a line of text, its underline with it
+// across the few rows between.
+std::vector<QRect> inkLinesOn(const QImage &shown, const QRect &paper)
+{
+    constexpr int underlineGap = 5;
+    std::vector<QRect> lines;
+    for (int y = paper.top() + 2; y < paper.bottom() - 2; ++y) {
+        const QRect row(paper.left() + 2, y, paper.width() - 4, 1);
+        if (roadsteps::inkIn(shown, row) == 0)
+            continue;
+        if (lines.empty() || lines.back().bottom() < y - underlineGap)
+            lines.emplace_back(row);
+        else
+            lines.back().setBottom(y);
+    }
+    // Each line as wide as its ink.
+    for (QRect &line : lines) {
+        int left = line.right();
+        int right = line.left();
+        for (int x = line.left(); x <= line.right(); ++x) {
+            if (roadsteps::inkIn(shown, QRect(x, line.top(), 1, line.height())) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        line.setLeft(left);
+        line.setRight(right);
+    }
+    return lines;
+}
+
+// The rows of an area that the blue picture crosses: many blue pixels each, where the blue of
+// a link's letters and underline fills a few rows of a line.
+int blueRowsIn(const QImage &shown, const QRect &area)
+{
+    int rows = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int blue = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor colour = shown.pixelColor(x, y);
+            blue += colour.blue() > 160 && colour.red() < 100 && colour.green() < 100 ? 1 : 0;
+        }
+        rows += blue > 60 ? 1 : 0;
+    }
+    return rows;
+}
+
+// A click on a link of a book once did nothing but leave a dot. A link to a later chapter
+// shows that chapter's page (a picture here); a link to the web is handed to the desktop's
+// handler (a stand-in of xdg-open, which writes down what it was given), and the page stays.
+TEST_F(RoadBook, ALinkClickedInABookLeadsToItsChapterAndAWebLinkToTheDesktop)
+{
+    const QString opener = home.filePath(QStringLiteral("opener"));
+    const QString opened = home.filePath(QStringLiteral("opened.txt"));
+    ASSERT_TRUE(QDir().mkpath(opener));
+    {
+        QFile script(opener + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.toUtf8() + "'\n");
+        script.close();
+        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    epubtest::Book book = epubtest::Book::simple(
+        {"<h1><a href=\"ch3.xhtml\">Onwards to the harbour</a></h1>"
+         "<h1><a href=\"https://example.org/tides\">The tides online</a></h1>",
+         "<p>The second chapter stands between.</p>", "<p><img src=\"blue.png\" alt=\"\"/></p>"});
+    book.files.insert(QStringLiteral("OEBPS/blue.png"), epubtest::pngBytes({800, 800}));
+    book.files[QStringLiteral("OEBPS/content.opf")].replace(
+        "<item id=\"ncx\"",
+        "<item id=\"blue\" href=\"blue.png\" media-type=\"image/png\"/>"
+        "<item id=\"ncx\"");
+    const QString path = home.filePath(QStringLiteral("linked.epub"));
+    ASSERT_TRUE(book.writeZip(path));
+
+    RoadSession road(x, home.path());
+    road.setEnvironment(QStringLiteral("PATH"),
+                        opener + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    ASSERT_TRUE(road.importAndOpenBook(path, QStringLiteral("A Test Book"), 180000));
+    const QImage first = waitForSteady(road.window, 1500);
+    ASSERT_FALSE(first.isNull());
+    const QRect paper = roadsteps::paperOnScreen(first);
+    ASSERT_FALSE(paper.isEmpty());
+    const std::vector<QRect> lines = inkLinesOn(first, paper);
+    ASSERT_GE(lines.size(), 2u) << "the first page shows no two links";
+    ASSERT_LT(blueRowsIn(first, paper), 100) << "the book opened on its picture";
+
+    x.click(road.onScreen(lines.at(1).center()));
+    const auto handedOver = [&] {
+        QFile file(opened);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    EXPECT_TRUE(windowtest::waitFor([&] { return !handedOver().isEmpty(); }, 30000))
+        << "the web link was not handed to the desktop\n"
+        << road.output();
+    EXPECT_EQ(handedOver().trimmed(), QStringLiteral("https://example.org/tides"));
+    const QImage stayed = waitForSteady(road.window, 1000);
+    EXPECT_LT(blueRowsIn(stayed, paper), 100) << "the web link turned the page";
+
+    x.click(road.onScreen(lines.at(0).center()));
+    // The third chapter's picture, more than 300 rows high on the paper shown.
+    EXPECT_TRUE(windowtest::waitFor(
+        [&] { return blueRowsIn(grabWindow(road.window), paper) > 250; }, 30000))
+        << "the link did not lead to its chapter\n"
+        << road.output();
     EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 

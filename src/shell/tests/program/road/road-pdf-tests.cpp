@@ -2,7 +2,7 @@
 // typed and strokes drawn on a page are in the page's PDF export with every word of the file,
 // a stroke on a page of odd boxes under a stamp is exported where it was drawn, on top, and a
 // file locked by a password opens with the right one, asks again after a wrong one and stays
-// as it was.
+// as it was; a link clicked on a page turns to the page it names.
 
 #include "road-page-steps.h"
 #include "road-pdf.h"
@@ -470,6 +470,50 @@ TEST_F(RoadPdf, APdfThatNeverEndsIsShownAsTooComplexAndHoldsNeitherTheQueueNorAQ
         std::cout << "[ quit     ] " << row.name << ": SIGTERM during an import ended in "
                   << clock.elapsed() << " ms" << std::endl;
     }
+}
+
+// A click on a link to a later page of a PDF turns to that page, where it once left a dot.
+TEST_F(RoadPdf, ALinkClickedInAPdfTurnsToItsPage)
+{
+    pdftest::PdfBuilder pdf;
+    const int link = pdf.reserve();
+    pdftest::PageContent linking;
+    linking.content = pdftest::textAt(72, 700, 28, "Onwards to the box");
+    linking.annotations = {link};
+    pdf.addPage(linking);
+    pdftest::PageContent between;
+    between.content = pdftest::textAt(72, 700, 28, "Between");
+    pdf.addPage(between);
+    pdftest::PageContent boxed;
+    boxed.content = pdftest::filledRect(QRectF(100, 200, 395, 500), Qt::black);
+    pdf.addPage(boxed);
+    pdf.set(link,
+            "<< /Type /Annot /Subtype /Link /Rect [60 690 400 730] /Border [0 0 0] /Dest ["
+                + pdftest::ref(pdf.pageObject(2)) + " /Fit] >>");
+    const QString path = home.writeFile(QStringLiteral("Linked pages.pdf"), pdf.build());
+
+    RoadSession road(x, home.path());
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.pair());
+    const QString name = QStringLiteral("Linked pages");
+    ASSERT_FALSE(importedEntryId(road, home.path(), path, name).isEmpty());
+    ASSERT_TRUE(road.open(kFirstCell, name));
+    const QImage opened = waitForSteady(road.window, 1500);
+    ASSERT_FALSE(opened.isNull());
+    const QRect paper = roadsteps::paperOnScreen(opened);
+    ASSERT_FALSE(paper.isEmpty());
+    const QRect words = roadsteps::darkBox(opened, paper);
+    ASSERT_FALSE(words.isEmpty()) << "the first page shows no words";
+    // The box of the third page covers more than a quarter of its paper.
+    const int boxInk = paper.width() * paper.height() / 4;
+    ASSERT_LT(roadsteps::inkIn(opened, paper), boxInk);
+
+    x.click(road.onScreen(words.center()));
+    EXPECT_TRUE(windowtest::waitFor(
+        [&] { return roadsteps::inkIn(grabWindow(road.window), paper) > boxInk; }, 30000))
+        << "the link did not turn to its page\n"
+        << road.output();
+    EXPECT_EQ(road.terminate(), 0) << road.output();
 }
 
 } // namespace
