@@ -109,10 +109,16 @@ EPubFragmentDocument::EPubFragmentDocument(const QString &path, EPubContext *con
     : m_path(path), m_context(context)
 {
     setBaseUrl(QUrl(path));
+}
+
+void EPubFragmentDocument::usePictureHandler()
+{
+    if (m_pictureHandler)
+        return;
     QAbstractTextDocumentLayout *pictures = documentLayout();
-    pictures->registerHandler(
-        QTextFormat::ImageObject,
-        new EPubSvgPictureHandler(this, pictures->handlerForObject(QTextFormat::ImageObject)));
+    m_pictureHandler
+        = new EPubSvgPictureHandler(this, pictures->handlerForObject(QTextFormat::ImageObject));
+    pictures->registerHandler(QTextFormat::ImageObject, m_pictureHandler);
 }
 
 EPubFragmentDocument::~EPubFragmentDocument() = default;
@@ -222,6 +228,10 @@ bool EPubFragmentDocument::load(QIODevice *device)
     applyBlockFormats(this, layout, language());
     emboldenWithoutBoldFaces();
     moveAnchorsToBlocks(this);
+    // The layout comes into being here, when the text is made: once there is one, every edit
+    // before (the markup, the default font, the paragraphs' formats) would lay the chapter out
+    // again, which cost a book a sixth of its print.
+    usePictureHandler();
     breakLinesBeforeImages(this);
     const QMarginsF margins = effectiveMargins();
     const QSizeF page = pageSize().isValid() ? pageSize() : EPubContext::DefaultPageSize;

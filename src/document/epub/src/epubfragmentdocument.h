@@ -105,8 +105,11 @@ private:
     // A <style> of the chapter, made as the book's linked sheets are.
     void rewriteStyle(QXmlStreamReader &reader, QXmlStreamWriter &writer);
 
+    // Our drawing of pictures, given to the layout when it is first needed.
+    void usePictureHandler();
     QString m_path;
     EPubContext *m_context;
+    QObject *m_pictureHandler = nullptr;
     int m_svgCounter = 0;
     QHash<QString, QByteArray> m_svgCache;
     QHash<QString, QImage> m_svgImageCache;
