@@ -70,6 +70,8 @@ public:
     // The strokes that make bold the letters whose font has no bold face, over the part of
     // the fragment in the clip, which the text's layout has drawn.
     void drawEmboldening(QPainter *painter, const QRectF &clip) const;
+    // The paragraphs of more than one line that reach into the clip, in the text's order.
+    std::vector<QTextBlock> blocksOfSeveralLines(const QRectF &clip) const;
 
     EPubContext::Layout layout;
 
@@ -133,6 +135,17 @@ private:
     std::vector<Emboldened> m_emboldened;
     void emboldenWithoutBoldFaces();
     void placeEmboldened();
+    // The paragraphs of more than one line, by their tops, with the lowest bottom of those up
+    // to each: a printed page draws the hyphens of those on it alone, where a walk over the
+    // chapter for each page took a third of a long chapter's print.
+    struct Placed
+    {
+        QRectF block;
+        double bottom;
+        int position;
+    };
+    std::vector<Placed> m_severalLines;
+    void placeBlocksOfSeveralLines();
 };
 
 void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layout,
