@@ -7,9 +7,10 @@
 
 #include "shared/log.h"
 
+#include "epubpictures.h"
 #include <QCoreApplication>
 #include <QDomDocument>
-#include <QImageReader>
+
 #include <QUrl>
 
 namespace {
@@ -286,7 +287,7 @@ QString EPubContainer::shownItemId(const QString &id) const
         if (item.scripted && !item.fallback.isEmpty())
             return false;
         return isContentDocument(item.mediaType) || item.mediaType == "image/svg+xml"
-            || QImageReader::supportedMimeTypes().contains(item.mediaType);
+            || epub::isReadablePictureType(item.mediaType);
     };
     QSet<QString> seen;
     QString current = id;

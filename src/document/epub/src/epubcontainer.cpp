@@ -5,6 +5,7 @@
 
 #include "epub-log.h"
 #include "epub/epubpath.h"
+#include "epubpictures.h"
 
 #include "archive/zip.h"
 #include "filesystem/file-system.h"
@@ -250,7 +251,7 @@ QImage EPubContainer::getImage(const QString &id) const
         LOG_WARNING(lcEpubContainer, "Asked for unknown item \"{}\"", id);
         return {};
     }
-    if (!QImageReader::supportedMimeTypes().contains(it->mediaType)) {
+    if (!epub::isReadablePictureType(it->mediaType)) {
         LOG_WARNING(lcEpubContainer, "Asked for unsupported type \"{}\"",
                     QString::fromUtf8(it->mediaType));
         return {};

@@ -10,10 +10,11 @@
 #include "shared/log.h"
 #include "worker/textpdfwriter.h"
 
+#include "epubpictures.h"
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QImageReader>
+
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -110,7 +111,7 @@ std::shared_ptr<QIODevice> EPubContext::openFragmentFile(const QString &path,
 {
     // A picture that the spine lists itself (the pages of a comic) is a page that holds it,
     // as large as the page's text area allows. A drawing is read as the markup it is.
-    if (mediaType == "image/svg+xml" || !QImageReader::supportedMimeTypes().contains(mediaType))
+    if (mediaType == "image/svg+xml" || !epub::isReadablePictureType(mediaType))
         return m_container->getFile(path);
     const QString name = path.section(QLatin1Char('/'), -1);
     QByteArray page = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html "

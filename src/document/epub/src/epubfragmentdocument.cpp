@@ -110,10 +110,16 @@ EPubFragmentDocument::EPubFragmentDocument(const QString &path, EPubContext *con
     : m_path(path), m_context(context)
 {
     setBaseUrl(QUrl(path));
+}
+
+void EPubFragmentDocument::usePictureHandler()
+{
+    if (m_pictureHandler)
+        return;
     QAbstractTextDocumentLayout *pictures = documentLayout();
-    pictures->registerHandler(
-        QTextFormat::ImageObject,
-        new EPubSvgPictureHandler(this, pictures->handlerForObject(QTextFormat::ImageObject)));
+    m_pictureHandler
+        = new EPubSvgPictureHandler(this, pictures->handlerForObject(QTextFormat::ImageObject));
+    pictures->registerHandler(QTextFormat::ImageObject, m_pictureHandler);
 }
 
 EPubFragmentDocument::~EPubFragmentDocument() = default;
@@ -224,6 +230,10 @@ bool EPubFragmentDocument::load(QIODevice *device)
     applyBlockFormats(this, layout, language());
     emboldenWithoutBoldFaces();
     moveAnchorsToBlocks(this);
+    // The layout comes into being here, when the text is made: once there is one, every edit
+    // before (the markup, the default font, the paragraphs' formats) would lay the chapter out
+    // again, which cost a book a sixth of its print.
+    usePictureHandler();
     breakLinesBeforeImages(this);
     const QMarginsF margins = effectiveMargins();
     const QSizeF page = pageSize().isValid() ? pageSize() : EPubContext::DefaultPageSize;
@@ -245,6 +255,7 @@ bool EPubFragmentDocument::load(QIODevice *device)
     // justification this changes.
     justifyBySpaces(this);
     placeEmboldened();
+    placeBlocksOfSeveralLines();
     return true;
 }
 
@@ -354,6 +365,43 @@ void EPubFragmentDocument::placeEmboldened()
         [](const Emboldened &a, const Emboldened &b) { return a.block.top() < b.block.top(); });
     for (std::size_t i = 1; i < m_emboldened.size(); ++i)
         m_emboldened[i].bottom = std::max(m_emboldened[i].bottom, m_emboldened[i - 1].bottom);
+}
+
+void EPubFragmentDocument::placeBlocksOfSeveralLines()
+{
+    m_severalLines.clear();
+    QAbstractTextDocumentLayout *layout = documentLayout();
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        if (!lines || lines->lineCount() < 2)
+            continue;
+        const QRectF rect = layout->blockBoundingRect(block);
+        m_severalLines.push_back({rect, rect.bottom(), block.position()});
+    }
+    // The cells of a table row stand side by side: their paragraphs are not in the order of
+    // their tops.
+    std::stable_sort(
+        m_severalLines.begin(), m_severalLines.end(),
+        [](const Placed &a, const Placed &b) { return a.block.top() < b.block.top(); });
+    for (std::size_t i = 1; i < m_severalLines.size(); ++i)
+        m_severalLines[i].bottom = std::max(m_severalLines[i].bottom, m_severalLines[i - 1].bottom);
+}
+
+std::vector<QTextBlock> EPubFragmentDocument::blocksOfSeveralLines(const QRectF &clip) const
+{
+    auto it = std::partition_point(m_severalLines.begin(), m_severalLines.end(),
+                                   [&](const Placed &p) { return p.bottom <= clip.top(); });
+    std::vector<int> positions;
+    for (; it != m_severalLines.end() && it->block.top() < clip.bottom(); ++it) {
+        if (it->block.intersects(clip))
+            positions.push_back(it->position);
+    }
+    std::sort(positions.begin(), positions.end());
+    std::vector<QTextBlock> blocks;
+    blocks.reserve(positions.size());
+    for (const int position : positions)
+        blocks.push_back(findBlock(position));
+    return blocks;
 }
 
 void EPubFragmentDocument::drawEmboldening(QPainter *painter, const QRectF &clip) const
@@ -1109,13 +1157,18 @@ void drawHyphensOfBrokenWords(QPainter *painter, QTextDocument *document, const 
                               const QPalette &palette)
 {
     QAbstractTextDocumentLayout *layout = document->documentLayout();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QTextLayout *lines = block.layout();
-        if (!lines || lines->lineCount() < 2)
-            continue;
-        if (!layout->blockBoundingRect(block).intersects(clip))
-            continue;
-        drawHyphensOfBlock(painter, block, linesOrigin(layout, block), clip, palette);
+    if (const auto *fragment = qobject_cast<const EPubFragmentDocument *>(document)) {
+        for (const QTextBlock &block : fragment->blocksOfSeveralLines(clip))
+            drawHyphensOfBlock(painter, block, linesOrigin(layout, block), clip, palette);
+    } else {
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout *lines = block.layout();
+            if (!lines || lines->lineCount() < 2)
+                continue;
+            if (!layout->blockBoundingRect(block).intersects(clip))
+                continue;
+            drawHyphensOfBlock(painter, block, linesOrigin(layout, block), clip, palette);
+        }
     }
     drawHyphensOfRepeatedHeadings(painter, document, clip, palette);
 }

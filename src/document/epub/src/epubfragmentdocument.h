@@ -71,6 +71,8 @@ public:
     // The strokes that make bold the letters whose font has no bold face, over the part of
     // the fragment in the clip, which the text's layout has drawn.
     void drawEmboldening(QPainter *painter, const QRectF &clip) const;
+    // The paragraphs of more than one line that reach into the clip, in the text's order.
+    std::vector<QTextBlock> blocksOfSeveralLines(const QRectF &clip) const;
 
     // The paragraphs' background pictures that a style sheet places (drawn under the text,
     // by drawFragment()), and the directions each repeats in.
@@ -114,8 +116,11 @@ private:
     // A <style> of the chapter, made as the book's linked sheets are.
     void rewriteStyle(QXmlStreamReader &reader, QXmlStreamWriter &writer);
 
+    // Our drawing of pictures, given to the layout when it is first needed.
+    void usePictureHandler();
     QString m_path;
     EPubContext *m_context;
+    QObject *m_pictureHandler = nullptr;
     int m_svgCounter = 0;
     QHash<QString, QByteArray> m_svgCache;
     QHash<QString, QImage> m_svgImageCache;
@@ -149,6 +154,17 @@ private:
     void takeBackgroundPictures();
     void emboldenWithoutBoldFaces();
     void placeEmboldened();
+    // The paragraphs of more than one line, by their tops, with the lowest bottom of those up
+    // to each: a printed page draws the hyphens of those on it alone, where a walk over the
+    // chapter for each page took a third of a long chapter's print.
+    struct Placed
+    {
+        QRectF block;
+        double bottom;
+        int position;
+    };
+    std::vector<Placed> m_severalLines;
+    void placeBlocksOfSeveralLines();
 };
 
 void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layout,

@@ -1044,6 +1044,64 @@ TEST_F(EpubFragmentTest, BoldLettersThatTheBoldFaceLacksKeepTheBooksFont)
     }
 }
 
+// The hyphens of a page are drawn from the paragraphs that reach into it: a word broken on a
+// later page, or in a cell whose paragraph starts above the end of the cell beside it, keeps
+// its hyphen there.
+TEST_F(EpubFragmentTest, ABrokenWordKeepsItsHyphenOnAnyPage)
+{
+    const QString word = QString::fromUtf8("превысокомногорассмотрительствующий");
+    QByteArray before;
+    for (int i = 0; i < 40; ++i)
+        before += "<p>Paragraph " + QByteArray::number(i) + " of the chapter.</p>";
+    QByteArray tall;
+    for (int i = 0; i < 30; ++i)
+        tall += "line ";
+    const std::vector<std::pair<const char *, QByteArray>> rows {
+        {"on a later page", before + "<p>" + word.toUtf8() + "</p>"},
+        {"in a cell beside a taller one",
+         before + "<table><tr><td>" + tall + "</td><td>" + word.toUtf8() + " " + word.toUtf8()
+             + "</td></tr></table>"},
+        {"in a paragraph begun pages before", "<p>" + tall.repeated(12) + word.toUtf8() + "</p>"},
+    };
+    for (const auto &[name, body] : rows) {
+        SCOPED_TRACE(name);
+        open("<p>x</p>", {}, "ru");
+        const auto document = load(body, 3.0);
+        QTextBlock block = document->begin();
+        while (block.isValid() && !block.text().contains(word))
+            block = block.next();
+        ASSERT_TRUE(block.isValid());
+        const QTextLayout *lines = block.layout();
+        ASSERT_GT(lines->lineCount(), 1) << "the word fits a line: nothing shown";
+        const QRectF bounds = document->documentLayout()->blockBoundingRect(block);
+        const QPointF origin = bounds.topLeft() - lines->boundingRect().topLeft();
+        // A line ended inside the word, on a page after the first.
+        int broken = -1;
+        for (int i = 0; i + 1 < lines->lineCount() && broken < 0; ++i) {
+            const int at = lines->lineAt(i + 1).textStart();
+            if (at > 0 && block.text().at(at - 1).isLetter() && block.text().at(at).isLetter())
+                broken = i;
+        }
+        ASSERT_GE(broken, 0);
+        const QTextLine line = lines->lineAt(broken);
+        const QSizeF page = document->pageSize();
+        const double baseline = origin.y() + line.y() + line.ascent();
+        const int pageNumber = int(baseline / page.height());
+        ASSERT_GT(pageNumber, 0);
+        const int left
+            = int(origin.x() + line.cursorToX(lines->lineAt(broken + 1).textStart())) + 1;
+        const int middle = int(baseline - line.ascent() / 4 - pageNumber * page.height());
+        const QImage image
+            = renderFragmentPage(document.get(), pageNumber, page.toSize(), {}, page);
+        int ink = 0;
+        for (int x = left; x < left + int(EPubContext::PixelsPerEm) && x < image.width(); ++x) {
+            for (int y = middle - 3; y <= middle + 3; ++y)
+                ink += qGray(image.pixel(x, y)) < 128;
+        }
+        EXPECT_GT(ink, 0) << "no ink after the line's end on page " << pageNumber;
+    }
+}
+
 struct JustifiedLineCase
 {
     const char *name;
