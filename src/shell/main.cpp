@@ -1,3 +1,4 @@
+#include "accessibilitybus.h"
 #include "fileimporter.h"
 #include "graphicsdriverwarmup.h"
 #include "log-categories.h"
@@ -189,6 +190,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
 
     QGuiApplication app(argc, argv);
+    joinAccessibilityBusNamedByEnvironment();
     ReturnPressesButton returnPressesButton;
     app.installEventFilter(&returnPressesButton);
     VertexArraySettler vertexArraySettler;

@@ -75,6 +75,8 @@ Dialog {
     }
 
     footer: DialogButtonBox {
+        // Its buttons are told as the dialog's own: Qt tells of the row as a list of tabs.
+        Accessible.ignored: true
         Button {
             objectName: "exportButton"
             text: qsTr("Export")

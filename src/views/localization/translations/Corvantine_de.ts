@@ -578,6 +578,14 @@
         <source>No results</source>
         <translation>Keine Ergebnisse</translation>
     </message>
+    <message>
+        <source>Previous result</source>
+        <translation>Vorheriger Treffer</translation>
+    </message>
+    <message>
+        <source>Next result</source>
+        <translation>Nächster Treffer</translation>
+    </message>
 </context>
 <context>
     <name>DocumentView</name>
@@ -616,6 +624,22 @@
     <message>
         <source>of %1</source>
         <translation>von %1</translation>
+    </message>
+    <message>
+        <source>Previous page</source>
+        <translation>Vorherige Seite</translation>
+    </message>
+    <message>
+        <source>Page number</source>
+        <translation>Seitenzahl</translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>Nächste Seite</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>Seite %1 von %2</translation>
     </message>
 </context>
 <context>
@@ -917,6 +941,14 @@
         <source>Create a new notebook</source>
         <translation>Neues Notizbuch erstellen</translation>
     </message>
+    <message>
+        <source>Folder name</source>
+        <translation>Name des Ordners</translation>
+    </message>
+    <message>
+        <source>Notebook name</source>
+        <translation>Name des Notizbuchs</translation>
+    </message>
 </context>
 <context>
     <name>NamingHeader</name>
@@ -1144,6 +1176,14 @@ Bitte suche nach Updates</translation>
         <source>Add page</source>
         <translation>Seite hinzufügen</translation>
     </message>
+    <message>
+        <source>Page %1</source>
+        <translation>Seite %1</translation>
+    </message>
+    <message>
+        <source>Shown</source>
+        <translation>Angezeigt</translation>
+    </message>
 </context>
 <context>
     <name>PageOverviewHeader</name>
@@ -1171,6 +1211,10 @@ Bitte suche nach Updates</translation>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
     </message>
 </context>
 <context>

@@ -578,6 +578,14 @@
         <source>No results</source>
         <translation>Sin resultados</translation>
     </message>
+    <message>
+        <source>Previous result</source>
+        <translation>Resultado anterior</translation>
+    </message>
+    <message>
+        <source>Next result</source>
+        <translation>Resultado siguiente</translation>
+    </message>
 </context>
 <context>
     <name>DocumentView</name>
@@ -616,6 +624,22 @@
     <message>
         <source>of %1</source>
         <translation>de %1</translation>
+    </message>
+    <message>
+        <source>Previous page</source>
+        <translation>Página anterior</translation>
+    </message>
+    <message>
+        <source>Page number</source>
+        <translation>Número de página</translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>Página siguiente</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>Página %1 de %2</translation>
     </message>
 </context>
 <context>
@@ -917,6 +941,14 @@
         <source>Create a new notebook</source>
         <translation>Crear un cuaderno</translation>
     </message>
+    <message>
+        <source>Folder name</source>
+        <translation>Nombre de la carpeta</translation>
+    </message>
+    <message>
+        <source>Notebook name</source>
+        <translation>Nombre del cuaderno</translation>
+    </message>
 </context>
 <context>
     <name>NamingHeader</name>
@@ -1144,6 +1176,14 @@ Busca actualizaciones</translation>
         <source>Add page</source>
         <translation>Añadir página</translation>
     </message>
+    <message>
+        <source>Page %1</source>
+        <translation>Página %1</translation>
+    </message>
+    <message>
+        <source>Shown</source>
+        <translation>Mostrada</translation>
+    </message>
 </context>
 <context>
     <name>PageOverviewHeader</name>
@@ -1171,6 +1211,10 @@ Busca actualizaciones</translation>
     <message>
         <source>Cancel</source>
         <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Contraseña</translation>
     </message>
 </context>
 <context>
