@@ -7,6 +7,7 @@
 #include "quitonsignal.h"
 #include "returnpressesbutton.h"
 #include "sessionbusattempt.h"
+#include "toldquickitems.h"
 #include "vertexarraysettle.h"
 
 #include "ark/controls/register.h"
@@ -190,6 +191,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
 
     QGuiApplication app(argc, argv);
+    installToldQuickItems();
     joinAccessibilityBusNamedByEnvironment();
     ReturnPressesButton returnPressesButton;
     app.installEventFilter(&returnPressesButton);

@@ -83,10 +83,16 @@ TEST_F(RoadScreenReader, EveryKeyTellsWhereTheFocusIsInTheLibraryADocumentAndIts
     road.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), reader.sessionAddress());
     road.setEnvironment(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     ASSERT_TRUE(road.start());
-    ASSERT_TRUE(road.pair());
     const AtSpiObject application = reader.waitForApplication(30000);
     ASSERT_FALSE(application.isNull()) << "the program did not join the accessibility bus\n"
                                        << road.output();
+    // The wizard's Connect, grey until a code is typed, is told as not to be used.
+    const QList<AtSpiObject> connect
+        = reader.find(application, QStringLiteral("push button"), QStringLiteral("Connect"));
+    ASSERT_EQ(connect.size(), 1) << reader.dump(application).toStdString();
+    EXPECT_FALSE(reader.told(connect.constFirst()).has("enabled"))
+        << reader.told(connect.constFirst()).line().toStdString();
+    ASSERT_TRUE(road.pair());
 
     road.importByPath(pdf);
     ASSERT_TRUE(windowtest::waitFor(
@@ -135,9 +141,8 @@ TEST_F(RoadScreenReader, EveryKeyTellsWhereTheFocusIsInTheLibraryADocumentAndIts
         const char *role;
         const char *name;
     } named[] = {
-        {"push button", "Previous page"},
-        {"push button", "Next page"},
-        {"text", "Page number"},
+        {"push button", "Previous page"}, {"push button", "Next page"}, {"text", "Page number"},
+        {"menu item", "Document"},        {"menu item", "Help"},
     };
     for (const auto &control : named) {
         EXPECT_EQ(reader.find(application, QLatin1String(control.role), QLatin1String(control.name))
@@ -145,6 +150,12 @@ TEST_F(RoadScreenReader, EveryKeyTellsWhereTheFocusIsInTheLibraryADocumentAndIts
                   1)
             << control.role << " \"" << control.name << "\" is not in the tree";
     }
+    // On the first page, the way back is told as not to be used.
+    const QList<AtSpiObject> back
+        = reader.find(application, QStringLiteral("push button"), QStringLiteral("Previous page"));
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_FALSE(reader.told(back.constFirst()).has("enabled"))
+        << reader.told(back.constFirst()).line().toStdString();
     const QString documentTree = reader.dump(application, 1);
     for (const char *glyph : {"\"\u2039\"", "\"\u203a\"", "\"&"})
         EXPECT_FALSE(documentTree.contains(QString::fromUtf8(glyph))) << documentTree.toStdString();

@@ -1,0 +1,51 @@
+#include "toldquickitems.h"
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickitem_p.h>
+
+namespace {
+
+class ToldQuickItem : public QAccessibleQuickItem
+{
+public:
+    using QAccessibleQuickItem::QAccessibleQuickItem;
+
+    QAccessible::Role role() const override
+    {
+        if (item()->inherits("QQuickMenuBarItem"))
+            return QAccessible::MenuItem;
+        const QVariant told = item()->property("toldRole");
+        if (told.isValid() && told.toInt() != QAccessible::NoRole)
+            return QAccessible::Role(told.toInt());
+        return QAccessibleQuickItem::role();
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleQuickItem::state();
+        if (!item()->isEnabled())
+            state.disabled = true;
+        return state;
+    }
+};
+
+// Quick's own factory makes the same interface of the same items; the one installed last
+// is asked first.
+QAccessibleInterface *toldQuickItemFactory(const QString &, QObject *object)
+{
+    if (!object || !object->isQuickItemType())
+        return nullptr;
+    auto *item = static_cast<QQuickItem *>(object);
+    if (!QQuickItemPrivate::get(item)->isAccessible)
+        return nullptr;
+    return new ToldQuickItem(item);
+}
+
+} // namespace
+
+void installToldQuickItems()
+{
+    QAccessible::installFactory(toldQuickItemFactory);
+}
