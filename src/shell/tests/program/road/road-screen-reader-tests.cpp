@@ -103,6 +103,9 @@ TEST_F(RoadScreenReader, EveryKeyTellsWhereTheFocusIsInTheLibraryADocumentAndIts
     ASSERT_TRUE(waitForCard(road.window, kSecondCell));
     ASSERT_FALSE(waitForSteady(road.window, 1000).isNull());
     keepTree(reader, application, "library");
+    EXPECT_GE(
+        reader.find(application, QStringLiteral("scroll bar"), QStringLiteral("Library")).size(), 1)
+        << "the library's scroll bar is not told by what it scrolls";
 
     // The library: Tab reaches a card, told as a selected list item; the arrow moves on to
     // the other card.
@@ -238,6 +241,19 @@ TEST_F(RoadScreenReader, EveryKeyTellsWhereTheFocusIsInTheLibraryADocumentAndIts
     EXPECT_EQ(naming.constLast().name, QStringLiteral("Notebook name")) << walk.toStdString();
     const QString dialogTree = reader.dump(application, 1);
     EXPECT_FALSE(dialogTree.contains(QStringLiteral("page tab list"))) << dialogTree.toStdString();
+    press(reader, "Escape", XK_Escape);
+
+    // F10 opens the document menu, which is told by its title; Escape closes it.
+    press(reader, "F10", XK_F10);
+    QString menuTree;
+    EXPECT_TRUE(windowtest::waitFor(
+        [&] {
+            menuTree = reader.dump(application, 1);
+            return menuTree.contains(QStringLiteral("menu \"Document\" ["));
+        },
+        10000))
+        << menuTree.toStdString();
+    keepTree(reader, application, "document menu");
     press(reader, "Escape", XK_Escape);
 
     std::cout << walk.toStdString() << std::flush;
