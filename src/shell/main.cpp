@@ -1,3 +1,4 @@
+#include "accessibilitybus.h"
 #include "fileimporter.h"
 #include "graphicsdriverwarmup.h"
 #include "log-categories.h"
@@ -6,6 +7,7 @@
 #include "quitonsignal.h"
 #include "returnpressesbutton.h"
 #include "sessionbusattempt.h"
+#include "toldquickitems.h"
 #include "vertexarraysettle.h"
 
 #include "ark/controls/register.h"
@@ -189,6 +191,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
 
     QGuiApplication app(argc, argv);
+    installToldQuickItems();
+    joinAccessibilityBusNamedByEnvironment();
     ReturnPressesButton returnPressesButton;
     app.installEventFilter(&returnPressesButton);
     VertexArraySettler vertexArraySettler;

@@ -1,5 +1,6 @@
 #include "peapp.h"
 
+#include "accessibilitybus.h"
 #include "bookfonts.h"
 #include "log-categories.h"
 #include "syncinterface/crdtconflictresolver.h"
@@ -408,6 +409,7 @@ void PeApp::deleteEngine()
 {
     if (m_engine) {
         LOG_INFO(lcPeApp, "Deleting the QML engine");
+        stopTellingScreenReaders();
         if (m_ownedEngine.get() == m_engine.data())
             m_ownedEngine.reset();
         else

@@ -878,6 +878,7 @@ FocusScope {
                 objectName: "previousPageButton"
                 narrow: bar.narrow
                 text: "\u2039"
+                Accessible.name: qsTr("Previous page")
                 enabled: view.pageNumber > 0
                 onClicked: view.showPage(view.pageNumber - 1)
             }
@@ -922,6 +923,8 @@ FocusScope {
                         id: pageNumberField
 
                         objectName: "pageNumberField"
+                        Accessible.name: qsTr("Page number")
+                        Accessible.description: pageCountLabel.text
                         padding: 0
                         leftPadding: 0
                         rightPadding: 0
@@ -967,6 +970,7 @@ FocusScope {
                 objectName: "nextPageButton"
                 narrow: bar.narrow
                 text: "\u203a"
+                Accessible.name: qsTr("Next page")
                 enabled: view.pageNumber + 1 < view.pageCount
                 onClicked: view.showPage(view.pageNumber + 1)
             }
@@ -1017,6 +1021,29 @@ FocusScope {
             objectName: "sceneView"
             anchors.fill: parent
             focus: true
+            // A screen reader lands on the page and tells which one of how many it is.
+            Accessible.role: Accessible.Document
+            Accessible.name: view.pageCount > 0
+                             ? qsTr("Page %1 of %2").arg(view.pageNumber + 1).arg(view.pageCount)
+                             : ""
+            Accessible.description: pageText
+            Accessible.focusable: true
+            // What the page shows as text, its PDF page's and the typed, read anew as the
+            // typed text changes.
+            property string pageText: ""
+            onControllerChanged: {
+                pageText = ""
+                if (controller)
+                    controller.readPageText()
+            }
+            Connections {
+                target: sceneView.controller
+                function onPageTextRead(text) { sceneView.pageText = text }
+            }
+            Connections {
+                target: sceneView.controller ? sceneView.controller.sceneState : null
+                function onRootDocumentLengthChanged() { sceneView.controller.readPageText() }
+            }
             viewportType: SceneView.ClientViewport
             // A page only shown takes no composed text either.
             imReadOnly: !view.editable
@@ -1245,6 +1272,14 @@ FocusScope {
         onPageChosen: number => {
             view.showPage(number)
             view.pageOverviewVisible = false
+            sceneView.forceActiveFocus()
+        }
+        // Opened, the grid takes the keyboard on the page shown; Escape gives it back to the
+        // page, as it does from the bar.
+        onOpenChanged: if (open) Qt.callLater(() => pageGrid.forceActiveFocus())
+        Keys.onEscapePressed: {
+            view.pageOverviewVisible = false
+            sceneView.forceActiveFocus()
         }
         onAddPageAtEnd: view.addPage(view.pageCount)
     }

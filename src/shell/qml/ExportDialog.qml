@@ -75,7 +75,10 @@ Dialog {
     }
 
     footer: DialogButtonBox {
+        // Its buttons are told as the dialog's own: Qt tells of the row as a list of tabs.
+        Accessible.ignored: true
         Button {
+            id: exportButton
             objectName: "exportButton"
             text: qsTr("Export")
             enabled: dialog.documentIds.length > 0
@@ -97,6 +100,8 @@ Dialog {
         documentIds = []
     }
     onRejected: documentIds = []
+    // The keyboard starts on Export, and shows there as it does after Tab: Return exports.
+    onOpened: exportButton.forceActiveFocus(Qt.TabFocusReason)
 
     FolderDialog {
         id: folderDialog

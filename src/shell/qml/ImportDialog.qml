@@ -181,7 +181,8 @@ Dialog {
         }
         highlightMoveDuration: 0
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { }
+        // Told by what it scrolls.
+        ScrollBar.vertical: ScrollBar { Accessible.name: qsTr("Files") }
 
         delegate: ItemDelegate {
             required property int index

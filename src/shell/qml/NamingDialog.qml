@@ -29,12 +29,18 @@ Dialog {
     modal: true
     contentWidth: 420 * Values.scale * 2
     title: kind === NamingDialog.Folder ? qsTr("Create a new folder") : qsTr("Create a new notebook")
-    standardButtons: Dialog.Ok | Dialog.Cancel
+    // Its buttons are told as the dialog's own: Qt tells of the row as a list of tabs.
+    footer: DialogButtonBox {
+        standardButtons: DialogButtonBox.Ok | DialogButtonBox.Cancel
+        Accessible.ignored: true
+    }
     Component.onCompleted: standardButton(Dialog.Ok).enabled = Qt.binding(() => dialog.name !== "")
 
     TextField {
         id: nameField
         objectName: "nameField"
+        Accessible.name: dialog.kind === NamingDialog.Folder ? qsTr("Folder name")
+                                                             : qsTr("Notebook name")
         width: parent.width
         onAccepted: if (dialog.name !== "") dialog.accept()
     }

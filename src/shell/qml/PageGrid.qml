@@ -54,8 +54,44 @@ GridView {
     onVisibleChanged: {
         placed = false
         placeAtShownPage()
+        currentIndex = pageNumber
     }
     onCountChanged: placeAtShownPage()
+
+    // The keyboard walks the cells: the arrows move among them (the grid's own), Return opens
+    // the page, Space picks it or lets it go and Shift+Space picks the pages from the last one
+    // picked. The cell under the keyboard takes the focus itself, so that a screen reader is
+    // told of each step.
+    activeFocusOnTab: true
+    keyNavigationEnabled: true
+    highlightFollowsCurrentItem: false
+    onActiveFocusChanged: if (activeFocus && currentItem) currentItem.forceActiveFocus()
+    onCurrentItemChanged: {
+        if (activeFocus && currentItem)
+            currentItem.forceActiveFocus()
+    }
+    function pick(number, range) {
+        if (!pageSelection)
+            return
+        letHeldPickGo()
+        if (range && pickAnchor >= 0) {
+            pageSelection.addRange(pickAnchor, number)
+        } else {
+            pageSelection.toggle(number)
+            pickAnchor = number
+        }
+    }
+    Keys.onPressed: event => {
+        if (currentIndex < 0)
+            return
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            pageChosen(currentIndex)
+            event.accepted = true
+        } else if (event.key === Qt.Key_Space) {
+            pick(currentIndex, event.modifiers & Qt.ShiftModifier)
+            event.accepted = true
+        }
+    }
     // After the last page, in the place of one more cell: a page added at the end.
     footer: Item {
         width: pageGrid.cellWidth
@@ -95,9 +131,22 @@ GridView {
         }
     }
     delegate: Item {
+        id: cell
         required property int pageNumber
+        readonly property bool picked: !!pageGrid.pageSelection
+                                       && pageGrid.pageSelection.pages.indexOf(pageNumber) >= 0
         width: pageGrid.cellWidth
         height: pageGrid.cellHeight
+        // Told as "Page 3" rather than the bare number below the picture, with whether it is
+        // picked for the page actions.
+        Accessible.role: Accessible.ListItem
+        Accessible.name: qsTr("Page %1").arg(pageNumber + 1)
+        Accessible.description: pageNumber === pageGrid.pageNumber ? qsTr("Shown") : ""
+        Accessible.focusable: true
+        Accessible.selectable: true
+        Accessible.selected: picked
+        Accessible.onPressAction: pageGrid.pageChosen(pageNumber)
+        Accessible.onToggleAction: pageGrid.pick(pageNumber, false)
         PageThumbnail {
             id: thumbnail
             anchors.horizontalCenter: parent.horizontalCenter
@@ -107,33 +156,44 @@ GridView {
             page: pageNumber
         }
         Label {
+            id: numberLabel
             anchors.top: thumbnail.bottom
             anchors.horizontalCenter: parent.horizontalCenter
             text: String(pageNumber + 1)
             font.bold: pageNumber === pageGrid.pageNumber
+            // The cell's own name says it.
+            Accessible.ignored: true
         }
         // A picked page, for the page actions: a frame just inside its edge, which the
         // grid's clip would cut outside it.
         Rectangle {
+            objectName: "pickedFrame"
             anchors.fill: thumbnail
-            visible: !!pageGrid.pageSelection
-                     && pageGrid.pageSelection.pages.indexOf(pageNumber) >= 0
+            visible: cell.picked
             color: "transparent"
             border.width: 3
             border.color: "#35a7ff"
+        }
+        // The cell under the keyboard: a line under its number.
+        Rectangle {
+            objectName: "keyboardFocusLine"
+            anchors.top: numberLabel.bottom
+            anchors.horizontalCenter: numberLabel.horizontalCenter
+            width: Math.max(numberLabel.width, thumbnail.width / 4)
+            height: 3
+            visible: cell.activeFocus
+            color: "#35a7ff"
         }
         // Ctrl picks a page or lets it go, Shift picks the pages from the last one picked;
         // a plain click shows the page.
         MouseArea {
             anchors.fill: parent
             onClicked: mouse => {
+                pageGrid.currentIndex = pageNumber
                 if (mouse.modifiers & Qt.ControlModifier) {
-                    pageGrid.letHeldPickGo()
-                    pageGrid.pageSelection.toggle(pageNumber)
-                    pageGrid.pickAnchor = pageNumber
+                    pageGrid.pick(pageNumber, false)
                 } else if ((mouse.modifiers & Qt.ShiftModifier) && pageGrid.pickAnchor >= 0) {
-                    pageGrid.letHeldPickGo()
-                    pageGrid.pageSelection.addRange(pageGrid.pickAnchor, pageNumber)
+                    pageGrid.pick(pageNumber, true)
                 } else {
                     pageGrid.pageChosen(pageNumber)
                 }

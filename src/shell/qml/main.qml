@@ -432,7 +432,11 @@ ApplicationWindow {
                 // card behind it had the keys would open that card and go onto its page.
                 focus: true
                 title: qsTr("Password")
-                standardButtons: Dialog.Ok | Dialog.Cancel
+                // Its buttons are told as the dialog's own: Qt tells of the row as a list of tabs.
+                footer: DialogButtonBox {
+                    standardButtons: DialogButtonBox.Ok | DialogButtonBox.Cancel
+                    Accessible.ignored: true
+                }
                 Column {
                     spacing: Values.baseMargin
                     Label {
@@ -444,6 +448,7 @@ ApplicationWindow {
                     TextField {
                         id: passwordField
                         objectName: "passwordField"
+                        Accessible.name: qsTr("Password")
                         width: 420 * Values.scale * 2
                         echoMode: TextInput.Password
                         onAccepted: passwordPopup.accept()
@@ -646,7 +651,11 @@ ApplicationWindow {
                 anchors.centerIn: parent
                 modal: true
                 title: qsTr("Log out")
-                standardButtons: Dialog.Ok | Dialog.Cancel
+                // Its buttons are told as the dialog's own: Qt tells of the row as a list of tabs.
+                footer: DialogButtonBox {
+                    standardButtons: DialogButtonBox.Ok | DialogButtonBox.Cancel
+                    Accessible.ignored: true
+                }
                 Label {
                     text: qsTr("Logging out removes the library from this computer. Documents that are not synced are lost.")
                     wrapMode: Text.WordWrap

@@ -106,8 +106,10 @@ Rectangle {
             }
         }
         Button {
+            objectName: "previousResultButton"
             focusPolicy: Qt.TabFocus
             text: "\u2039"
+            Accessible.name: qsTr("Previous result")
             enabled: searchController.hasPreviousResult
             onClicked: searchController.decrementCurrentResultIndex()
         }
@@ -123,8 +125,10 @@ Rectangle {
             font.pixelSize: Values.fontSizeParagraph
         }
         Button {
+            objectName: "nextResultButton"
             focusPolicy: Qt.TabFocus
             text: "\u203a"
+            Accessible.name: qsTr("Next result")
             enabled: searchController.hasNextResult
             onClicked: searchController.incrementCurrentResultIndex()
         }

@@ -66,6 +66,8 @@ MenuBar {
     readonly property bool mnemonicsShown: menuOpen
     delegate: MenuBarItem {
         id: title
+        // Told by its words, without the ampersand of its marked letter.
+        Accessible.name: title.text.replace(/&(.)/g, "$1")
         contentItem: IconLabel {
             spacing: title.spacing
             mirrored: title.mirrored

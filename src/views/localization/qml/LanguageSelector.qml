@@ -21,6 +21,8 @@ ListView {
         text: root.languageSettings.getLanguageDisplayName(modelData)
         checked: root.languageSettings.languageCode === modelData
         autoExclusive: true
+        // One language of several, told as a choice of one.
+        readonly property int toldRole: Accessible.RadioButton
         onClicked: root.languageSettings.languageCode = modelData
     }
 }

@@ -307,6 +307,10 @@
         <source>Close</source>
         <translation>Schließen</translation>
     </message>
+    <message>
+        <source>Tags</source>
+        <translation>Tags</translation>
+    </message>
 </context>
 <context>
     <name>AppStoresNudge</name>
@@ -578,6 +582,14 @@
         <source>No results</source>
         <translation>Keine Ergebnisse</translation>
     </message>
+    <message>
+        <source>Previous result</source>
+        <translation>Vorheriger Treffer</translation>
+    </message>
+    <message>
+        <source>Next result</source>
+        <translation>Nächster Treffer</translation>
+    </message>
 </context>
 <context>
     <name>DocumentView</name>
@@ -617,6 +629,22 @@
         <source>of %1</source>
         <translation>von %1</translation>
     </message>
+    <message>
+        <source>Previous page</source>
+        <translation>Vorherige Seite</translation>
+    </message>
+    <message>
+        <source>Page number</source>
+        <translation>Seitenzahl</translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>Nächste Seite</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>Seite %1 von %2</translation>
+    </message>
 </context>
 <context>
     <name>DocumentWindow</name>
@@ -648,6 +676,20 @@
     <message>
         <source>Entry has unresolved conflict</source>
         <translation>Der Eintrag hat einen ungelösten Konflikt</translation>
+    </message>
+</context>
+<context>
+    <name>EntryGridView</name>
+    <message>
+        <source>Library</source>
+        <translation>Bibliothek</translation>
+    </message>
+</context>
+<context>
+    <name>EntryListView</name>
+    <message>
+        <source>Library</source>
+        <translation>Bibliothek</translation>
     </message>
 </context>
 <context>
@@ -788,6 +830,10 @@
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
+    <message>
+        <source>Files</source>
+        <translation>Dateien</translation>
+    </message>
 </context>
 <context>
     <name>ImportProgress</name>
@@ -916,6 +962,14 @@
     <message>
         <source>Create a new notebook</source>
         <translation>Neues Notizbuch erstellen</translation>
+    </message>
+    <message>
+        <source>Folder name</source>
+        <translation>Name des Ordners</translation>
+    </message>
+    <message>
+        <source>Notebook name</source>
+        <translation>Name des Notizbuchs</translation>
     </message>
 </context>
 <context>
@@ -1144,6 +1198,14 @@ Bitte suche nach Updates</translation>
         <source>Add page</source>
         <translation>Seite hinzufügen</translation>
     </message>
+    <message>
+        <source>Page %1</source>
+        <translation>Seite %1</translation>
+    </message>
+    <message>
+        <source>Shown</source>
+        <translation>Angezeigt</translation>
+    </message>
 </context>
 <context>
     <name>PageOverviewHeader</name>
@@ -1171,6 +1233,10 @@ Bitte suche nach Updates</translation>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
     </message>
 </context>
 <context>

@@ -307,6 +307,10 @@
         <source>Close</source>
         <translation>Cerrar</translation>
     </message>
+    <message>
+        <source>Tags</source>
+        <translation>Etiquetas</translation>
+    </message>
 </context>
 <context>
     <name>AppStoresNudge</name>
@@ -578,6 +582,14 @@
         <source>No results</source>
         <translation>Sin resultados</translation>
     </message>
+    <message>
+        <source>Previous result</source>
+        <translation>Resultado anterior</translation>
+    </message>
+    <message>
+        <source>Next result</source>
+        <translation>Resultado siguiente</translation>
+    </message>
 </context>
 <context>
     <name>DocumentView</name>
@@ -617,6 +629,22 @@
         <source>of %1</source>
         <translation>de %1</translation>
     </message>
+    <message>
+        <source>Previous page</source>
+        <translation>Página anterior</translation>
+    </message>
+    <message>
+        <source>Page number</source>
+        <translation>Número de página</translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>Página siguiente</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>Página %1 de %2</translation>
+    </message>
 </context>
 <context>
     <name>DocumentWindow</name>
@@ -648,6 +676,20 @@
     <message>
         <source>Entry has unresolved conflict</source>
         <translation>La entrada tiene un conflicto sin resolver</translation>
+    </message>
+</context>
+<context>
+    <name>EntryGridView</name>
+    <message>
+        <source>Library</source>
+        <translation>Biblioteca</translation>
+    </message>
+</context>
+<context>
+    <name>EntryListView</name>
+    <message>
+        <source>Library</source>
+        <translation>Biblioteca</translation>
     </message>
 </context>
 <context>
@@ -788,6 +830,10 @@
         <source>Cancel</source>
         <translation>Cancelar</translation>
     </message>
+    <message>
+        <source>Files</source>
+        <translation>Archivos</translation>
+    </message>
 </context>
 <context>
     <name>ImportProgress</name>
@@ -916,6 +962,14 @@
     <message>
         <source>Create a new notebook</source>
         <translation>Crear un cuaderno</translation>
+    </message>
+    <message>
+        <source>Folder name</source>
+        <translation>Nombre de la carpeta</translation>
+    </message>
+    <message>
+        <source>Notebook name</source>
+        <translation>Nombre del cuaderno</translation>
     </message>
 </context>
 <context>
@@ -1144,6 +1198,14 @@ Busca actualizaciones</translation>
         <source>Add page</source>
         <translation>Añadir página</translation>
     </message>
+    <message>
+        <source>Page %1</source>
+        <translation>Página %1</translation>
+    </message>
+    <message>
+        <source>Shown</source>
+        <translation>Mostrada</translation>
+    </message>
 </context>
 <context>
     <name>PageOverviewHeader</name>
@@ -1171,6 +1233,10 @@ Busca actualizaciones</translation>
     <message>
         <source>Cancel</source>
         <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Contraseña</translation>
     </message>
 </context>
 <context>

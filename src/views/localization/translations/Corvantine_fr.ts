@@ -307,6 +307,10 @@
         <source>Close</source>
         <translation>Fermer</translation>
     </message>
+    <message>
+        <source>Tags</source>
+        <translation>Étiquettes</translation>
+    </message>
 </context>
 <context>
     <name>AppStoresNudge</name>
@@ -578,6 +582,14 @@
         <source>No results</source>
         <translation>Aucun résultat</translation>
     </message>
+    <message>
+        <source>Previous result</source>
+        <translation>Résultat précédent</translation>
+    </message>
+    <message>
+        <source>Next result</source>
+        <translation>Résultat suivant</translation>
+    </message>
 </context>
 <context>
     <name>DocumentView</name>
@@ -617,6 +629,22 @@
         <source>of %1</source>
         <translation>sur %1</translation>
     </message>
+    <message>
+        <source>Previous page</source>
+        <translation>Page précédente</translation>
+    </message>
+    <message>
+        <source>Page number</source>
+        <translation>Numéro de page</translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>Page suivante</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>Page %1 sur %2</translation>
+    </message>
 </context>
 <context>
     <name>DocumentWindow</name>
@@ -648,6 +676,20 @@
     <message>
         <source>Entry has unresolved conflict</source>
         <translation>L&apos;élément a un conflit non résolu</translation>
+    </message>
+</context>
+<context>
+    <name>EntryGridView</name>
+    <message>
+        <source>Library</source>
+        <translation>Bibliothèque</translation>
+    </message>
+</context>
+<context>
+    <name>EntryListView</name>
+    <message>
+        <source>Library</source>
+        <translation>Bibliothèque</translation>
     </message>
 </context>
 <context>
@@ -788,6 +830,10 @@
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
+    <message>
+        <source>Files</source>
+        <translation>Fichiers</translation>
+    </message>
 </context>
 <context>
     <name>ImportProgress</name>
@@ -916,6 +962,14 @@
     <message>
         <source>Create a new notebook</source>
         <translation>Créer un carnet</translation>
+    </message>
+    <message>
+        <source>Folder name</source>
+        <translation>Nom du dossier</translation>
+    </message>
+    <message>
+        <source>Notebook name</source>
+        <translation>Nom du carnet</translation>
     </message>
 </context>
 <context>
@@ -1144,6 +1198,14 @@ Veuillez rechercher des mises à jour</translation>
         <source>Add page</source>
         <translation>Ajouter une page</translation>
     </message>
+    <message>
+        <source>Page %1</source>
+        <translation>Page %1</translation>
+    </message>
+    <message>
+        <source>Shown</source>
+        <translation>Affichée</translation>
+    </message>
 </context>
 <context>
     <name>PageOverviewHeader</name>
@@ -1171,6 +1233,10 @@ Veuillez rechercher des mises à jour</translation>
     <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
     </message>
 </context>
 <context>

@@ -218,20 +218,22 @@ TEST_F(RoadFocus, DialogsMenusAndCardsTakeTheirKeys)
     const QImage library = waitForSteady(road.window, 1500);
     ASSERT_FALSE(library.isNull());
 
-    // Step 1: the bar's Export for the selected card; in the dialog Tab reaches the Export
-    // button, and Return presses it. Afterwards the card has the keyboard, drawn there, and
+    // Step 1: the bar's Export for the selected card; the dialog opens with the keyboard on
+    // its Export button, drawn there: Tab takes it on and the frame goes, Shift+Tab brings it
+    // back, and Return presses it. Afterwards the card has the keyboard, drawn there, and
     // Return opens it rather than the dialog once more.
     x.click(road.onScreen(kFirstCell));
     ASSERT_FALSE(openModalDialog(x, road.window, kBarExportButton).isNull())
         << "step 1: no export dialog\n"
         << road.output();
     const QImage asking = waitForSteady(road.window, 1000);
-    bool onExport = false;
-    for (int tab = 0; tab < 12 && !onExport; ++tab) {
-        x.pressKey(XK_Tab);
-        onExport = framed(waitForSteady(road.window, 500), asking, kExportButtonFocus);
-    }
-    ASSERT_TRUE(onExport) << "step 1: Tab never reached the dialog's Export button";
+    x.pressKey(XK_Tab);
+    const QImage tabbed = waitForSteady(road.window, 500);
+    EXPECT_TRUE(framed(asking, tabbed, kExportButtonFocus))
+        << "step 1: the Export button that has the keyboard draws no focus frame";
+    x.pressChord({XK_Shift_L}, XK_Tab);
+    ASSERT_FALSE(framed(waitForSteady(road.window, 500), asking, kExportButtonFocus))
+        << "step 1: Shift+Tab did not come back to the dialog's Export button";
     const QString documents = home.filePath(QStringLiteral("Documents"));
     x.pressReturn();
     EXPECT_TRUE(windowtest::waitFor([&] { return !filesUnder(documents).isEmpty(); }, 60000))

@@ -15,4 +15,7 @@ Text {
     lineHeight: root.type.lineHeight
     color: ArkTokens.Style.idle.text.primary
     wrapMode: Text.Wrap
+    // Read out as its words, without the markup of a link.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: root.text.replace(/<[^>]*>/g, "").trim()
 }

@@ -217,6 +217,9 @@ public Q_SLOTS:
                            AllowOverscroll overscroll = OverscrollNotAllowed);
     void moveCursor(MoveOperation operation, MoveMode mode);
     Q_INVOKABLE void setCursorVisible(bool visible, bool updateScene);
+    // Reads the text that the page shows, its document page's and the typed, on the worker;
+    // pageTextRead brings it.
+    Q_INVOKABLE void readPageText();
     void deleteText(SceneTextItem::MoveOperation start, SceneTextItem::MoveOperation end);
     void replaceText(const QString &text, int replacementStart, int replacementLength,
                      int relativeCursorPos, SceneParticipant::ReplaceFlags flags);
@@ -293,6 +296,7 @@ Q_SIGNALS:
     void updated();
     void snippetCopied(QList<std::shared_ptr<SceneItem>> items);
     void textCopied(SceneClipboardText content);
+    void pageTextRead(const QString &text);
 
 private Q_SLOTS:
     void onJobCompleted(qulonglong job);

@@ -50,6 +50,8 @@ GridView {
     // is among the folders and documents; it fades out only while everything is in view.
     ScrollBar.vertical: ScrollBar {
         objectName: "gridScrollBar"
+        // Told by what it scrolls.
+        Accessible.name: qsTr("Library")
         policy: grid.visibleArea.heightRatio < 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
     }
 

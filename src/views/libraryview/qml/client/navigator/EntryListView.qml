@@ -13,7 +13,8 @@ ListView {
     clip: true
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
+    // Told by what it scrolls.
+    ScrollBar.vertical: ScrollBar { Accessible.name: qsTr("Library") }
 
     header: GridViewHeader {
         id: folderBlock

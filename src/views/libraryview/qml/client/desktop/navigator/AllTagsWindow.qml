@@ -44,7 +44,8 @@ Popup {
             height: parent.height - title.height - closeButton.height - 2 * parent.spacing
             clip: true
             model: window.tagsModel
-            ScrollBar.vertical: ScrollBar {}
+            // Told by what it scrolls.
+            ScrollBar.vertical: ScrollBar { Accessible.name: qsTr("Tags") }
             delegate: CheckDelegate {
                 objectName: "allTags:" + modelData
                 width: list.width

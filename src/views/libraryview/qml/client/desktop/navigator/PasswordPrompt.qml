@@ -64,6 +64,7 @@ Popup {
         TextField {
             id: passwordField
             objectName: "passwordPromptField"
+            Accessible.name: qsTr("Password")
             width: parent.width
             echoMode: TextInput.Password
             onAccepted: prompt.accept()
