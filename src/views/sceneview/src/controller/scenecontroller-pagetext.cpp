@@ -7,6 +7,8 @@
 #include "scene/model/scene.h"
 #include "scene/text/scenetextitem.h"
 
+#include <QAccessible>
+
 namespace {
 
 // What the page shows as text: the printed text of its document page, then the text typed on
@@ -31,6 +33,10 @@ QString pageTextOf(const Scene &scene)
 
 void SceneController::readPageText()
 {
+    // Read on every change of the typed text: only while something reads the accessibility
+    // tree, which asks the page's text again as it is told of the page.
+    if (!QAccessible::isActive())
+        return;
     const std::shared_ptr<PageTextRelay> relay = PageTextRelay::make();
     connect(relay.get(), &PageTextRelay::read, this, &SceneController::pageTextRead);
     m_poster->postCallback([relay](Scene *scene) {
