@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -54,6 +55,10 @@ void readPage(PdfInternal::DocumentHandle document, PdfInternal::PageHandle page
         [&](QPointF, QRectF, QChar) { ++glyphs; });
     check(reserved == -1 || glyphs == reserved);
     PdfInternal::search(document, page, QStringLiteral("e a"), [](QRectF, double, bool) {});
+    PdfInternal::extractPictureBoxes(page, [](QRectF box) {
+        check(std::isfinite(box.left()) && std::isfinite(box.top()) && std::isfinite(box.width())
+              && std::isfinite(box.height()) && !box.isEmpty());
+    });
     PdfInternal::extractTextLinks(document, page, PdfInternal::Yes,
                                   [](const QRectF &, int, const std::vector<char> &uri) {
                                       check(uri.empty() || uri.back() == 0);

@@ -3,6 +3,8 @@
 #include "mupdf/pdfinternal-textpage.h"
 #include "mupdf/pdfinternal.h"
 
+#include <cmath>
+
 namespace PdfInternal {
 
 void extractTextGlyphs(DocumentHandle document, PageHandle page,
@@ -30,8 +32,12 @@ void extractPictureBoxes(PageHandle page, const std::function<void(QRectF)> &box
     if (!recordPageObjects(page, QTransform::fromScale(PixelsPerPoint, PixelsPerPoint), objects))
         return;
     for (const PageObject &object : objects) {
-        if (object.kind == PageObject::Image)
-            box(object.bounds);
+        // A picture placed by a matrix the file makes up may lie nowhere, or everywhere.
+        const QRectF bounds = object.bounds.normalized();
+        if (object.kind == PageObject::Image && std::isfinite(bounds.left())
+            && std::isfinite(bounds.top()) && std::isfinite(bounds.right())
+            && std::isfinite(bounds.bottom()) && !bounds.isEmpty())
+            box(bounds);
     }
 }
 
