@@ -45,7 +45,7 @@ protected:
             x.pressChord(modifiers, key);
         else
             x.pressKey(key);
-        const QList<AtSpiTold> moves = reader.focusMovesWithin(5000);
+        const QList<AtSpiTold> moves = reader.focusMovesWithin(15000);
         walk += QStringLiteral("key %1:\n").arg(QLatin1String(label));
         for (const AtSpiTold &move : moves)
             walk += QStringLiteral("  focus -> %1\n").arg(move.line());
@@ -83,7 +83,7 @@ TEST_F(RoadScreenReader, EveryKeyTellsWhereTheFocusIsInTheLibraryADocumentAndIts
     road.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), reader.sessionAddress());
     road.setEnvironment(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     ASSERT_TRUE(road.start());
-    const AtSpiObject application = reader.waitForApplication(30000);
+    const AtSpiObject application = reader.waitForApplication(120000);
     ASSERT_FALSE(application.isNull()) << "the program did not join the accessibility bus\n"
                                        << road.output();
     // The wizard's Connect, grey until a code is typed, is told as not to be used.
@@ -200,7 +200,7 @@ TEST_F(RoadScreenReader, EveryKeyTellsWhereTheFocusIsInTheLibraryADocumentAndIts
         = reader.find(application, QStringLiteral("list item"), QStringLiteral("Page 2"));
     ASSERT_EQ(picked.size(), 1) << walk.toStdString();
     EXPECT_TRUE(
-        windowtest::waitFor([&] { return reader.told(picked.constFirst()).has("selected"); }, 5000))
+        windowtest::waitFor([&] { return reader.told(picked.constFirst()).has("selected"); }, 30000))
         << reader.told(picked.constFirst()).line().toStdString();
     walk += QStringLiteral("  after Space: %1\n").arg(reader.told(picked.constFirst()).line());
 

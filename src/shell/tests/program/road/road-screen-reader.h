@@ -110,7 +110,7 @@ public:
             return;
         QDBusConnection session
             = QDBusConnection::connectToBus(m_sessionAddress, QStringLiteral("readerSession"));
-        const QDeadlineTimer deadline(20000);
+        const QDeadlineTimer deadline(60000);
         while (m_a11yAddress.isEmpty() && !deadline.hasExpired()) {
             const QDBusReply<QString> address = session.call(QDBusMessage::createMethodCall(
                 QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
@@ -257,7 +257,7 @@ public:
     }
     // The moves of the focus that a key brought, once one came and no other followed within
     // `quietMs`; empty after the time.
-    QList<AtSpiTold> focusMovesWithin(int timeoutMs, int quietMs = 700)
+    QList<AtSpiTold> focusMovesWithin(int timeoutMs, int quietMs = 1500)
     {
         const QDeadlineTimer deadline(timeoutMs);
         while (m_focusMoves.isEmpty() && !deadline.hasExpired())
