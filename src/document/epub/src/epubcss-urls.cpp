@@ -57,10 +57,15 @@ Declaration declarationAround(const QString &css, qsizetype start, qsizetype end
     };
     const qsizetype declarationStart = lastOf("{;") + 1;
     const qsizetype declarationEnd = firstOf(";}");
-    const qsizetype colon = css.indexOf(QLatin1Char(':'), declarationStart);
+    // Looked for before the address only: a sheet without colons would otherwise be read to
+    // its end for each of its addresses.
+    const qsizetype found = QStringView(css)
+                                .mid(declarationStart, start - declarationStart)
+                                .indexOf(QLatin1Char(':'));
     Declaration declaration;
-    if (colon < 0 || colon > start)
+    if (found < 0)
         return declaration;
+    const qsizetype colon = declarationStart + found;
     declaration.property = css.mid(declarationStart, colon - declarationStart).trimmed().toLower();
     declaration.value = css.mid(colon + 1, start - colon - 1) + QLatin1Char(' ')
         + css.mid(end, declarationEnd - end);
