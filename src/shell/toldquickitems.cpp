@@ -6,6 +6,7 @@
 #include <QtQuick/private/qquickitem_p.h>
 #include <QtQuickTemplates2/private/qquickmenu_p.h>
 #include <QtQuickTemplates2/private/qquickpopupitem_p_p.h>
+#include <qpa/qplatformtheme.h>
 
 namespace {
 
@@ -16,18 +17,6 @@ const QQuickMenu *menuShownBy(QQuickItem *item)
         return nullptr;
     auto *shown = static_cast<QQuickPopupItemPrivate *>(QObjectPrivate::get(item));
     return qobject_cast<const QQuickMenu *>(shown->popup);
-}
-
-// A title as it reads: "&&" stands for an ampersand, "&" marks the letter after it.
-QString withoutMarks(const QString &title)
-{
-    QString text;
-    for (qsizetype i = 0; i < title.size(); ++i) {
-        if (title.at(i) == u'&' && i + 1 < title.size())
-            ++i;
-        text += title.at(i);
-    }
-    return text;
 }
 
 class ToldQuickItem : public QAccessibleQuickItem
@@ -51,7 +40,7 @@ public:
         QString text = QAccessibleQuickItem::text(kind);
         if (kind == QAccessible::Name && text.isEmpty()) {
             if (const QQuickMenu *menu = menuShownBy(item()))
-                text = withoutMarks(menu->title());
+                text = QPlatformTheme::removeMnemonics(menu->title());
         }
         return text;
     }
