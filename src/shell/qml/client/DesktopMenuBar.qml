@@ -50,7 +50,12 @@ MenuBar {
             return
         focusBeforeMenus.forceActiveFocus()
     }
-    onMenuOpenChanged: if (!menuOpen) Qt.callLater(returnFocus)
+    onMenuOpenChanged: {
+        if (menuOpen)
+            return
+        openingByKeys = false
+        Qt.callLater(returnFocus)
+    }
     Connections {
         target: bar.Window.window
         function onActiveFocusItemChanged() {
@@ -85,8 +90,23 @@ MenuBar {
         enabled: bar.enabled && !bar.menuOpen
         onActivated: {
             const first = bar.itemAt(0)
-            if (first)
-                first.clicked()
+            if (!first)
+                return
+            bar.openingByKeys = true
+            first.clicked()
+        }
+    }
+    // A menu opened by a key starts on its first entry, as on every desktop: the keyboard is
+    // there, and a screen reader hears the entry as the focus. Qt opens it on none, with the
+    // keyboard on the menu itself, which tells no move of the focus.
+    property bool openingByKeys: false
+    function startOnFirstEntry(menu) {
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (item && item.visible && item.enabled && item instanceof MenuItem) {
+                menu.currentIndex = i
+                return
+            }
         }
     }
 
@@ -114,6 +134,12 @@ MenuBar {
         property bool entriesMade: false
         // As wide as its longest entry, shortcut included, in every language.
         contentWidth: MenuSizing.widestItem(MenuSizing.menuItems(lazyMenu))
+        onOpened: {
+            if (!bar.openingByKeys)
+                return
+            bar.openingByKeys = false
+            bar.startOnFirstEntry(lazyMenu)
+        }
         onAboutToShow: {
             if (entriesMade)
                 return

@@ -243,8 +243,13 @@ TEST_F(RoadScreenReader, EveryKeyTellsWhereTheFocusIsInTheLibraryADocumentAndIts
     EXPECT_FALSE(dialogTree.contains(QStringLiteral("page tab list"))) << dialogTree.toStdString();
     press(reader, "Escape", XK_Escape);
 
-    // F10 opens the document menu, which is told by its title; Escape closes it.
-    press(reader, "F10", XK_F10);
+    // F10 opens the document menu, which is told by its title, and the keyboard lands on its
+    // first entry, which is told as the focus; Escape closes it.
+    const QList<AtSpiTold> menu = press(reader, "F10", XK_F10);
+    ASSERT_FALSE(menu.isEmpty()) << "the open menu told no focus\n" << walk.toStdString();
+    EXPECT_EQ(menu.constLast().role, QStringLiteral("menu item")) << walk.toStdString();
+    EXPECT_EQ(menu.constLast().name, QStringLiteral("Create a new folder")) << walk.toStdString();
+    EXPECT_TRUE(menu.constLast().has("focused")) << menu.constLast().line().toStdString();
     QString menuTree;
     EXPECT_TRUE(windowtest::waitFor(
         [&] {
