@@ -50,12 +50,15 @@ MenuBar {
             return
         focusBeforeMenus.forceActiveFocus()
     }
-    onMenuOpenChanged: {
+    // The menus close for good once none has opened again by the time the events of the
+    // close are handled: the arrows close one menu before they open the next.
+    function menusClosed() {
         if (menuOpen)
             return
-        openingByKeys = false
-        Qt.callLater(returnFocus)
+        byKeys = false
+        returnFocus()
     }
+    onMenuOpenChanged: if (!menuOpen) Qt.callLater(menusClosed)
     Connections {
         target: bar.Window.window
         function onActiveFocusItemChanged() {
@@ -92,14 +95,15 @@ MenuBar {
             const first = bar.itemAt(0)
             if (!first)
                 return
-            bar.openingByKeys = true
+            bar.byKeys = true
             first.clicked()
         }
     }
-    // A menu opened by a key starts on its first entry, as on every desktop: the keyboard is
-    // there, and a screen reader hears the entry as the focus. Qt opens it on none, with the
-    // keyboard on the menu itself, which tells no move of the focus.
-    property bool openingByKeys: false
+    // A menu opened by a key, F10 or an arrow from the menu before, starts on its first
+    // entry, as on every desktop: the keyboard is there, and a screen reader hears the entry
+    // as the focus. Qt opens it on none, with the keyboard on the menu itself, which tells no
+    // move of the focus (an arrow told the card behind the menus instead).
+    property bool byKeys: false
     function startOnFirstEntry(menu) {
         for (let i = 0; i < menu.count; ++i) {
             const item = menu.itemAt(i)
@@ -134,12 +138,7 @@ MenuBar {
         property bool entriesMade: false
         // As wide as its longest entry, shortcut included, in every language.
         contentWidth: MenuSizing.widestItem(MenuSizing.menuItems(lazyMenu))
-        onOpened: {
-            if (!bar.openingByKeys)
-                return
-            bar.openingByKeys = false
-            bar.startOnFirstEntry(lazyMenu)
-        }
+        onOpened: if (bar.byKeys) bar.startOnFirstEntry(lazyMenu)
         onAboutToShow: {
             if (entriesMade)
                 return
