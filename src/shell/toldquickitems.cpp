@@ -34,13 +34,16 @@ public:
         return QAccessibleQuickItem::role();
     }
 
-    // An open menu is told by its title, which Qt leaves out.
+    // An open menu is told by its title, which Qt leaves out, and an item that declares
+    // `toldName` by it where Qt tells none (a password field, whatever its Accessible.name).
     QString text(QAccessible::Text kind) const override
     {
         QString text = QAccessibleQuickItem::text(kind);
         if (kind == QAccessible::Name && text.isEmpty()) {
             if (const QQuickMenu *menu = menuShownBy(item()))
                 text = QPlatformTheme::removeMnemonics(menu->title());
+            else if (const QVariant told = item()->property("toldName"); told.isValid())
+                text = told.toString();
         }
         return text;
     }

@@ -17,7 +17,11 @@ Dialog {
     anchors.centerIn: parent
     modal: true
     title: qsTr("Settings")
-    standardButtons: Dialog.Close
+    // Its button is told as the dialog's own: Qt tells of the row as a list of tabs.
+    footer: DialogButtonBox {
+        standardButtons: DialogButtonBox.Close
+        Accessible.ignored: true
+    }
     // The language first, at the left where a person looks first, beside sync and recovery,
     // which fill the window's height at its first size.
     contentItem: Row {

@@ -134,6 +134,7 @@ QString EPubContext::chapterStyle(const QString &text, const QString &chapterPat
 QString EPubContext::attributeStyle(const QString &style, const QString &chapterPath) const
 {
     QString resolved = style;
+    epubcss::markLeftPadding(resolved);
     if (epubcss::resolveSheetUrls(resolved, styleBase(chapterPath)) > 0) {
         LOG_WARNING(lcEpubContext, "{}: refusing a picture outside the book", chapterPath);
         m_container->noteRefusedPath();
@@ -194,6 +195,7 @@ QString EPubContext::processCss(const QString &text, const QString &base,
     const int cms = epubcss::convertCmToPx(css, DotsPerInch / 2.54);
     const int pts = epubcss::convertPtToPx(css, DotsPerInch);
     epubcss::removeInitialBackground(css);
+    epubcss::markLeftPadding(css);
     const int justify = epubcss::replaceJustify(css);
     // Last: the placements of background pictures are read in pixels.
     if (const int refused = epubcss::resolveSheetUrls(css, base); refused > 0) {

@@ -56,7 +56,8 @@ int convertLengths(QString &css, const QRegularExpression &pattern,
 int convertLineHeight(QString &css)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("line-height\\s*:\\s*(\\d+\\.?\\d*)(em|px|%|[A-Za-z]+)?"), kRewriteMultiline);
+        QStringLiteral("line-height\\s*:\\s*(\\d+\\.?\\d*)(em|px|%|[A-Za-z]+)?"),
+        kRewriteMultiline);
     constexpr double kCssPixelsPerEm = 16;
     int count = 0;
     QRegularExpressionMatch match = pattern.match(css);
@@ -115,6 +116,39 @@ int convertPtToPx(QString &css, int dotsPerInch)
         css, pattern,
         [&](double value) { return pixelCount(std::ceil(dotsPerInch / 72.0 * value)); },
         [](const QRegularExpressionMatch &) { return qsizetype(2); });
+}
+
+int markLeftPadding(QString &css)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(?<![\\w-])padding(-left)?\\s*:\\s*([^;}!]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression length(QStringLiteral("^(\\d*\\.?\\d+)(px)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    int count = 0;
+    QString marked;
+    qsizetype copied = 0;
+    for (const QRegularExpressionMatch &match : pattern.globalMatch(css)) {
+        const QStringList values = match.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const bool shorthand = match.capturedLength(1) == 0;
+        if (values.isEmpty() || values.size() > 4 || (!shorthand && values.size() != 1))
+            continue;
+        // The shorthand's left side: the fourth value, else the second, else the only one.
+        const qsizetype left = values.size() == 4 ? 3 : values.size() >= 2 ? 1 : 0;
+        const QRegularExpressionMatch pixels = length.match(values.at(left));
+        if (!pixels.hasMatch())
+            continue;
+        marked += QStringView(css).mid(copied, match.capturedStart() - copied);
+        marked += QStringLiteral("-qt-user-state: %1; ")
+                      .arg(pixelCount(std::round(pixels.captured(1).toDouble())));
+        copied = match.capturedStart();
+        ++count;
+    }
+    if (count > 0) {
+        marked += QStringView(css).mid(copied);
+        css = marked;
+    }
+    return count;
 }
 
 void removeInitialBackground(QString &css)

@@ -84,6 +84,13 @@ int convertEmToPx(QString &css, double pixelsPerEm);
 int convertFontSizePercent(QString &css, double pixelsPerEm);
 int convertCmToPx(QString &css, double pixelsPerCm);
 int convertPtToPx(QString &css, int dotsPerInch);
+// Qt's rich-text engine reads a paragraph's padding but lays out none (a table's cells alone
+// have one), so a picture that a sheet draws in the padding, as a list item's bullet left of
+// its text, stood under the first letters. Each declaration of a left padding in pixels (or
+// 0) is preceded by "-qt-user-state: <pixels>", which the engine cascades as it cascades the
+// padding and gives the paragraph as its user state; the fragment makes a margin of it where
+// it draws the paragraph's background picture. Returns how many it marked.
+int markLeftPadding(QString &css);
 void removeInitialBackground(QString &css);
 // The scheme of the book paths that resolveSheetUrls() writes; a fragment loads them as the
 // book's files.

@@ -2,7 +2,8 @@
 // paragraph's box with its background picture tiled from the box's corner, and its letters'
 // boxes as well: a sheet's no-repeat, repeat-x, repeat-y and offset are lost. The sheet's
 // placement travels in the picture's address (epubcss::resolveSheetUrls); such a picture is
-// taken off the paragraph once the chapter is read, and drawn here under the text.
+// taken off the paragraph once the chapter is read, and drawn here under the text, over the
+// page's own colour.
 
 #include "epubfragmentdocument.h"
 
@@ -12,7 +13,10 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -74,21 +78,44 @@ void EPubFragmentDocument::takeBackgroundPictures()
                             QTextCursor::KeepAnchor);
             run.setCharFormat(letters);
         }
-        m_backgrounds.push_back({cursor, picture, placement->first, placement->second});
+        // The sheet's left padding (epubcss::markLeftPadding): the text stands that far right
+        // of the box the picture is placed in, as a browser lays out the padding.
+        const double padding = std::max(0, block.userState());
+        if (padding > 0) {
+            format.setLeftMargin(format.leftMargin() + padding);
+            cursor.setBlockFormat(format);
+        }
+        block.setUserState(-1);
+        m_backgrounds.push_back({cursor, picture, placement->first, placement->second, padding});
+    }
+    // The layout fills the page with the body's colour before it draws the text, over the
+    // pictures drawn under the text (the live manual's white page hid every bullet): the
+    // colour is filled here, below them.
+    m_pageBackground = QBrush();
+    if (!m_backgrounds.empty()) {
+        QTextFrameFormat page = rootFrame()->frameFormat();
+        m_pageBackground = page.background();
+        if (m_pageBackground.style() != Qt::NoBrush) {
+            page.clearBackground();
+            rootFrame()->setFrameFormat(page);
+        }
     }
 }
 
 void EPubFragmentDocument::drawBackgroundPictures(QPainter *painter, const QRectF &clip) const
 {
     QAbstractTextDocumentLayout *layout = documentLayout();
+    if (m_pageBackground.style() != Qt::NoBrush)
+        painter->fillRect(clip, m_pageBackground);
     for (const BackgroundPicture &background : m_backgrounds) {
         const QTextBlock block = background.cursor.block();
         if (!block.isValid() || !block.layout())
             continue;
-        // The box Qt fills with a background: the paragraph's lines between its margins.
+        // The box Qt fills with a background: the paragraph's lines between its margins, with
+        // the padding the text was moved right by.
         const QTextBlockFormat format = block.blockFormat();
         QRectF box = layout->blockBoundingRect(block);
-        box.setLeft(box.left() + format.leftMargin());
+        box.setLeft(box.left() + format.leftMargin() - background.padding);
         box.setRight(box.right() - format.rightMargin());
         box.setHeight(block.layout()->boundingRect().height());
         if (!box.intersects(clip) || box.isEmpty())

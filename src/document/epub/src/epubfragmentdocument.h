@@ -149,8 +149,12 @@ private:
         QImage picture;
         Repeat repeat;
         QPointF offset;
+        // The left padding that the text stands right of the picture's box by.
+        double padding;
     };
     std::vector<BackgroundPicture> m_backgrounds;
+    // The body's background, taken off the page where pictures are drawn under the text.
+    QBrush m_pageBackground;
     void takeBackgroundPictures();
     void emboldenWithoutBoldFaces();
     void placeEmboldened();

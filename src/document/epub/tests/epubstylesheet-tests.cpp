@@ -199,6 +199,22 @@ QRect blueBox(const QImage &page)
     return box;
 }
 
+// A book of one chapter with a blue picture in OEBPS/image/ and, unless it is empty, the
+// sheet as OEBPS/css/sheet.css.
+Book bookWithBluePicture(QSize picture, const QByteArray &sheet)
+{
+    Book book = Book::simple({"<p>x</p>"});
+    book.files.insert(QStringLiteral("OEBPS/image/blue.png"), pngBytes(picture));
+    if (!sheet.isEmpty()) {
+        book.files.insert(QStringLiteral("OEBPS/css/sheet.css"), sheet);
+        book.files[QStringLiteral("OEBPS/content.opf")].replace(
+            "<item id=\"ncx\"",
+            "<item id=\"sheet\" href=\"css/sheet.css\" "
+            "media-type=\"text/css\"/><item id=\"ncx\"");
+    }
+    return book;
+}
+
 // A sheet's url() names a file from the sheet's folder (Debian's live manual draws the bullets
 // of its lists so, from OEBPS/css/ to OEBPS/image/), a chapter's own style from the chapter's;
 // they were looked up from elsewhere, and the bullets were missing. An address that leaves the
@@ -273,16 +289,7 @@ TEST_F(EpubStyleSheetTest, PicturesOfAStyleAreFoundFromTheSheetsOwnFolderAndPlac
     };
     const QSize picture(24, 24);
     for (const Row &row : rows) {
-        Book book = Book::simple({"<p>x</p>"});
-        book.files.insert(QStringLiteral("OEBPS/image/blue.png"), pngBytes(picture));
-        if (!row.sheet.isEmpty()) {
-            book.files.insert(QStringLiteral("OEBPS/css/sheet.css"), row.sheet);
-            book.files[QStringLiteral("OEBPS/content.opf")].replace(
-                "<item id=\"ncx\"",
-                "<item id=\"sheet\" href=\"css/sheet.css\" "
-                "media-type=\"text/css\"/><item id=\"ncx\"");
-        }
-        openSheetBook({}, book);
+        openSheetBook({}, bookWithBluePicture(picture, row.sheet));
         const auto document = loadChapter(row.body, row.head, row.chapter);
         const QSize size = document->pageSize().toSize();
         const QRect blue = blueBox(renderFragmentPage(document.get(), 0, size, {}, size));
@@ -307,6 +314,82 @@ TEST_F(EpubStyleSheetTest, PicturesOfAStyleAreFoundFromTheSheetsOwnFolderAndPlac
             EXPECT_GT(blue.width(), marked.width() * 0.9) << row.name;
             break;
         }
+    }
+}
+
+// The left of the dark letters in the rows [top, bottom] of a page.
+int letterLeft(const QImage &page, int top, int bottom)
+{
+    for (int x = 0; x < page.width(); ++x) {
+        for (int y = std::max(0, top); y <= std::min(bottom, page.height() - 1); ++y) {
+            const QColor colour = page.pixelColor(x, y);
+            if (colour.red() < 100 && colour.green() < 100 && colour.blue() < 100)
+                return x;
+        }
+    }
+    return -1;
+}
+
+// A paragraph's padding holds the picture of its background, as the live manual's list items
+// hold their bullets left of their text: Qt lays out no padding of a paragraph, and the bullet
+// stood under the first letter.
+TEST_F(EpubStyleSheetTest, APaddedParagraphsTextStandsRightOfItsPicture)
+{
+    const QByteArray words = QByteArray("marked words ").repeated(40);
+    const QByteArray picture = "background: url(../image/blue.png) no-repeat 0px 6px";
+    struct Row
+    {
+        const char *name;
+        QByteArray sheet;
+        QByteArray body;
+        // How far right of the picture's left the text starts; -1 for anywhere right of it.
+        int padding;
+    };
+    const std::vector<Row> rows {
+        {"the picture's own rule", ".marked { " + picture + "; padding-left: 40px }",
+         "<p class=\"marked\">" + words + "</p>", 40},
+        {"the shorthand", ".marked { " + picture + "; padding: 0 0 0 40px }",
+         "<p class=\"marked\">" + words + "</p>", 40},
+        {"the shorthand of two values", ".marked { " + picture + "; padding: 0 36px }",
+         "<p class=\"marked\">" + words + "</p>", 36},
+        // The live manual's form: the padding in a rule of its own, list items outside a list.
+        {"another rule, in ems", "ul, li { padding-left: 2em } li { " + picture + " }",
+         "<li>" + words + "</li>", -1},
+        {"a style attribute",
+         {},
+         "<p style=\"background: url(image/blue.png) no-repeat 0px 6px; padding-left: 40px\">"
+             + words + "</p>",
+         40},
+        // The live manual's page is white: the page's colour hid the pictures under the text.
+        {"on a page of the body's colour",
+         "body { background-color: #ffffff } .marked { " + picture + "; padding-left: 40px }",
+         "<p class=\"marked\">" + words + "</p>", 40},
+        {"a later rule takes the padding back",
+         ".marked { " + picture + "; padding-left: 40px } p.marked { padding-left: 0 }",
+         "<p class=\"marked\">" + words + "</p>", 0},
+    };
+    for (const Row &row : rows) {
+        openSheetBook({}, bookWithBluePicture(QSize(24, 24), row.sheet));
+        const QByteArray head = row.sheet.isEmpty()
+            ? QByteArray()
+            : "<link rel=\"stylesheet\" type=\"text/css\" href=\"css/sheet.css\"/>";
+        const auto document = loadChapter("<p>before</p>" + row.body, head);
+        const QSize size = document->pageSize().toSize();
+        const QImage page = renderFragmentPage(document.get(), 0, size, {}, size);
+        const QRect blue = blueBox(page);
+        if (blue.isEmpty()) {
+            ADD_FAILURE() << row.name << ": no picture";
+            continue;
+        }
+        const QRectF before = document->documentLayout()->blockBoundingRect(document->begin());
+        // The picture stands where an unpadded paragraph's text starts.
+        EXPECT_NEAR(blue.left(), letterLeft(page, int(before.top()), int(before.bottom())), 4)
+            << row.name;
+        const int text = letterLeft(page, blue.top(), blue.bottom());
+        if (row.padding < 0)
+            EXPECT_GT(text, blue.right()) << row.name;
+        else
+            EXPECT_NEAR(text - blue.left(), row.padding, 4) << row.name;
     }
 }
 

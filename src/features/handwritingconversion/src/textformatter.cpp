@@ -59,13 +59,41 @@ QString withoutLeadingMatch(QString text, const QRegularExpression &pattern)
     return text;
 }
 
-bool isParagraphBreak(const QList<RecognizedLine> &block, const RecognizedLine &line)
+// A word's box reaches as far as its letters do: a word of short letters alone, written one
+// under another at a hand's pitch, left more room to the next than one with tall letters and
+// a tail, so one column of such words parted into paragraphs where the next stayed one. Each
+// box is read as at least the hand's line height, grown about its middle, before the gap and
+// the tolerance are measured; boxes as tall as that, as print gives them, are read as they
+// are, and a taller word keeps its own box.
+QRectF asTallAsTheHand(const QRectF &box, double handHeight)
+{
+    if (box.height() >= handHeight)
+        return box;
+    const double grow = (handHeight - box.height()) / 2;
+    return box.adjusted(0, -grow, 0, grow);
+}
+
+double handAverageHeight(const RecognizedLine &line, double handHeight)
+{
+    double sum = 0;
+    int words = 0;
+    for (const RecognizedWord &word : line) {
+        if (word.boundingBox.isEmpty())
+            continue;
+        sum += std::max(word.boundingBox.height(), handHeight);
+        ++words;
+    }
+    return words > 0 ? sum / words : 0;
+}
+
+bool isParagraphBreak(const QList<RecognizedLine> &block, const RecognizedLine &line,
+                      double handHeight)
 {
     if (block.isEmpty())
         return false;
     double mean = 0;
     for (const RecognizedLine &previous : block)
-        mean += TextFormatter::averageHeight(previous);
+        mean += handAverageHeight(previous, handHeight);
     mean /= block.size();
     double gaps = 0;
     int pairs = 0;
@@ -75,8 +103,8 @@ bool isParagraphBreak(const QList<RecognizedLine> &block, const RecognizedLine &
         for (const RecognizedWord &above : block.constLast()) {
             if (above.boundingBox.isEmpty())
                 continue;
-            const QRectF &w = below.boundingBox;
-            const QRectF &v = above.boundingBox;
+            const QRectF w = asTallAsTheHand(below.boundingBox, handHeight);
+            const QRectF v = asTallAsTheHand(above.boundingBox, handHeight);
             if (w.left() <= v.right() + mean && w.right() >= v.left() - mean) {
                 gaps += w.top() - v.bottom();
                 ++pairs;
@@ -130,6 +158,7 @@ QString blockText(const QList<RecognizedLine> &lines)
 class TextFormatter::Paragraph : public TextFormatter::IStyle
 {
 public:
+    explicit Paragraph(double handHeight) : IStyle(handHeight) { }
     QString text() const override { return blockText(m_lines); }
     scene::ParagraphStyle paragraphStyle() const override
     {
@@ -138,8 +167,8 @@ public:
     bool matches(const RecognizedLine &) const override { return true; }
     bool continues(const RecognizedLine &line) const override
     {
-        return !(isParagraphBreak(m_lines, line) || isIndented(m_lines, line) || isBulletLine(line)
-                 || isCheckboxLine(line));
+        return !(isParagraphBreak(m_lines, line, m_handHeight) || isIndented(m_lines, line)
+                 || isBulletLine(line) || isCheckboxLine(line));
     }
 };
 
@@ -148,8 +177,8 @@ public:
 class TextFormatter::ListItem : public TextFormatter::IStyle
 {
 public:
-    ListItem(const QRegularExpression &pattern, scene::ParagraphStyle::Type type)
-        : m_pattern(pattern), m_type(type)
+    ListItem(const QRegularExpression &pattern, scene::ParagraphStyle::Type type, double handHeight)
+        : IStyle(handHeight), m_pattern(pattern), m_type(type)
     { }
 
     QString text() const override { return withoutLeadingMatch(blockText(m_lines), m_pattern); }
@@ -160,7 +189,7 @@ public:
     }
     bool continues(const RecognizedLine &line) const override
     {
-        return !(isParagraphBreak(m_lines, line) || isIndented(m_lines, line)
+        return !(isParagraphBreak(m_lines, line, m_handHeight) || isIndented(m_lines, line)
                  || TextFormatter::isBulletLine(line) || TextFormatter::isCheckboxLine(line));
     }
 
@@ -172,19 +201,25 @@ private:
 class TextFormatter::Bullet : public ListItem
 {
 public:
-    Bullet() : ListItem(bulletPattern(), scene::ParagraphStyle::Type::Bulletpoint) { }
+    explicit Bullet(double handHeight)
+        : ListItem(bulletPattern(), scene::ParagraphStyle::Type::Bulletpoint, handHeight)
+    { }
 };
 
 class TextFormatter::Checkbox : public ListItem
 {
 public:
-    Checkbox() : ListItem(checkboxPattern(), scene::ParagraphStyle::Type::CheckboxUnchecked) { }
+    explicit Checkbox(double handHeight)
+        : ListItem(checkboxPattern(), scene::ParagraphStyle::Type::CheckboxUnchecked, handHeight)
+    { }
 };
 
 class TextFormatter::Heading : public TextFormatter::IStyle
 {
 public:
-    explicit Heading(const TextFormatter *formatter) : m_formatter(formatter) { }
+    explicit Heading(const TextFormatter *formatter)
+        : IStyle(formatter->m_handHeight), m_formatter(formatter)
+    { }
 
     QString text() const override
     {
@@ -209,7 +244,7 @@ public:
     // with a marker right under a heading joins it.
     bool continues(const RecognizedLine &line) const override
     {
-        return !(isParagraphBreak(m_lines, line) || isIndented(m_lines, line)
+        return !(isParagraphBreak(m_lines, line, m_handHeight) || isIndented(m_lines, line)
                  || ((isBulletLine(line) || isCheckboxLine(line)) && matches(line)));
     }
 
@@ -293,6 +328,18 @@ void TextFormatter::computeStatistics(const QList<RecognizedLine> &lines)
     };
     std::tie(m_meanHeight, m_heightDeviation) = statistics(&TextFormatter::averageHeight);
     std::tie(m_meanLineHeight, m_lineHeightDeviation) = statistics(&TextFormatter::lineHeight);
+    // The middle line's height, not the mean: a title written large would make the body's
+    // lines, measured by it, stand so close that no gap between them parts a paragraph.
+    std::vector<float> heights;
+    for (const RecognizedLine &line : lines) {
+        if (const float height = lineHeight(line); height > 0)
+            heights.push_back(height);
+    }
+    if (!heights.empty()) {
+        const auto middle = heights.begin() + std::ptrdiff_t(heights.size() / 2);
+        std::nth_element(heights.begin(), middle, heights.end());
+        m_handHeight = *middle;
+    }
 }
 
 void TextFormatter::joinFragments(QList<RecognizedLine> &lines, double tolerance)
@@ -426,7 +473,7 @@ void TextFormatter::group(const QList<RecognizedLine> &lines)
         if (current)
             m_styles.push_back(std::move(current));
         std::unique_ptr<IStyle> candidates[]
-            = {std::make_unique<Bullet>(), std::make_unique<Checkbox>(),
+            = {std::make_unique<Bullet>(m_handHeight), std::make_unique<Checkbox>(m_handHeight),
                std::make_unique<Heading>(this)};
         for (std::unique_ptr<IStyle> &candidate : candidates) {
             if (candidate->matches(line)) {
@@ -435,7 +482,7 @@ void TextFormatter::group(const QList<RecognizedLine> &lines)
             }
         }
         if (!current)
-            current = std::make_unique<Paragraph>();
+            current = std::make_unique<Paragraph>(m_handHeight);
         current->appendLine(line);
     }
     if (current)

@@ -80,7 +80,7 @@ QList<RecognizedLine> element(const QList<QStringList> &lines, double top = 0)
 
 // Lines of one element written by hand, each word's box as far as its ink reaches: up to
 // the tops of its tall letters and dots, down to its tails.
-QList<RecognizedLine> handwritten(const QList<QStringList> &lines, double top = 0)
+QList<RecognizedLine> handwritten(const QList<QStringList> &lines, double top = 0, double left = 0)
 {
     const QString tall = QStringLiteral("bdfhijklt");
     const QString tailed = QStringLiteral("gjpqy");
@@ -88,7 +88,7 @@ QList<RecognizedLine> handwritten(const QList<QStringList> &lines, double top = 
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const double baseline = top + 24 * double(i) + 15;
         RecognizedLine words;
-        double x = 0;
+        double x = left;
         for (const QString &label : lines.at(i)) {
             if (!words.isEmpty())
                 words.append(space());
@@ -181,6 +181,24 @@ TEST(TextFormatter, GroupsLinesIntoBlocksByMarkersGapsAndIndentation)
           {Type::Paragraph, "simple\n"},
           {Type::Paragraph, "text of a very small and a old\n"},
           {Type::Paragraph, "house\n"}}},
+        // Words written one under another, at the pitch of the lines above: a box of short
+        // letters alone leaves more room to the next one than a box with tall letters and a
+        // tail does, but the hand and its spacing are the same in both columns.
+        {"columns of single words, with and without tall letters and tails",
+         handwritten({{"garden"}, {"light"}, {"before"}, {"table"}, {"night"}})
+             + handwritten({{"one"}, {"sun"}, {"moon"}, {"even"}, {"car"}}, 0, 300),
+         {{Type::Paragraph, "garden light before table night\n"},
+          {Type::Paragraph, "one sun moon even car\n"}}},
+        {"single words under a blank line's gap",
+         handwritten({{"garden"}, {"one"}}) + handwritten({{"moon"}, {"light"}}, 72),
+         {{Type::Paragraph, "garden one\n"}, {Type::Paragraph, "moon light\n"}}},
+        {"a title written large leaves the gaps of the body as they are",
+         QList<RecognizedLine> {RecognizedLine {word("Title", 0, 0, 200, 50)}}
+             + element({{"alpha", "beta"}, {"gamma", "delta"}}, 200)
+             + element(QList<QStringList> {{"epsilon"}}, 246),
+         {{Type::Paragraph, "Title\n"},
+          {Type::Paragraph, "alpha beta gamma delta\n"},
+          {Type::Paragraph, "epsilon\n"}}},
     };
     for (const auto &row : rows) {
         const std::vector<Block> blocks = blocksOf(row.lines);

@@ -50,7 +50,15 @@ MenuBar {
             return
         focusBeforeMenus.forceActiveFocus()
     }
-    onMenuOpenChanged: if (!menuOpen) Qt.callLater(returnFocus)
+    // The menus close for good once none has opened again by the time the events of the
+    // close are handled: the arrows close one menu before they open the next.
+    function menusClosed() {
+        if (menuOpen)
+            return
+        byKeys = false
+        returnFocus()
+    }
+    onMenuOpenChanged: if (!menuOpen) Qt.callLater(menusClosed)
     Connections {
         target: bar.Window.window
         function onActiveFocusItemChanged() {
@@ -85,8 +93,24 @@ MenuBar {
         enabled: bar.enabled && !bar.menuOpen
         onActivated: {
             const first = bar.itemAt(0)
-            if (first)
-                first.clicked()
+            if (!first)
+                return
+            bar.byKeys = true
+            first.clicked()
+        }
+    }
+    // A menu opened by a key, F10 or an arrow from the menu before, starts on its first
+    // entry, as on every desktop: the keyboard is there, and a screen reader hears the entry
+    // as the focus. Qt opens it on none, with the keyboard on the menu itself, which tells no
+    // move of the focus (an arrow told the card behind the menus instead).
+    property bool byKeys: false
+    function startOnFirstEntry(menu) {
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (item && item.visible && item.enabled && item instanceof MenuItem) {
+                menu.currentIndex = i
+                return
+            }
         }
     }
 
@@ -114,6 +138,7 @@ MenuBar {
         property bool entriesMade: false
         // As wide as its longest entry, shortcut included, in every language.
         contentWidth: MenuSizing.widestItem(MenuSizing.menuItems(lazyMenu))
+        onOpened: if (bar.byKeys) bar.startOnFirstEntry(lazyMenu)
         onAboutToShow: {
             if (entriesMade)
                 return

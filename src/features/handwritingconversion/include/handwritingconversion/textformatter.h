@@ -22,6 +22,9 @@ public:
     class IStyle
     {
     public:
+        // The height of the hand's lines, from the tops of tall letters to the bottoms of
+        // tails, that a block measures its gaps by.
+        explicit IStyle(double handHeight) : m_handHeight(handHeight) { }
         virtual ~IStyle() = default;
         virtual QString text() const = 0;
         virtual scene::ParagraphStyle paragraphStyle() const = 0;
@@ -34,6 +37,7 @@ public:
 
     protected:
         QList<RecognizedLine> m_lines;
+        double m_handHeight;
     };
     class Paragraph;
     // What Bullet and Checkbox share.
@@ -71,4 +75,7 @@ private:
     double m_heightDeviation = 0;
     double m_meanLineHeight = 0;
     double m_lineHeightDeviation = 0;
+    // What a line of the hand measures from its tall letters to its tails: the blocks'
+    // gaps are read as between lines of that height at least.
+    double m_handHeight = 0;
 };

@@ -199,8 +199,8 @@ TEST_F(RoadScreenReader, EveryKeyTellsWhereTheFocusIsInTheLibraryADocumentAndIts
     const QList<AtSpiObject> picked
         = reader.find(application, QStringLiteral("list item"), QStringLiteral("Page 2"));
     ASSERT_EQ(picked.size(), 1) << walk.toStdString();
-    EXPECT_TRUE(
-        windowtest::waitFor([&] { return reader.told(picked.constFirst()).has("selected"); }, 30000))
+    EXPECT_TRUE(windowtest::waitFor(
+        [&] { return reader.told(picked.constFirst()).has("selected"); }, 30000))
         << reader.told(picked.constFirst()).line().toStdString();
     walk += QStringLiteral("  after Space: %1\n").arg(reader.told(picked.constFirst()).line());
 
@@ -243,8 +243,13 @@ TEST_F(RoadScreenReader, EveryKeyTellsWhereTheFocusIsInTheLibraryADocumentAndIts
     EXPECT_FALSE(dialogTree.contains(QStringLiteral("page tab list"))) << dialogTree.toStdString();
     press(reader, "Escape", XK_Escape);
 
-    // F10 opens the document menu, which is told by its title; Escape closes it.
-    press(reader, "F10", XK_F10);
+    // F10 opens the document menu, which is told by its title, and the keyboard lands on its
+    // first entry, which is told as the focus; Escape closes it.
+    const QList<AtSpiTold> menu = press(reader, "F10", XK_F10);
+    ASSERT_FALSE(menu.isEmpty()) << "the open menu told no focus\n" << walk.toStdString();
+    EXPECT_EQ(menu.constLast().role, QStringLiteral("menu item")) << walk.toStdString();
+    EXPECT_EQ(menu.constLast().name, QStringLiteral("Create a new folder")) << walk.toStdString();
+    EXPECT_TRUE(menu.constLast().has("focused")) << menu.constLast().line().toStdString();
     QString menuTree;
     EXPECT_TRUE(windowtest::waitFor(
         [&] {
@@ -254,7 +259,91 @@ TEST_F(RoadScreenReader, EveryKeyTellsWhereTheFocusIsInTheLibraryADocumentAndIts
         10000))
         << menuTree.toStdString();
     keepTree(reader, application, "document menu");
+
+    // On to the account menu and its Settings, by keys: the settings' texts are in the tree,
+    // and the languages are a choice of one. Each menu the arrow opens starts on its first
+    // entry too: the account menu on Settings, the entries above it naming the account.
+    QList<AtSpiTold> moves;
+    for (int n = 0; n < 3; ++n) {
+        moves = press(reader, "Right", XK_Right);
+        ASSERT_FALSE(moves.isEmpty()) << "the next menu told no focus\n" << walk.toStdString();
+        EXPECT_EQ(moves.constLast().role, QStringLiteral("menu item")) << walk.toStdString();
+        EXPECT_TRUE(moves.constLast().has("focused")) << walk.toStdString();
+    }
+    bool onSettings = moves.constLast().name == QStringLiteral("Settings");
+    EXPECT_TRUE(onSettings) << walk.toStdString();
+    for (int n = 0; n < 5 && !onSettings; ++n) {
+        moves = press(reader, "Down", XK_Down);
+        onSettings = !moves.isEmpty() && moves.constLast().name == QStringLiteral("Settings");
+    }
+    ASSERT_TRUE(onSettings) << "the keys never reached Settings\n" << walk.toStdString();
+    press(reader, "Return", XK_Return);
+    QString settingsTree;
+    EXPECT_TRUE(windowtest::waitFor(
+        [&] {
+            settingsTree = reader.dump(application, 1);
+            return settingsTree.contains(QStringLiteral("label \"Language\""));
+        },
+        20000))
+        << settingsTree.toStdString();
+    keepTree(reader, application, "settings");
+    const struct
+    {
+        const char *role;
+        const char *name;
+    } settings[] = {
+        {"radio button", "English"},
+        {"radio button", "Deutsch"},
+        {"label", "Check that the documents on this computer are in sync with the cloud."},
+        {"label", "Connect your device to a computer with a USB-C cable."},
+        {"label", "Start recovery. It can take up to 20 minutes to complete."},
+    };
+    for (const auto &control : settings) {
+        EXPECT_EQ(reader.find(application, QLatin1String(control.role), QLatin1String(control.name))
+                      .size(),
+                  1)
+            << control.role << " \"" << control.name << "\" is not in the tree\n"
+            << settingsTree.toStdString();
+    }
+    // The result of the sync after the import, which the page shows of every sync.
+    EXPECT_TRUE(windowtest::waitFor(
+        [&] {
+            return reader
+                       .find(application, QStringLiteral("label"),
+                             QStringLiteral("No syncing errors found. If you still experience "
+                                            "problems, try restarting your device."))
+                       .size()
+                == 1;
+        },
+        30000))
+        << reader.dump(application, 1).toStdString();
+    EXPECT_FALSE(settingsTree.contains(QStringLiteral("check box \"English\"")))
+        << settingsTree.toStdString();
+    EXPECT_FALSE(settingsTree.contains(QStringLiteral("page tab list")))
+        << settingsTree.toStdString();
     press(reader, "Escape", XK_Escape);
+
+    // An export done by keys, Ctrl+E on the picked card and Return on the dialog's Export,
+    // leaves F10 opening the menu, each time.
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    for (int n = 1; n <= 3; ++n) {
+        x.click(road.onScreen(kFirstCell));
+        const QList<AtSpiTold> asking = press(reader, "Ctrl+E", XK_e, {XK_Control_L});
+        ASSERT_TRUE(!asking.isEmpty() && asking.constLast().name == QStringLiteral("Export"))
+            << "export " << n << ": no export dialog\n"
+            << walk.toStdString();
+        press(reader, "Return", XK_Return);
+        EXPECT_TRUE(windowtest::waitFor(
+            [&] { return filesUnder(documents).size() >= qsizetype(n); }, 60000))
+            << "export " << n << " wrote nothing\n"
+            << walk.toStdString();
+        const QList<AtSpiTold> opened = press(reader, "F10", XK_F10);
+        EXPECT_TRUE(!opened.isEmpty()
+                    && opened.constLast().name == QStringLiteral("Create a new folder"))
+            << "F10 after export " << n << " opened no menu\n"
+            << walk.toStdString();
+        press(reader, "Escape", XK_Escape);
+    }
 
     std::cout << walk.toStdString() << std::flush;
     EXPECT_EQ(road.terminate(), 0) << road.output();

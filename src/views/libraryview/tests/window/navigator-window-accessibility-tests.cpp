@@ -116,6 +116,23 @@ protected:
         return name;
     }
 
+    // Every visible object of the window's tree with that name, depth first.
+    static void collectNamed(QAccessibleInterface *object, const QString &name, QList<Told> &found)
+    {
+        if (!object || !object->isValid())
+            return;
+        if (object->text(QAccessible::Name) == name && !object->state().invisible)
+            found.append(toldOf(object));
+        for (int i = 0; i < object->childCount(); ++i)
+            collectNamed(object->child(i), name, found);
+    }
+    QList<Told> objectsNamed(const QString &name) const
+    {
+        QList<Told> found;
+        collectNamed(QAccessible::queryAccessibleInterface(window), name, found);
+        return found;
+    }
+
     QList<Told> objectsWithRole(QAccessible::Role role) const
     {
         QList<Told> found;
@@ -202,6 +219,32 @@ TEST_F(NavigatorAccessibility, EveryMoveOfTheKeyboardIsToldAsAFocusMove)
     EXPECT_EQ(next.role, QAccessible::ListItem) << describe(next);
     EXPECT_EQ(next.name, secondSidebarEntry) << describe(next);
     EXPECT_TRUE(next.selectable && !next.selected && next.focused) << describe(next);
+}
+
+// The sort choice is one object of the tree, before the keyboard reaches it and while it is
+// on it: a screen reader that reads the window's objects hears it once.
+TEST_F(NavigatorAccessibility, TheSortChoiceIsToldOnce)
+{
+    const QString order = find("sortOrderButton")->property("currentLabel").toString();
+    ASSERT_FALSE(order.isEmpty());
+    const auto describeAll = [](const QList<Told> &objects) {
+        std::string text;
+        for (const Told &told : objects)
+            text += describe(told) + "; ";
+        return text;
+    };
+    click(cell(QStringLiteral("Zebra journal")));
+    QList<Told> named = objectsNamed(order);
+    EXPECT_EQ(named.size(), 1) << "in the grid: " << describeAll(named);
+    focusAfter(Qt::Key_Up);
+    const Told sort = focusAfter(Qt::Key_Up);
+    ASSERT_EQ(sort.name, order) << describe(sort);
+    named = objectsNamed(order);
+    EXPECT_EQ(named.size(), 1) << "on the sort choice: " << describeAll(named);
+    EXPECT_TRUE(!named.isEmpty() && named.constFirst().focused) << describeAll(named);
+    focusAfter(Qt::Key_Down);
+    named = objectsNamed(order);
+    EXPECT_EQ(named.size(), 1) << "back in the grid: " << describeAll(named);
 }
 
 // Buttons that draw a glyph of the icon font are told by what they do, not by the glyph.

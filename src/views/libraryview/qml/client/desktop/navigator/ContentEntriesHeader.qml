@@ -97,6 +97,8 @@ FocusScope {
         currentSortOrderValue: header.entryModel ? header.entryModel.sortOrder : LibraryView.LastModifiedDate
         inTrash: header.inTrash
         focusPolicy: Qt.NoFocus
+        // While the ring's stand-in tells it, which holds the focus, it is told once.
+        Accessible.ignored: ring.activeFocus && ring.told === sortButton
         highlighted: ring.current === sortButton
         visible: header.entryModel !== null && header.entryModel.filter !== LibraryView.Tags && !header.viewEmpty
         onSortOrderChosen: value => header.entryModel.sortOrder = value

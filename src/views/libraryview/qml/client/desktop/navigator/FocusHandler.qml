@@ -75,6 +75,9 @@ FocusScope {
             width = item.width
             height = item.height
         }
+        // Out of the tree but while it holds the focus: the item it tells of is there
+        // itself, and a screen reader reading the window would hear it twice.
+        Accessible.ignored: !activeFocus
         Accessible.role: handler.accessibleRole
         Accessible.name: handler.accessibleName(handler.told)
         Accessible.description: handler.accessibleDescription(handler.told)

@@ -64,7 +64,9 @@ Popup {
         TextField {
             id: passwordField
             objectName: "passwordPromptField"
-            Accessible.name: qsTr("Password")
+            // Told by this name: Qt 6.4 tells a password field with none, whatever its
+            // Accessible.name says.
+            readonly property string toldName: qsTr("Password")
             width: parent.width
             echoMode: TextInput.Password
             onAccepted: prompt.accept()
