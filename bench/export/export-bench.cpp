@@ -5,7 +5,9 @@
 // pages per second each reports the bytes written per page, since a smaller file of the same
 // page is better. Every benchmark checks once that each page reached its file.
 // Beside them, the PDF export of 10 pages of their own strokes (1 in a quick run) and
-// Xournal++'s command-line PDF export of the same strokes, each with one width.
+// Xournal++'s command-line PDF export of the same strokes, each with one width; and the
+// memory a document worker takes while it exports a PDF of 100,000 pages (2,000 in a quick
+// run) to PDF, and what it still holds once the export has ended.
 
 #include "pdfexporter/pdfexporter.h"
 #include "pngexporter/pngexporter.h"
@@ -15,7 +17,18 @@
 #include "pdfiumwrapper/pdfiumdocument.h"
 #include "pdfiumwrapper/pdfiumwrapper.h"
 
+#include "worker/documentworker.h"
+#include "worker/exporterregistration.h"
 #include "worker/page/page.h"
+#include "worker/pdfrenderer.h"
+#include "worker/registries.h"
+
+#include "entryfile/pagemap.h"
+
+#include "crdt/uuid.h"
+
+#include "pdf-test-files.h"
+#include "testsupport/process-memory.h"
 
 #include "benchsupport/quick.h"
 #include "benchsupport/random-walk.h"
@@ -29,6 +42,7 @@
 
 #include "filesystem/file-system.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -36,12 +50,16 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
 
+#include <malloc.h>
+
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -352,8 +370,102 @@ void BM_ExportPdfBesidePeer(benchmark::State &state)
     state.SetLabel("beside xournalpp --create-pdf, constant widths");
 }
 
+const int kLongPdfPages = benchsupport::sized(100000, 2000);
+
+// Resident memory in MiB.
+double residentMiB(const char *field)
+{
+    return double(qztest::processStatusKiB(0, field).value_or(0)) / 1024;
+}
+
+// A PDF document of kLongPdfPages text pages, opened in a document worker and exported whole
+// to PDF, as the program exports it: the memory resident before the export, the peak above
+// that while it ran, and what it still holds above that once the export has reported its
+// file and the worker has finished its jobs. The worker and its open document stay, as the
+// program keeps them while the document is shown.
+void BM_ExportLongPdfMemory(benchmark::State &state)
+{
+    // The worker's files are reached through the instance, which stays for the benchmarks
+    // after this one, as the notebooks' own do.
+    static FileSystem fileSystem;
+    QTemporaryDir dir;
+    const entry::Files files(dir.path() + QLatin1Char('/'), entry::Id(QUuid::createUuid()));
+    const crdt::Uuid author = crdt::Uuid::fromQUuid(QUuid::createUuid());
+    // Empty: the load makes a page of each of the PDF's, as for a newly imported file.
+    const PageMap pageMap(author);
+    const QString source = files.externalDocumentPath(QStringLiteral("pdf"));
+    QDir().mkpath(QFileInfo(source).path());
+    {
+        QFile file(source);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(pdftest::simpleDocument(kLongPdfPages)) <= 0) {
+            state.SkipWithError("the source PDF could not be written");
+            return;
+        }
+    }
+    registerDocumentExporters(false);
+    rendererRegistry.add(QStringLiteral("pdf"), [] { return std::make_unique<PdfRenderer>(); });
+    DocumentWorker worker;
+    IDocumentWorker::Setup setup;
+    setup.files = files;
+    setup.fileType = QStringLiteral("pdf");
+    setup.pageMap = pageMap;
+    setup.author = author;
+    worker.applySetup(setup);
+    std::atomic<bool> finished = false;
+    QStringList exported;
+    QObject::connect(
+        &worker, &IDocumentWorker::exportFinished, &worker,
+        [&](quint64, const entry::Id &, const QStringList &paths) {
+            exported = paths;
+            finished = true;
+        },
+        Qt::DirectConnection);
+    worker.start();
+    worker.requestLoadDocument(IDocumentWorker::DocumentLoadType::Unconditional);
+    if (!worker.completeJobs()) {
+        state.SkipWithError("the document did not load");
+        return;
+    }
+    const QString out = dir.filePath(QStringLiteral("exported.pdf"));
+    double before = 0;
+    double peak = 0;
+    double held = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        before = residentMiB("VmRSS");
+        qztest::resetPeakResident(0);
+        finished = false;
+        DocumentWorkerExportSettings settings;
+        settings.type = DocumentWorkerExportSettings::Type::Pdf;
+        settings.path = out;
+        worker.requestExportDocument(settings);
+        const QDeadlineTimer deadline(std::chrono::minutes(10));
+        while (!finished && !deadline.hasExpired())
+            QThread::msleep(20);
+        if (!finished || !worker.completeJobs() || exported != QStringList {out}) {
+            state.SkipWithError("the export did not end with its file");
+            return;
+        }
+        peak = residentMiB("VmHWM") - before;
+        held = residentMiB("VmRSS") - before;
+    }
+    if (pdfPageCount(out) != kLongPdfPages) {
+        state.SkipWithError("the exported PDF does not hold every page");
+        return;
+    }
+    state.counters["pages"] = kLongPdfPages;
+    state.counters["before MiB"] = before;
+    state.counters["peak MiB"] = peak;
+    state.counters["held MiB"] = held;
+    state.SetLabel("memory above the open document's");
+    exporterRegistry.clear();
+    rendererRegistry.clear();
+}
+
 BENCHMARK(BM_ExportPdf)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_ExportPdfBesidePeer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ExportLongPdfMemory)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_ExportSvg)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_ExportPng)->Unit(benchmark::kSecond)->Iterations(1);
 

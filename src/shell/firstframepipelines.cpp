@@ -6,6 +6,7 @@
 #include <QtGui/private/qshader_p.h>
 
 #include <cstring>
+#include <thread>
 
 #include <dlfcn.h>
 
@@ -309,11 +310,8 @@ void drawPipelines(Gl &gl, GLuint rectangles, GLuint text)
     for (GLuint attribute : {0u, 1u, kOrderAttribute})
         gl.glEnableVertexAttribArray(attribute);
 
-    // The text first: its pipeline takes longer to compile than the rectangles' one, and the
-    // render thread draws the rectangles first, so that it compiles those itself, if it comes
-    // before this thread does, while the text's is compiled here. Blended with the glyphs'
-    // colour as the constant, the depth not written, the glyph texture on unit 1, filtered
-    // linearly and clamped.
+    // The text: blended with the glyphs' colour as the constant, the depth not written, the
+    // glyph texture on unit 1, filtered linearly and clamped.
     if (text) {
         gl.glEnable(GL_BLEND);
         gl.glBlendFuncSeparate(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_CONSTANT_COLOR,
@@ -350,20 +348,22 @@ void drawPipelines(Gl &gl, GLuint rectangles, GLuint text)
     }
 
     // The opaque rectangles: no blending, the depth written.
-    gl.glDisable(GL_BLEND);
-    gl.glDepthMask(GL_TRUE);
-    gl.glUseProgram(rectangles);
-    gl.glUniformMatrix4fv(gl.glGetUniformLocation(rectangles, "ubuf.matrix"), 1, GL_FALSE,
-                          kIdentity);
-    gl.glUniform1f(gl.glGetUniformLocation(rectangles, "ubuf.opacity"), 1);
-    gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ColouredVertex),
-                             reinterpret_cast<const void *>(offsetof(Vertices, coloured)));
-    gl.glVertexAttribPointer(
-        1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ColouredVertex),
-        reinterpret_cast<const void *>(offsetof(Vertices, coloured) + offsetof(ColouredVertex, rgba)));
-    gl.glVertexAttribPointer(kOrderAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(float),
-                             reinterpret_cast<const void *>(offsetof(Vertices, colouredOrder)));
-    gl.glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, nullptr);
+    if (rectangles) {
+        gl.glDisable(GL_BLEND);
+        gl.glDepthMask(GL_TRUE);
+        gl.glUseProgram(rectangles);
+        gl.glUniformMatrix4fv(gl.glGetUniformLocation(rectangles, "ubuf.matrix"), 1, GL_FALSE,
+                              kIdentity);
+        gl.glUniform1f(gl.glGetUniformLocation(rectangles, "ubuf.opacity"), 1);
+        gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ColouredVertex),
+                                 reinterpret_cast<const void *>(offsetof(Vertices, coloured)));
+        gl.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ColouredVertex),
+                                 reinterpret_cast<const void *>(offsetof(Vertices, coloured)
+                                                                + offsetof(ColouredVertex, rgba)));
+        gl.glVertexAttribPointer(kOrderAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(float),
+                                 reinterpret_cast<const void *>(offsetof(Vertices, colouredOrder)));
+        gl.glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, nullptr);
+    }
 
     // The driver compiles at the draws and writes its cache behind them; the drawing is
     // ended before the objects go.
@@ -397,27 +397,13 @@ bool driverCacheDisabled()
     return false;
 }
 
-} // namespace
+// The pipeline a thread draws on a context of its own.
+enum class FirstFramePipeline { Rectangles, Text };
 
-bool compileFirstFramePipelines(_XDisplay *display)
+// On a pbuffer and context of the window's configuration, current on the calling thread
+// only while it draws; whether the pipeline was drawn.
+bool drawOnOwnContext(const Glx &glx, _XDisplay *display, void *config, FirstFramePipeline pipeline)
 {
-    Glx glx;
-    if (!display || driverCacheDisabled() || !glx.resolve())
-        return false;
-    int count = 0;
-    void **configs =
-        glx.chooseConfig(display, glx.defaultScreen(display), kWindowConfiguration, &count);
-    if (!configs)
-        return false;
-    void *config = count > 0 ? configs[0] : nullptr;
-    glx.free(configs);
-    // A pbuffer of a configuration that has none is an X error, which Xlib's default handler
-    // answers by ending the program: the driver is not known to be Mesa's before a context is
-    // current, and another's first window configuration may draw to windows only.
-    int drawables = 0;
-    if (!config || glx.configAttribute(display, config, kGlxDrawableType, &drawables) != 0
-        || !(drawables & kGlxPbufferBit))
-        return false;
     constexpr int kPbuffer[] = {kGlxPbufferWidth, 1, kGlxPbufferHeight, 1, kGlxLargestPbuffer,
                                 kGlxFalse, kGlxPreservedContents, kGlxFalse, kGlxNone};
     const unsigned long pbuffer = glx.createPbuffer(display, config, kPbuffer);
@@ -430,18 +416,20 @@ bool compileFirstFramePipelines(_XDisplay *display)
     if (context && glx.makeCurrent(display, pbuffer, pbuffer, context)) {
         Gl gl;
         if (gl.resolve(glx.procAddress) && isSoftwareMesa(gl)) {
-            const GLuint rectangles = linkProgram(gl, readShaders("vertexcolor.vert", "vertexcolor.frag"));
             // The glyphs' texture is an alpha one on a compatibility context: the text's
             // fragment stage is the one that reads alpha.
-            const GLuint text = linkProgram(gl, readShaders("hiqsubpixeldistancefieldtext.vert",
-                                                            "hiqsubpixeldistancefieldtext_a.frag"));
-            if (rectangles) {
-                drawPipelines(gl, rectangles, text);
+            const GLuint program = pipeline == FirstFramePipeline::Rectangles
+                ? linkProgram(gl, readShaders("vertexcolor.vert", "vertexcolor.frag"))
+                : linkProgram(gl,
+                              readShaders("hiqsubpixeldistancefieldtext.vert",
+                                          "hiqsubpixeldistancefieldtext_a.frag"));
+            if (program) {
+                if (pipeline == FirstFramePipeline::Rectangles)
+                    drawPipelines(gl, program, 0);
+                else
+                    drawPipelines(gl, 0, program);
+                gl.glDeleteProgram(program);
                 drew = true;
-            }
-            for (GLuint program : {rectangles, text}) {
-                if (program)
-                    gl.glDeleteProgram(program);
             }
         }
         glx.makeCurrent(display, 0, 0, nullptr);
@@ -450,4 +438,37 @@ bool compileFirstFramePipelines(_XDisplay *display)
         glx.destroyContext(display, context);
     glx.destroyPbuffer(display, pbuffer);
     return drew;
+}
+
+} // namespace
+
+bool compileFirstFramePipelines(_XDisplay *display)
+{
+    Glx glx;
+    if (!display || driverCacheDisabled() || !glx.resolve())
+        return false;
+    int count = 0;
+    void **configs
+        = glx.chooseConfig(display, glx.defaultScreen(display), kWindowConfiguration, &count);
+    if (!configs)
+        return false;
+    void *config = count > 0 ? configs[0] : nullptr;
+    glx.free(configs);
+    // A pbuffer of a configuration that has none is an X error, which Xlib's default handler
+    // answers by ending the program: the driver is not known to be Mesa's before a context is
+    // current, and another's first window configuration may draw to windows only.
+    int drawables = 0;
+    if (!config || glx.configAttribute(display, config, kGlxDrawableType, &drawables) != 0
+        || !(drawables & kGlxPbufferBit))
+        return false;
+    // The driver compiles a draw's shaders on the thread that draws, one after the other: the
+    // two pipelines took some 70 ms of one core while the window's threads waited for them,
+    // and each on a thread of its own they take the time of the longer.
+    bool rectanglesDrawn = false;
+    std::thread rectangles([&] {
+        rectanglesDrawn = drawOnOwnContext(glx, display, config, FirstFramePipeline::Rectangles);
+    });
+    (void)drawOnOwnContext(glx, display, config, FirstFramePipeline::Text);
+    rectangles.join();
+    return rectanglesDrawn;
 }

@@ -8,11 +8,12 @@ struct _XDisplay;
 // text's distance fields) on the render thread, about 65 ms while the main thread waited for
 // that frame.
 //
-// Drawn here once, on a context of this thread with the window's configuration, the scene
-// graph's own shaders (read from Qt's resources) with the state, vertex layout and texture
-// kind the first frame draws them with, so that the driver compiles the same variants and
-// writes them to its cache, where the render thread's first frame finds them. Nothing is
-// written but by the driver itself, under its own keys. Only Mesa's software OpenGL with its
-// shader cache on is drawn on; the context and its drawable are gone, and nothing is current
-// on this thread, when it returns. Returns whether it drew.
+// Drawn here once, each pipeline on a context of its own thread (this one and one it starts
+// and ends) with the window's configuration, the scene graph's own shaders (read from Qt's
+// resources) with the state, vertex layout and texture kind the first frame draws them
+// with, so that the driver compiles the same variants and writes them to its cache, where
+// the render thread's first frame finds them. Nothing is written but by the driver itself,
+// under its own keys. Only Mesa's software OpenGL with its shader cache on is drawn on; the
+// contexts and their drawables are gone, and nothing is current on either thread, when it
+// returns. Returns whether it drew the rectangles.
 bool compileFirstFramePipelines(_XDisplay *display);

@@ -226,6 +226,12 @@ public:
     QStringList templateNames() const;
     bool pageIdExists(const QString &pageId) const;
     bool isPageCached(const QString &pageId) const;
+    // Worker thread: whether the page's object must stay loaded: a view's cache token holds
+    // it, or it has edits that wait for their store or whose store failed.
+    bool isPageHeld(const QString &pageId) const;
+    // Worker thread: the page table lets the page's object go unless it is held (above); the
+    // page's next use makes it anew from its files.
+    void releaseUnheldPage(const QString &pageId);
     PageMap pageMapCopy() const;
     // Worker thread; the page map read without the worker mutex.
     QString templateNameAt(int index) const;
@@ -305,6 +311,8 @@ private:
     // Lets go of the pages that callbacks over many pages loaded and nothing else holds, but
     // the last `kept` of them.
     void releasePassingPages(int kept);
+    // Under the worker mutex, with the pages whose stores are pending.
+    bool isPageHeldLocked(const QString &pageId, const QStringList &pendingStores) const;
 
     // Page operations.
     void doAddPage(int index, const DocumentWorkerPageSettings &settings);

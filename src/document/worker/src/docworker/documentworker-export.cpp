@@ -30,10 +30,8 @@ public:
     int pageCount() const override { return m_worker.pageCount(); }
     QString pageIdAt(int index) const override { return m_worker.pageIdAt(index); }
     std::shared_ptr<Page> pageAt(int index) override { return m_worker.pageAt(index); }
-    bool isPageCached(const QString &pageId) const override
-    {
-        return m_worker.isPageCached(pageId);
-    }
+    bool isPageHeld(const QString &pageId) const override { return m_worker.isPageHeld(pageId); }
+    void release(const QString &pageId) override { m_worker.releaseUnheldPage(pageId); }
     bool loadLines(Page &page, int index, const QString &pageId) override
     {
         return m_worker.loadLinesForPageUnprotected(page, index, pageId);

@@ -136,6 +136,9 @@ void DocumentWorker::processJob(const Job &job)
         return;
     case JobType::ExportDocument:
         doExportDocument(job.payload.value<DocumentWorkerExportSettings>());
+        // The export's pages, pictures and file buffers are freed in blocks among others that
+        // live on, which the C library would keep for later: handed back once it has ended.
+        malloc_trim(0);
         return;
     case JobType::Fence:
         LOG_DEBUG(lcDocWorker, " -> jobs completed!");

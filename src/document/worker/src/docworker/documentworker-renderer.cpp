@@ -278,16 +278,36 @@ void DocumentWorker::releasePassingPages(int kept)
 {
     if (m_passingPages.size() <= kept)
         return;
-    // Edits waiting for their store keep their page, as a release of the last cache token
-    // does.
     const QStringList pending = pendingStorePageIds();
     std::lock_guard lock(m_workerMutex);
     while (m_passingPages.size() > kept) {
         const QString pageId = m_passingPages.takeFirst();
-        if (m_pageMap.cacheCount(pageId) == 0 && !pending.contains(pageId)
-            && !m_pages->isUnsaved(pageId))
+        if (!isPageHeldLocked(pageId, pending))
             m_pageMap.releaseLoadedPage(pageId);
     }
+}
+
+bool DocumentWorker::isPageHeldLocked(const QString &pageId, const QStringList &pendingStores) const
+{
+    // Edits waiting for their store keep their page, as a release of the last cache token
+    // does.
+    return m_pageMap.cacheCount(pageId) > 0 || pendingStores.contains(pageId)
+        || m_pages->isUnsaved(pageId);
+}
+
+bool DocumentWorker::isPageHeld(const QString &pageId) const
+{
+    const QStringList pending = pendingStorePageIds();
+    std::lock_guard lock(m_workerMutex);
+    return isPageHeldLocked(pageId, pending);
+}
+
+void DocumentWorker::releaseUnheldPage(const QString &pageId)
+{
+    const QStringList pending = pendingStorePageIds();
+    std::lock_guard lock(m_workerMutex);
+    if (!isPageHeldLocked(pageId, pending))
+        m_pageMap.releaseLoadedPage(pageId);
 }
 
 int DocumentWorker::documentPageIndex(int index)

@@ -123,10 +123,12 @@ bool ExportRun::run(DocumentExporter &exporter, const DocumentWorkerExportSettin
             exporter.backgroundImage = m_pages.render(*page, index, request);
         }
         exporter.exportPage(page.get(), static_cast<int>(i));
-        if (!m_pages.isPageCached(pageId) && page->hasScene()) {
+        // A page with edits not yet stored keeps them until their store.
+        if (page->hasScene() && !m_pages.isPageHeld(pageId)) {
             LOG_DEBUG(lcDocWorker, " -> page not supposed to be cached, clearing after export {}",
                       index);
             page->wipe();
+            m_pages.release(pageId);
         }
     }
     exporter.endExport();

@@ -1,8 +1,9 @@
 #pragma once
 
 // One export of a document on the worker thread: fills the exporter's fields, then takes
-// each requested page through it, giving it the lines and pictures it asks for, and leaves
-// a page that no view keeps without its scene again.
+// each requested page through it, giving it the lines and pictures it asks for, and lets a
+// page that nothing holds go again: an export of 100,000 pages otherwise left an empty scene
+// of some 10 KB with every page.
 
 #include "worker/documentworker-types.h"
 #include "worker/documentworkerexportsettings.h"
@@ -32,7 +33,11 @@ public:
         virtual int pageCount() const = 0;
         virtual QString pageIdAt(int index) const = 0;
         virtual std::shared_ptr<Page> pageAt(int index) = 0;
-        virtual bool isPageCached(const QString &pageId) const = 0;
+        // Whether the page stays loaded after the export: a view shows it, or it has edits
+        // not yet stored.
+        virtual bool isPageHeld(const QString &pageId) const = 0;
+        // The document lets the page's object go; a later use makes it anew.
+        virtual void release(const QString &pageId) = 0;
         // Under the document lock the run is given.
         virtual bool loadLines(Page &page, int index, const QString &pageId) = 0;
         virtual QImage render(Page &page, int index, const DocumentWorkerTileRequest &request) = 0;

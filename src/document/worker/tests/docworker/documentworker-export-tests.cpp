@@ -290,6 +290,62 @@ TEST(DocumentWorkerExport, ContentPictureShowsThePage)
     EXPECT_FALSE(darkNear(picture, {702 + 300, 600}));
 }
 
+// An export reads every page; afterwards the worker keeps loaded only what something holds:
+// a page a view shows, and a page whose edit still waits for its store, which would lose
+// that edit if emptied. The others go, as an export of 100,000 pages otherwise kept an empty
+// scene for every page.
+TEST(DocumentWorkerExport, OnlyHeldPagesStayLoadedAfterAnExport)
+{
+    const ScopedRegistries registries;
+    auto record = std::make_shared<ExportRecord>();
+    record->needsLines = true;
+    exporterRegistry.add(QStringLiteral("svg"),
+                         [record] { return std::make_unique<RecordingExporter>(record); });
+    struct Row
+    {
+        const char *name;
+        bool shown;
+        // Drawn on and stored before the export, or drawn on with the store still waiting.
+        bool stored;
+        bool staysLoaded;
+    };
+    const std::vector<Row> rows = {
+        {"a stored page no view shows", false, true, false},
+        {"a page a view shows", true, true, true},
+        {"a page whose edit waits for its store", false, false, true},
+    };
+    WorkerFixture fixture(int(rows.size()));
+    fixture.make();
+    recordExport(*fixture.worker, record);
+    fixture.worker->start();
+    std::vector<std::shared_ptr<DocumentWorker::PageCacheToken>> tokens;
+    std::vector<std::weak_ptr<Page>> pages;
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const QString id = fixture.pageId(i);
+        if (rows[i].shown)
+            tokens.push_back(fixture.worker->cachePage(id));
+        ASSERT_TRUE(fixture.drawStroke(id)) << rows[i].name;
+        if (rows[i].stored)
+            fixture.worker->requestStoreLines(id);
+        pages.push_back(fixture.worker->pageAt(i));
+    }
+    DocumentWorkerExportSettings request;
+    request.type = DocumentWorkerExportSettings::Type::Svg;
+    request.path = QStringLiteral("/out");
+    fixture.worker->requestExportDocument(request);
+    ASSERT_TRUE(fixture.worker->completeJobs());
+    {
+        std::lock_guard lock(record->mutex);
+        ASSERT_EQ(record->finished.size(), 1);
+        EXPECT_EQ(record->finished.front().size(), int(rows.size()));
+    }
+    for (int i = 0; i < int(rows.size()); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(!pages[i].expired(), rows[i].staysLoaded);
+        EXPECT_EQ(WorkerFixture::strokesInFile(fixture.files, fixture.pageId(i)), 1);
+    }
+}
+
 // A PDF-backed document: pages show their source page, filled blue here.
 class BlueDocument : public DummyDocumentRenderer
 {

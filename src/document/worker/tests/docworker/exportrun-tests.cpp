@@ -28,7 +28,8 @@ public:
     int pageCount() const override { return static_cast<int>(pages.size()); }
     QString pageIdAt(int index) const override { return ids.value(index); }
     std::shared_ptr<Page> pageAt(int index) override { return pages.at(index); }
-    bool isPageCached(const QString &pageId) const override { return cached.contains(pageId); }
+    bool isPageHeld(const QString &pageId) const override { return held.contains(pageId); }
+    void release(const QString &pageId) override { released.append(pageId); }
     bool loadLines(Page &page, int index, const QString &) override
     {
         loaded.push_back(index);
@@ -47,7 +48,8 @@ public:
 
     QStringList ids;
     std::vector<std::shared_ptr<Page>> pages;
-    std::set<QString> cached;
+    std::set<QString> held;
+    QStringList released;
     std::vector<int> loaded;
     std::vector<std::pair<int, DocumentWorkerTileRequest>> renders;
 };
@@ -207,7 +209,7 @@ TEST(ExportRun, AnExportThatCannotBeginExportsNoPageButEnds)
 TEST(ExportRun, PagesGetTheLinesAndPicturesAskedForAndOnlyKeptPagesStayLoaded)
 {
     RunFixture fixture(2);
-    fixture.pages.cached.insert(fixture.pages.ids.at(1));
+    fixture.pages.held.insert(fixture.pages.ids.at(1));
     fixture.exporter.content = true;
     fixture.exporter.background = true;
     ASSERT_TRUE(fixture.run());
@@ -236,9 +238,10 @@ TEST(ExportRun, PagesGetTheLinesAndPicturesAskedForAndOnlyKeptPagesStayLoaded)
         EXPECT_EQ(exporter.contents.at(i), rect.size()) << i;
         EXPECT_EQ(exporter.backgrounds.at(i), rect.size()) << i;
     }
-    // The page no view keeps is emptied again; the kept one stays as loaded.
+    // The page nothing holds is emptied and let go; the held one stays as loaded.
     EXPECT_EQ(fixture.pages.pages.at(0)->status().code, Page::StatusCode::None);
     EXPECT_EQ(fixture.pages.pages.at(1)->status().code, Page::StatusCode::Ready);
+    EXPECT_EQ(fixture.pages.released, QStringList {fixture.pages.ids.at(0)});
 }
 
 } // namespace
