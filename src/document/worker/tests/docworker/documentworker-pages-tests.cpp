@@ -5,6 +5,7 @@
 #include "testsupport/category-log.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -148,7 +149,16 @@ TEST(DocumentWorkerPages, TooNewPageFileIsReadOnlyAndNeverOverwritten)
     ASSERT_TRUE(FileSystem::instance().mkpath(fixture.files.documentPath()));
     ASSERT_TRUE(qztest::writeFile(fixture.files.pageLinesPath(id), newer));
     // An older copy left by an interrupted store must not stand in for it.
-    ASSERT_TRUE(qztest::writeFile(fixture.files.pageLinesPath(id) + ".backup", {}));
+    const QString backup = fixture.files.pageLinesPath(id) + ".backup";
+    ASSERT_TRUE(qztest::writeFile(backup, {}));
+    // Written second, the backup would be newer than the page file whenever the clock ticked
+    // between the writes, and a newer backup is the page to keep.
+    QFile backupFile(backup);
+    ASSERT_TRUE(backupFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(backupFile.setFileTime(
+        QFileInfo(fixture.files.pageLinesPath(id)).lastModified().addSecs(-60),
+        QFileDevice::FileModificationTime));
+    backupFile.close();
     fixture.worker->start();
     fixture.worker->requestLoadLines(id);
     fixture.worker->onModifiedPageId(id);
