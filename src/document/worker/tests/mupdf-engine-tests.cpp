@@ -96,4 +96,21 @@ TEST(MupdfEngine, ThreadsAllocatingAtOnceInTheirOwnContextsLeaveTheTotalExact)
         thread.join();
     EXPECT_EQ(failures, std::vector<int>(threadCount, 0));
     EXPECT_EQ(pdfengine::allocatedBytes(), before);
+
+    // Nor do the ended threads keep any of the bound: all of it is there to take again, to the
+    // byte (the blocks are never touched, so they cost no memory).
+    const std::size_t rest = pdfengine::MaxTotalAllocation - pdfengine::MaxSingleAllocation
+        - pdfengine::allocatedBytes();
+    void *first = nullptr;
+    void *second = nullptr;
+    const bool taken = pdfengine::guarded([&](fz_context *c) {
+        first = fz_malloc(c, pdfengine::MaxSingleAllocation);
+        second = fz_malloc(c, rest);
+    });
+    EXPECT_TRUE(taken);
+    EXPECT_FALSE(pdfengine::guarded([&](fz_context *c) { fz_free(c, fz_malloc(c, 64)); }))
+        << "the bound is reached";
+    fz_free(pdfengine::context(), first);
+    fz_free(pdfengine::context(), second);
+    EXPECT_EQ(pdfengine::allocatedBytes(), before);
 }

@@ -5,9 +5,13 @@
 #include "pestd/assert.h"
 #include "shared/log.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace pdfengine {
 namespace {
@@ -20,26 +24,141 @@ struct alignas(16) BlockHeader
 };
 static_assert(sizeof(BlockHeader) == 16);
 
-std::atomic<std::size_t> s_allocated {0};
+// Four workers allocating at once made the one shared count a cache line they took turns to
+// own: its compare-and-swap was a few percent of every page. Each thread therefore takes room
+// from the shared bound a slice at a time and keeps the part it has not used for its next
+// allocations, and keeps its own count of what it holds, which only it writes. The bound is
+// on the slices, so what all threads hold together stays within it; a thread near the bound
+// takes only what it needs.
+constexpr std::size_t RoomSlice = std::size_t(1) << 20;
 
-// Several threads allocate at once (each through its own context), so the room is taken
-// with one compare-and-swap: two of them cannot both pass the limit on the same bytes.
-// released: what a reallocation gives back once it succeeds, counted as free meanwhile.
+// The bytes of slices taken from the bound, by all threads together.
+std::atomic<std::size_t> s_taken {0};
+
+// One thread's part. Plain values without a destructor of their own, so that they stay usable
+// while the thread's other thread-local objects (its context among them) are destroyed.
+struct ThreadRoom
+{
+    // Taken and not yet used by this thread.
+    std::size_t room = 0;
+    // What this thread's allocations less its frees came to; a block may be freed by another
+    // thread than the one that allocated it, so the sum over the threads is what counts.
+    std::atomic<std::int64_t> held {0};
+    bool counted = false;
+    bool retired = false;
+};
+thread_local ThreadRoom t_room;
+
+// The threads whose counts are read together, and what the ended ones held.
+struct RoomRegistry
+{
+    std::mutex mutex;
+    std::vector<ThreadRoom *> threads;
+    std::int64_t ended = 0;
+};
+
+RoomRegistry &roomRegistry()
+{
+    // Never destroyed: threads may end after the static objects are gone.
+    static RoomRegistry *const registry = new RoomRegistry;
+    return *registry;
+}
+
+// At a thread's end its room goes back to the bound and its count to the ended threads';
+// what the thread does after that goes straight to the shared values.
+struct ThreadRoomRelease
+{
+    ~ThreadRoomRelease()
+    {
+        RoomRegistry &registry = roomRegistry();
+        const std::lock_guard lock(registry.mutex);
+        std::erase(registry.threads, &t_room);
+        registry.ended += t_room.held.load(std::memory_order_relaxed);
+        t_room.held.store(0, std::memory_order_relaxed);
+        s_taken.fetch_sub(t_room.room, std::memory_order_relaxed);
+        t_room.room = 0;
+        t_room.retired = true;
+    }
+};
+
+// The thread's part while it may keep one, null once it has ended.
+ThreadRoom *threadRoom()
+{
+    ThreadRoom &own = t_room;
+    if (own.retired)
+        return nullptr;
+    if (!own.counted) {
+        own.counted = true;
+        static thread_local ThreadRoomRelease release;
+        RoomRegistry &registry = roomRegistry();
+        const std::lock_guard lock(registry.mutex);
+        registry.threads.push_back(&own);
+    }
+    return &own;
+}
+
+void count(ThreadRoom *own, std::int64_t change)
+{
+    if (own) {
+        own->held.store(own->held.load(std::memory_order_relaxed) + change,
+                        std::memory_order_relaxed);
+        return;
+    }
+    RoomRegistry &registry = roomRegistry();
+    const std::lock_guard lock(registry.mutex);
+    registry.ended += change;
+}
+
+// Takes `need` bytes of the bound, or fails where that would pass it. released: what a
+// reallocation gives back once it succeeds, counted as free meanwhile.
+bool take(std::size_t need, std::size_t released)
+{
+    std::size_t now = s_taken.load(std::memory_order_relaxed);
+    do {
+        if (now + need > MaxTotalAllocation + released)
+            return false;
+    } while (!s_taken.compare_exchange_weak(now, now + need, std::memory_order_relaxed));
+    return true;
+}
+
+// Several threads allocate at once (each through its own context), so the bound's room is
+// taken with one compare-and-swap: two of them cannot both pass the limit on the same bytes.
 bool reserve(std::size_t size, std::size_t released)
 {
     if (size > MaxSingleAllocation)
         return false;
-    std::size_t now = s_allocated.load(std::memory_order_relaxed);
-    do {
-        if (now - released + size > MaxTotalAllocation)
+    ThreadRoom *own = threadRoom();
+    if (!own) {
+        if (!take(size, released))
             return false;
-    } while (!s_allocated.compare_exchange_weak(now, now + size, std::memory_order_relaxed));
+    } else if (own->room >= size) {
+        own->room -= size;
+    } else {
+        const std::size_t lacking = size - own->room;
+        if (take(lacking + RoomSlice, released))
+            own->room += RoomSlice;
+        else if (!take(lacking, released))
+            return false;
+        own->room = own->room + lacking - size;
+    }
+    count(own, static_cast<std::int64_t>(size));
     return true;
 }
 
 void unreserve(std::size_t size)
 {
-    s_allocated.fetch_sub(size, std::memory_order_relaxed);
+    ThreadRoom *own = threadRoom();
+    count(own, -static_cast<std::int64_t>(size));
+    if (!own) {
+        s_taken.fetch_sub(size, std::memory_order_relaxed);
+        return;
+    }
+    own->room += size;
+    // A thread that freed much gives the bound back all but a slice.
+    if (own->room > 2 * RoomSlice) {
+        s_taken.fetch_sub(own->room - RoomSlice, std::memory_order_relaxed);
+        own->room = RoomSlice;
+    }
 }
 
 void *engineMalloc(void *, std::size_t size)
@@ -175,7 +294,12 @@ const std::shared_ptr<Context> &threadContext()
 
 std::size_t allocatedBytes()
 {
-    return s_allocated.load(std::memory_order_relaxed);
+    RoomRegistry &registry = roomRegistry();
+    const std::lock_guard lock(registry.mutex);
+    std::int64_t held = registry.ended;
+    for (const ThreadRoom *room : registry.threads)
+        held += room->held.load(std::memory_order_relaxed);
+    return static_cast<std::size_t>(held);
 }
 
 } // namespace pdfengine
