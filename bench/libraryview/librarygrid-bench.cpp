@@ -5,14 +5,13 @@
 // ended in turn: printed are the process's resident memory with the window settled, the
 // ratio of the two, and how much of it the window itself took.
 
-#include "libraryview/libraryview-registration.h"
-
 #include "entry/collection.h"
 #include "entry/document.h"
 #include "library/library.h"
 
 #include "filesystem/file-system.h"
 
+#include "benchsupport/library-qml.h"
 #include "benchsupport/process-memory.h"
 #include "benchsupport/quick.h"
 
@@ -23,7 +22,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
@@ -167,20 +165,10 @@ GridMemory gridWindowMiB(int documents, int folders, QString &error)
     return memory;
 }
 
-void prepareQml()
-{
-    static const bool prepared = [] {
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        registerLibraryViewQmlTypes();
-        return true;
-    }();
-    (void)prepared;
-}
-
 void BM_GridMemoryFoldersBesideNone(benchmark::State &state)
 {
     state.SetLabel("target: folders_ratio at most 1.10");
-    prepareQml();
+    benchsupport::prepareLibraryQml();
     const int documents = benchsupport::sized(kDocuments, 500);
     const int folders = benchsupport::sized(kFolders, 50);
     GridMemory withFolders;

@@ -308,6 +308,25 @@ void Library::setState(State state)
         Q_EMIT readyChanged(isReady());
 }
 
+QVariantMap Library::entriesByKind(const QStringList &ids) const
+{
+    QStringList folders;
+    QStringList documents;
+    QStringList missing;
+    for (const QString &id : ids) {
+        const std::shared_ptr<const Entry> found = entry(entry::Id(id));
+        if (!found)
+            missing.append(id);
+        else if (found->type() == Entry::Type::Collection)
+            folders.append(id);
+        else
+            documents.append(id);
+    }
+    return {{QStringLiteral("folders"), folders},
+            {QStringLiteral("documents"), documents},
+            {QStringLiteral("missing"), missing}};
+}
+
 QmlEntryWrapper *Library::entryForId(entry::Id id)
 {
     const std::shared_ptr<Entry> found = entry(id);

@@ -303,7 +303,13 @@ std::shared_ptr<Entry> LoadWorker::makeEntry(const entry::Id &id, const QString 
         LOG_WARNING(lcLibraryLoader, "Could not load entry {} with type {}", id,
                     entryTypeText(type));
         Q_EMIT loadFailed(id);
+        return nullptr;
     }
+    // Until the library takes the entry in, nothing hears its own lock ask for the file: the
+    // sync, which may take the file again between this worker's look and the entry's lock
+    // (as it does while documents arrive in numbers), is asked through the worker instead.
+    connect(entry.get(), &Entry::lockContested, this, &LoadWorker::requestUnlock,
+            Qt::DirectConnection);
     return entry;
 }
 
@@ -325,6 +331,8 @@ std::shared_ptr<Entry> LoadWorker::finishLoad(std::shared_ptr<Entry> entry,
 
 void LoadWorker::handOverToApplicationThread(Entry &entry)
 {
+    // The library's relay asks for the entry's lock from now on.
+    QObject::disconnect(&entry, &Entry::lockContested, nullptr, nullptr);
     if (QCoreApplication *application = QCoreApplication::instance())
         entry.moveToThread(application->thread());
 }

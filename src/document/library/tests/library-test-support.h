@@ -49,7 +49,16 @@ public:
     {
         return !readOnly && FailingFileSystem::isWritableFolder(path);
     }
+    std::unique_ptr<FileLockerImpl> createLockFile(const QString &path) override
+    {
+        if (beforeLockFile)
+            beforeLockFile(path);
+        return FailingFileSystem::createLockFile(path);
+    }
     std::optional<std::optional<qint64>> reportedSpace;
+    // Called with the path of each lock object about to be made, on the thread that makes
+    // it; set before anything else uses the file system.
+    std::function<void(const QString &)> beforeLockFile;
     // As a library on a volume mounted read-only.
     bool readOnly = false;
     std::optional<std::pair<QString, qint64>> reportedSpaceBelow;

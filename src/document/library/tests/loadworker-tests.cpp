@@ -8,6 +8,8 @@
 #include "filesystem/file-locker.h"
 
 #include "testsupport/category-log.h"
+
+#include "pestd/scope_guard.h"
 #include "testsupport/qstring-print.h"
 
 #include <QDeadlineTimer>
@@ -350,6 +352,51 @@ INSTANTIATE_TEST_SUITE_P(
         // while it loads; that lock must be the entry's.
         SingleEntryCase {"repairedWhileLoading", false, -1, true, true, "DocumentType"}),
     [](const ::testing::TestParamInfo<SingleEntryCase> &info) { return info.param.name; });
+
+// The sync may take a document's lock again between the worker's look at the lock and the
+// lock of the entry it makes, as it does while forty documents arrive at once: the entry's
+// own request to let go reaches the sync, instead of going unheard while the load waits out
+// both of the entry's waits and fails.
+TEST_F(LoadWorkerTest, AnEntryWhoseLockIsTakenAgainAsksForItThroughTheWorker)
+{
+    Entry::setLockTimeouts(std::chrono::milliseconds(5000), std::chrono::milliseconds(1));
+    const pestd::scope_guard timeouts([] {
+        Entry::setLockTimeouts(std::chrono::milliseconds(1000), std::chrono::milliseconds(30000));
+    });
+    const entry::Id id = writeEntry(QStringLiteral("DocumentType"));
+    const QString lockPath = entry::Files::lockFilePath(id);
+    FileLocker sync(lockPath);
+    std::atomic<bool> takenAgain = false;
+    int made = 0;
+    // The worker's own look makes the first lock object of the file, the entry the second.
+    fileSystem.beforeLockFile = [&](const QString &path) {
+        if (path == lockPath && ++made == 2)
+            takenAgain = sync.try_lock();
+    };
+    auto loader = makeLoader();
+    QSignalSpy failed(loader.get(), &LibraryLoader::loadFailed);
+    std::atomic<int> asked = 0;
+    QObject::connect(
+        loader.get(), &LibraryLoader::requestUnlock, loader.get(),
+        [&](const entry::Id &contested) {
+            if (contested == id && sync.ownsLock())
+                sync.unlock();
+            ++asked;
+        },
+        Qt::DirectConnection);
+
+    Q_EMIT loader->requestLoadEntry(id);
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard guard(consumer.mutex);
+        return !consumer.appended.empty() || !failed.isEmpty();
+    }));
+    fileSystem.beforeLockFile = nullptr;
+    EXPECT_TRUE(takenAgain);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(failed.isEmpty());
+    std::lock_guard guard(consumer.mutex);
+    EXPECT_EQ(consumer.appended.size(), 1u);
+}
 
 // The worker's members are in use until a running load returns: the loader must not be
 // destroyed before, however long the load takes past the shutdown delay.

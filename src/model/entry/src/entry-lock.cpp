@@ -94,10 +94,14 @@ bool Entry::unlock()
         }
     }
     if (--m_lockCount == 0) {
-        if (m_lockedWithoutFile)
+        if (m_lockedWithoutFile) {
             m_lockedWithoutFile = false;
-        else
+        } else {
             m_fileLocker->unlock();
+            // Made again at the next lock: every entry that a load or a sync locked once kept
+            // its lock object and its file's name for as long as it lived.
+            m_fileLocker.reset();
+        }
         LOG_DEBUG(lcEntry, "Entry::unlocked {} id: {}", visibleName(), id());
     }
     return true;

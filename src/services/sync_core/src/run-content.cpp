@@ -169,12 +169,28 @@ bool RunContent::serverHashCheckedBefore(const EntryNode &entry) const
 
 void RunContent::noteFile(const QByteArray &hexName, const QString &path)
 {
-    Holders &holders = m_files[hexName];
-    if (!holders.paths.contains(path)) {
-        holders.paths.insert(path);
-        holders.inOrder.push_back(path);
+    const auto noted = m_nameOfFile.find(path);
+    if (noted != m_nameOfFile.end()) {
+        if (noted.value() == hexName)
+            return;
+        // The file holds another blob now.
+        dropHolder(noted.value(), path);
+        noted.value() = hexName;
+    } else {
+        m_nameOfFile.insert(path, hexName);
     }
-    m_nameOfFile.insert(path, hexName);
+    m_files[hexName].push_back(path);
+}
+
+void RunContent::dropHolder(const QByteArray &hexName, const QString &path)
+{
+    const auto found = m_files.find(hexName);
+    if (found == m_files.end())
+        return;
+    std::vector<QString> &paths = found.value();
+    paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
+    if (paths.empty())
+        m_files.erase(found);
 }
 
 bool RunContent::noteDocumentContent(const QByteArray &id, QByteArrayView hash)
@@ -202,10 +218,7 @@ void RunContent::noteMoved(const QString &from, const QString &to)
         return;
     const QByteArray name = found.value();
     m_nameOfFile.remove(from);
-    Holders &holders = m_files[name];
-    if (holders.paths.remove(from))
-        holders.inOrder.erase(std::remove(holders.inOrder.begin(), holders.inOrder.end(), from),
-                              holders.inOrder.end());
+    dropHolder(name, from);
     noteFile(name, to);
 }
 
@@ -215,7 +228,7 @@ bool RunContent::copyTo(const QByteArray &hexName, const QString &destination)
     if (found == m_files.end())
         return false;
     FileSystem &fileSystem = FileSystem::instance();
-    std::vector<QString> &paths = found.value().inOrder;
+    std::vector<QString> &paths = found.value();
     fileSystem.mkpath(QFileInfo(destination).absolutePath());
     const auto copiedFrom = [&](const QString &source) {
         // Another program may have changed or replaced the file since it was hashed: only a
@@ -233,7 +246,6 @@ bool RunContent::copyTo(const QByteArray &hexName, const QString &destination)
         (void)fileSystem.remove(destination);
         m_nameOfFile.remove(source);
         m_moving.remove(source);
-        found.value().paths.remove(source);
         paths.erase(paths.begin());
     }
     m_files.erase(found);

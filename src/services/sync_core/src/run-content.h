@@ -142,6 +142,9 @@ public:
     bool wasUploaded(const QByteArray &hexName) const { return m_uploaded.contains(hexName); }
 
 private:
+    // Takes the path out of the blob's holders; a blob left with none is forgotten.
+    void dropHolder(const QByteArray &hexName, const QString &path);
+
     struct Waiter
     {
         QPointer<QObject> context;
@@ -164,13 +167,11 @@ private:
     PathOrderedNotes<CheckedServerHash> m_checkedServerHashes;
     // Several files may hold one blob: the first that still does serves. Identical files are
     // common (blank pages, one template in many documents), and every batch notes the whole
-    // library again: whether a path is there already is looked up, not searched for.
-    struct Holders
-    {
-        std::vector<QString> inOrder;
-        QSet<QString> paths;
-    };
-    QHash<QByteArray, Holders> m_files;
+    // library again: whether a path is there already is looked up in the name of each file,
+    // not searched for. A path is in the list of the name it has there, and only in that
+    // one. A set of its own for each blob, nearly always of one path, cost a download of a
+    // large library about a kilobyte a file.
+    QHash<QByteArray, std::vector<QString>> m_files;
     QHash<QString, QByteArray> m_nameOfFile;
     QHash<QString, QString> m_moving;
     QSet<QByteArray> m_claimed[2];

@@ -38,6 +38,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -197,6 +198,11 @@ public:
     Q_INVOKABLE entry::Id meetingNotesId();
     Q_INVOKABLE bool isEmpty() const { return m_entries.isEmpty(); }
     Q_INVOKABLE QmlEntryWrapper *entryForId(entry::Id id);
+    // The ids sorted by kind, each list in the order given: "folders", "documents" (every
+    // other kind) and "missing", the ids of no entry. A grid sorts every id it lists at
+    // each refill: a wrapper made for each id to read its kind cost the window's thread
+    // most of its time while a sync brought in thousands of documents.
+    Q_INVOKABLE QVariantMap entriesByKind(const QStringList &ids) const;
     Q_INVOKABLE entry::Id parentIdForId(entry::Id id) const;
     Q_INVOKABLE pefm::libs::navigation::EntityId
     entityIdForEntry(QmlEntryWrapper *entryWrapper) const;

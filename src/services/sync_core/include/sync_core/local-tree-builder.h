@@ -166,6 +166,7 @@ private:
     using Listing = LibraryListing::Names;
 
     void beginEntry();
+    void takeEntryFiles(const entry::Id &id);
     // Where the entry's node is in the tree's entries, or would be.
     std::size_t placeOf(QByteArrayView key) const;
     // The entry's node, made when the tree has none (RootNode::getOrCreateEntry).

@@ -53,6 +53,9 @@ private:
     void onRootSchemaFailed(const NetworkJob::Failure &failure);
     void schemaDone(const Node &node);
     void buildFinished();
+    void checkServerSide(RootNode &root, EntryNode &entry, RunContent *content);
+    // A node whose Server hash is of an older scheme than its Previous one is told of.
+    void reportDowngrade(const Node &node);
     void report(SyncReport::Type type, const QByteArray &path, const QString &detail);
 
     std::set<QByteArray> m_pendingSchemas;

@@ -21,6 +21,7 @@
 #include "entryfile/helper-functions.h"
 #include "entryfile/metadatafile.h"
 #include "filesystem/file-system.h"
+#include "http/client.h"
 
 #include <QJsonDocument>
 #include <QUuid>

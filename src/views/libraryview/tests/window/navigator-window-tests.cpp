@@ -750,4 +750,25 @@ Window {
                                          QZ_LIBRARYVIEW_REFERENCE_DIR "/page-error-overlay.png"));
 }
 
+// The grid sorts every entry it lists by kind at each refill, which a sync bringing in
+// thousands of documents asks for again and again: an entry object for QML made for each
+// of them to read its kind took the window's thread for seconds. Only the cards made for
+// the view may have one.
+TEST_F(NavigatorWindow, ARefillMakesNoEntryObjectsForTheCardsOutOfView)
+{
+    std::vector<std::shared_ptr<Document>> older;
+    for (int index = 0; index < 200; ++index)
+        older.push_back(addDocument(
+            {.name = QStringLiteral("Old note %1").arg(index), .lastModified = 10 + index}));
+    ASSERT_TRUE(waitUntil([&] { return gridNames().size() == 205; })) << gridNames().size();
+    settle();
+    // Newest first: the hundred oldest are far below the window's few rows.
+    int wrapped = 0;
+    for (int index = 0; index < 100; ++index)
+        wrapped += older[size_t(index)]->wrapper() != nullptr ? 1 : 0;
+    EXPECT_EQ(wrapped, 0);
+    EXPECT_EQ(gridNames().mid(5, 3),
+              (QStringList {"Old note 199", "Old note 198", "Old note 197"}));
+}
+
 } // namespace

@@ -297,19 +297,12 @@ GridView {
     }
 
     function setEntries(ids) {
-        const folders = []
-        const documents = []
-        for (const id of ids) {
-            const entry = library ? library.entryForId(id) : null
-            if (!entry) {
-                console.warn("GridView: no entry for id:", id)
-                continue
-            }
-            if (entry.type === 2)
-                folders.push(String(id))
-            else
-                documents.push(String(id))
-        }
+        const kinds = library ? library.entriesByKind(ids.map(id => String(id)))
+                              : { folders: [], documents: [], missing: ids }
+        for (const id of kinds.missing)
+            console.warn("GridView: no entry for id:", id)
+        const folders = kinds.folders
+        const documents = kinds.documents
         for (let row = 0; row < documents.length; ++row) {
             if (row < fileModel.count)
                 fileModel.setProperty(row, "id", documents[row])
