@@ -148,3 +148,8 @@ void EpubDocumentKind::endRelayout(const Host &host, bool laidOut)
         LOG_WARNING(lcDocumentEpub, "Failed to remove old EPUB PDF backup after successful render");
     }
 }
+
+QString EpubDocumentKind::coverSource(const Host &host) const
+{
+    return host.files().externalDocumentPath(QStringLiteral("epub"));
+}

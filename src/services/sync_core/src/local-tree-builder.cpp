@@ -8,6 +8,7 @@
 #include "walk-ahead.h"
 
 #include "entryfile/entry-files.h"
+#include "entryfile/filekinds.h"
 #include "entryfile/helper-functions.h"
 #include "filesystem/file-locker.h"
 #include "filesystem/file-system.h"
@@ -24,11 +25,27 @@ namespace qzsync {
 namespace {
 
 // The lists hold suffixes that sync leaves out; they stay in the lists, filtered, so that
-// their order matches the entry file layout.
-constexpr std::array<QStringView, 9> kTopLevelSuffixes = {
-    u".content",   u".pagedata", u".metadata", u".pdf",      u".epub",
-    u".epubindex", u".crdt",     u".local",    u".template",
-};
+// their order matches the entry file layout: every kind's source files stand between the
+// metadata and the replicated state.
+constexpr std::u16string_view kFilesBeforeSources[] = {u".content", u".pagedata", u".metadata"};
+constexpr std::u16string_view kFilesAfterSources[] = {u".crdt", u".local", u".template"};
+constexpr auto kTopLevelSuffixes = [] {
+    std::array<QStringView,
+               std::size(kFilesBeforeSources) + entry::kinds::kSourceFileSuffixes.size()
+                   + std::size(kFilesAfterSources)>
+        suffixes {};
+    std::size_t count = 0;
+    const auto append = [&](std::u16string_view suffix) {
+        suffixes[count++] = QStringView(suffix.data(), static_cast<qsizetype>(suffix.size()));
+    };
+    for (std::u16string_view suffix : kFilesBeforeSources)
+        append(suffix);
+    for (std::u16string_view suffix : entry::kinds::kSourceFileSuffixes)
+        append(suffix);
+    for (std::u16string_view suffix : kFilesAfterSources)
+        append(suffix);
+    return suffixes;
+}();
 constexpr std::array<QStringView, 4> kDirectorySuffixes
     = {u"", u".thumbnails", u".textconversion", u".highlights"};
 

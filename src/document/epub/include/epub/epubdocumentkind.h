@@ -29,6 +29,9 @@ public:
     // The PDF of the layout before is kept as its backup until the new one opened.
     bool beginRelayout(const Host &host) override;
     void endRelayout(const Host &host, bool laidOut) override;
+    // The book's own cover picture.
+    QString coverSource(const Host &host) const override;
+    bool laysOutText() const override { return true; }
 
 private:
     // The PDF printed last, or to be printed.

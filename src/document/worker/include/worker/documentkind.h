@@ -62,6 +62,18 @@ public:
     virtual void opened(bool initialized) { (void)initialized; }
     // What the kind read of the document beside its renderer.
     virtual void addMetadata(QVariantMap &metadata) const { (void)metadata; }
+    // The file whose picture the first page's thumbnail is (a book's cover); empty when the
+    // first page is drawn like the others.
+    virtual QString coverSource(const Host &host) const
+    {
+        (void)host;
+        return {};
+    }
+    // Whether the text is laid out anew when its layout changes (a book).
+    virtual bool laysOutText() const { return false; }
+    // Whether a new page drawn over the source's reaches past it from the start, for notes
+    // beside the printed content (a PDF).
+    virtual bool widensPages() const { return false; }
     // Why a renderer that open() gave did not initialize.
     virtual DocumentIO::LoadErrorType loadError(const Host &host) const
     {

@@ -277,7 +277,6 @@ Q_SIGNALS:
     void setCurrentLayer(int layer);
     void pageStatusChanged(QString id, Page::Status status);
     void pageCountChanged(int pageCount);
-    void legacyEpubChanged(bool enabled);
     void templateChanged(int page, QString templateName);
     void tileReady(qulonglong jobId, QString pageId, QImage image);
     void lockedByPassword(bool locked);

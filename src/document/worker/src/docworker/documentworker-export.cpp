@@ -103,8 +103,8 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
 void DocumentWorker::doGeneratePdfFromEpub()
 {
     LOG_DEBUG(lcDocWorker, " -> doGeneratePdfFromEpub:");
-    if (m_fileType != QLatin1String("epub")) {
-        LOG_WARNING(lcDocWorker, "document is not 'epub'");
+    if (!m_kind->laysOutText()) {
+        LOG_WARNING(lcDocWorker, "document has no text to lay out");
         return;
     }
     m_renderer.reset();

@@ -7,6 +7,7 @@
 #include "worker/documentrenderer.h"
 
 #include "../page/page-log.h"
+#include "documentworker-kindhost.h"
 #include "jobqueue.h"
 
 #include "scene/model/scene.h"
@@ -104,10 +105,11 @@ void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &p
         LOG_WARNING(lcDocWorker, "Not enough space to store thumbnails, page={}", index);
         return;
     }
-    if (index == 0 && m_fileType == QLatin1String("epub") && epubCoverExtractor) {
-        const auto cover
-            = epubCoverExtractor(m_files.externalDocumentPath(QStringLiteral("epub")),
-                                 m_files.coverThumbnailPath(), m_settings.hasSpaceForThumbnails);
+    const QString coverSource
+        = index == 0 && epubCoverExtractor ? m_kind->coverSource(*m_kindHost) : QString();
+    if (!coverSource.isEmpty()) {
+        const auto cover = epubCoverExtractor(coverSource, m_files.coverThumbnailPath(),
+                                              m_settings.hasSpaceForThumbnails);
         if (cover) {
             Q_EMIT thumbnailUpdated(index);
             return;

@@ -14,6 +14,7 @@
 #include "jobqueue.h"
 #include "pageresources.h"
 
+#include "entryfile/filekinds.h"
 #include "shared/log.h"
 
 #include <QThread>
@@ -31,6 +32,11 @@ int storeTimeoutFromEnvironment()
     bool ok = false;
     const int value = qEnvironmentVariableIntValue("PELLOMA_STORE_TIMEOUT", &ok);
     return ok && value > 0 ? value : 10000;
+}
+
+bool kindBacksPages(const QString &type)
+{
+    return entry::kinds::fileKindForKey(entry::kinds::sv(type)).backsPages.value;
 }
 
 } // namespace
@@ -95,8 +101,7 @@ void DocumentWorker::applySetup(Setup setup)
     m_files = setup.files;
     setVisibleName(setup.visibleName);
     setFileType(setup.fileType);
-    m_hasBackingDocument
-        = setup.fileType == QLatin1String("pdf") || setup.fileType == QLatin1String("epub");
+    m_hasBackingDocument = kindBacksPages(setup.fileType);
     m_kind->setLayouts(setup.epubLayout, setup.generatedPdfLayout);
     {
         std::lock_guard lock(m_workerMutex);
@@ -135,8 +140,7 @@ bool DocumentWorker::isRunning() const
 
 bool DocumentWorker::hasBackingDocument() const
 {
-    return m_hasBackingDocument || m_fileType == QLatin1String("pdf")
-        || m_fileType == QLatin1String("epub");
+    return m_hasBackingDocument || kindBacksPages(m_fileType);
 }
 
 void DocumentWorker::setLoadFailed(bool failed, DocumentIO::LoadErrorType type)
