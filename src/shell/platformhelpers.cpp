@@ -285,7 +285,7 @@ QStringList PlatformHelpers::importNameFilters() const
     QStringList filters;
     for (const entry::kinds::FileKind &kind : entry::kinds::kFileKinds) {
         for (std::u16string_view suffix : kind.importSuffixes.value)
-            filters.append(QStringLiteral("*.") + entry::kinds::qs(suffix));
+            filters.append(QStringLiteral("*.") + entry::kinds::qs(suffix).toString());
     }
     for (const ExportFormat &format : ::exportFormats()) {
         if (format.destination == ExportDestination::Bundle)

@@ -92,6 +92,11 @@ struct FileKind
     // Sync says so when the first of sourceFiles is gone while the rest of the document is
     // there.
     Required<bool> saysLostSource;
+    // The library of the document layer that opens the kind, whose `<library>/filekind.h`
+    // declares `<library>::registerFileKind()`; the build reads it from here, builds the
+    // library after the worker, links it into the shell and calls its registration at start.
+    // Empty for the kinds the worker opens itself.
+    Required<std::u16string_view> library;
 };
 
 #pragma GCC diagnostic push
@@ -109,7 +114,8 @@ constexpr std::optional<FileKind> fileKindRow(FileType type)
                          .backsPages = false,
                          .badge = u"",
                          .reflows = false,
-                         .saysLostSource = false};
+                         .saysLostSource = false,
+                         .library = u""};
     case FileType::Notebook:
         return FileKind {.type = FileType::Notebook,
                          .key = u"notebook",
@@ -119,7 +125,8 @@ constexpr std::optional<FileKind> fileKindRow(FileType type)
                          .backsPages = false,
                          .badge = u"",
                          .reflows = false,
-                         .saysLostSource = false};
+                         .saysLostSource = false,
+                         .library = u""};
     case FileType::Pdf:
         return FileKind {.type = FileType::Pdf,
                          .key = u"pdf",
@@ -129,7 +136,8 @@ constexpr std::optional<FileKind> fileKindRow(FileType type)
                          .backsPages = true,
                          .badge = u"PDF",
                          .reflows = false,
-                         .saysLostSource = true};
+                         .saysLostSource = true,
+                         .library = u""};
     // On the device the book is printed into a PDF beside it, which is shown and synced; its
     // index is the device's own.
     case FileType::Ebook:
@@ -141,7 +149,8 @@ constexpr std::optional<FileKind> fileKindRow(FileType type)
                          .backsPages = true,
                          .badge = u"EPUB",
                          .reflows = true,
-                         .saysLostSource = true};
+                         .saysLostSource = true,
+                         .library = u"epub"};
     }
     return std::nullopt;
 }
