@@ -103,8 +103,8 @@ entry::file::EpubLayout EpubDocumentKind::layout() const
     return m_currentLayout;
 }
 
-DocumentKind::LayoutChange EpubDocumentKind::changeLayout(const entry::file::EpubLayout &layout,
-                                                          bool printsPdf)
+TextLayoutKind::LayoutChange EpubDocumentKind::changeLayout(const entry::file::EpubLayout &layout,
+                                                            bool printsPdf)
 {
     std::lock_guard lock(m_layoutMutex);
     if (layout == m_currentLayout)

@@ -67,7 +67,8 @@ public:
         DeletePages = 4,
         ExportDocument = 5,
         Fence = 6,
-        GeneratePdfFromEpub = 7,
+        // The document's text laid out anew (a book at a new text size).
+        LayOutText = 7,
         LoadTableOfContents = 8,
         MovePages = 9,
         MultipleSceneCallbackOnThread = 10,
@@ -138,8 +139,6 @@ public:
     bool loadFailed() const { return m_loadFailed.load(); }
     void setPassword(const QString &password, quint64 tried) override;
     QString password() const;
-    // The text layout an EPUB is to be laid out with, as last set.
-    entry::file::EpubLayout currentEpubLayout() const;
     QString visibleName() const;
 
     // IDocumentWorker.
@@ -333,7 +332,7 @@ private:
     void doRenderTile(Page &page, const QString &pageId, const TileRequest &request);
     void doGenerateThumbnail(Page &page, int index, const QString &pageId);
     void doExportDocument(const DocumentWorkerExportSettings &settings);
-    void doGeneratePdfFromEpub();
+    void doLayOutText();
     void doLoadTableOfContents();
 
     // Scene edits.

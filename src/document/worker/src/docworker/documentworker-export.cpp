@@ -6,6 +6,7 @@
 #include "worker/documentkind.h"
 #include "worker/documentrenderer.h"
 #include "worker/registries.h"
+#include "worker/textlayoutkind.h"
 
 #include "../page/page-log.h"
 #include "documentworker-kindhost.h"
@@ -100,20 +101,21 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
     Q_EMIT exportFinished(m_jobs->currentId(), id, exporter->exportedPaths);
 }
 
-void DocumentWorker::doGeneratePdfFromEpub()
+void DocumentWorker::doLayOutText()
 {
-    LOG_DEBUG(lcDocWorker, " -> doGeneratePdfFromEpub:");
-    if (!m_kind->laysOutText()) {
+    LOG_DEBUG(lcDocWorker, " -> doLayOutText:");
+    TextLayoutKind *layouts = m_kind->textLayout();
+    if (!layouts) {
         LOG_WARNING(lcDocWorker, "document has no text to lay out");
         return;
     }
     m_renderer.reset();
-    if (!m_kind->beginRelayout(*m_kindHost)) {
+    if (!layouts->beginRelayout(*m_kindHost)) {
         Q_EMIT epubLayoutProgressChanged(-1);
         return;
     }
     const bool laidOut = ensureRenderer(DocumentLoadType::Unconditional);
-    m_kind->endRelayout(*m_kindHost, laidOut);
+    layouts->endRelayout(*m_kindHost, laidOut);
     if (!laidOut) {
         Q_EMIT epubLayoutProgressChanged(-1);
         return;

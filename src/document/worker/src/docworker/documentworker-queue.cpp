@@ -141,8 +141,8 @@ void DocumentWorker::processJob(const Job &job)
         LOG_DEBUG(lcDocWorker, " -> jobs completed!");
         m_jobs->passFence();
         return;
-    case JobType::GeneratePdfFromEpub:
-        doGeneratePdfFromEpub();
+    case JobType::LayOutText:
+        doLayOutText();
         return;
     case JobType::LoadTableOfContents:
         LOG_DEBUG(lcDocWorker, "Load table of contents");

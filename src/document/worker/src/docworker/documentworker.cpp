@@ -5,6 +5,7 @@
 
 #include "worker/documentkind.h"
 #include "worker/documentrenderer.h"
+#include "worker/textlayoutkind.h"
 
 #include "../page/page-log.h"
 #include "deferredpagejobs.h"
@@ -66,7 +67,10 @@ DocumentWorker::DocumentWorker()
     LOG_DEBUG(lcDocWorker, "DocumentWorker({}) created", static_cast<const void *>(this));
     setFileType(QString());
     connect(this, &IDocumentWorker::commitEpubLayout, this,
-            [this](const entry::file::EpubLayout &layout) { m_kind->commitLayout(layout); });
+            [this](const entry::file::EpubLayout &layout) {
+                if (TextLayoutKind *layouts = m_kind->textLayout())
+                    layouts->commitLayout(layout);
+            });
     std::lock_guard lock(g_workerListMutex);
     m_settings = g_globalSettings;
     g_liveWorkers.push_back(this);
@@ -102,7 +106,8 @@ void DocumentWorker::applySetup(Setup setup)
     setVisibleName(setup.visibleName);
     setFileType(setup.fileType);
     m_hasBackingDocument = kindBacksPages(setup.fileType);
-    m_kind->setLayouts(setup.epubLayout, setup.generatedPdfLayout);
+    if (TextLayoutKind *layouts = m_kind->textLayout())
+        layouts->setLayouts(setup.epubLayout, setup.generatedPdfLayout);
     {
         std::lock_guard lock(m_workerMutex);
         m_pageMap = std::move(setup.pageMap);
