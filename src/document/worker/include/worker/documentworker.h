@@ -47,6 +47,7 @@ class DocumentKind;
 class DocumentRenderer;
 template<typename Job>
 class JobQueue;
+class PageRenders;
 class PageResources;
 class PageStore;
 class QTemporaryDir;
@@ -246,7 +247,6 @@ public:
     bool loadLinesForPage(Page &page, int index, const QString &pageId);
     bool loadLinesForPageUnprotected(Page &page, int index, const QString &pageId);
     void initPage(Page &page, int index, const QString &pageId, bool flag);
-    QImage renderToImage(Page &page, int index, const TileRequest &request, bool documentLocked);
     bool isPageLandscape(int index);
 
     // The document lock through the document's hook; acquired when there is none.
@@ -329,8 +329,6 @@ private:
     void reportLoadFailure(DocumentIO::LoadErrorType error);
 
     // Rendering, export, EPUB and contents.
-    void doRenderTile(Page &page, const QString &pageId, const TileRequest &request);
-    void doGenerateThumbnail(Page &page, int index, const QString &pageId);
     void doExportDocument(const DocumentWorkerExportSettings &settings);
     void doLayOutText();
     void doLoadTableOfContents();
@@ -388,6 +386,11 @@ private:
     class KindHost;
     std::unique_ptr<KindHost> m_kindHost;
     std::unique_ptr<DocumentRenderer> m_renderer;
+
+    // The pictures of pages: tiles, export backgrounds, thumbnails.
+    class RenderHost;
+    std::unique_ptr<RenderHost> m_renderHost;
+    std::unique_ptr<PageRenders> m_renders;
 
     // Loads, stores, reloads and merges of pages.
     class PageStoreHost;

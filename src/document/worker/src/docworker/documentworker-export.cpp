@@ -12,6 +12,7 @@
 #include "documentworker-kindhost.h"
 #include "exportrun.h"
 #include "jobqueue.h"
+#include "pagerenders.h"
 
 #include "scene/model/scene.h"
 
@@ -27,7 +28,8 @@ namespace {
 class WorkerPages : public ExportRun::Pages
 {
 public:
-    explicit WorkerPages(DocumentWorker &worker) : m_worker(worker) { }
+    WorkerPages(DocumentWorker &worker, PageRenders &renders) : m_worker(worker), m_renders(renders)
+    { }
     int pageCount() const override { return m_worker.pageCount(); }
     QString pageIdAt(int index) const override { return m_worker.pageIdAt(index); }
     std::shared_ptr<Page> pageAt(int index) override { return m_worker.pageAt(index); }
@@ -41,7 +43,7 @@ public:
     }
     QImage render(Page &page, int index, const DocumentWorkerTileRequest &request) override
     {
-        return m_worker.renderToImage(page, index, request, true);
+        return m_renders.render(page, index, request, true);
     }
     int backingPageIndex(int index) override
     {
@@ -50,6 +52,7 @@ public:
 
 private:
     DocumentWorker &m_worker;
+    PageRenders &m_renders;
 };
 
 } // namespace
@@ -86,7 +89,7 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
     if (hasBackingDocument())
         document.backingPageMap = pageRedirections();
     document.renderer = m_renderer.get();
-    WorkerPages pages(*this);
+    WorkerPages pages(*this, *m_renders);
     ExportRun::Hooks hooks;
     hooks.stopped = [this] { return m_shutdown.isInterrupted() || m_cancelExport.isInterrupted(); };
     hooks.hasEnoughMemory = m_settings.hasEnoughMemory;

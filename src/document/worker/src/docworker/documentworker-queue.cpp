@@ -11,6 +11,7 @@
 #include "documentlock.h"
 #include "docworker-thread.h"
 #include "jobqueue.h"
+#include "pagerenders.h"
 #include "pageresources.h"
 #include "pagestore.h"
 
@@ -216,7 +217,7 @@ void DocumentWorker::processPageJob(const Job &job)
     }
     switch (job.type) {
     case JobType::GenerateThumbnail:
-        doGenerateThumbnail(*page, index, pageId);
+        m_renders->storeThumbnail(*page, index, pageId);
         break;
     case JobType::LoadLines:
         break;
@@ -234,7 +235,9 @@ void DocumentWorker::processPageJob(const Job &job)
         m_pages->store(*page, index, pageId);
         break;
     case JobType::RenderTile:
-        doRenderTile(*page, pageId, job.payload.value<TileRequest>());
+        Q_EMIT tileReady(m_jobs->currentId(), pageId,
+                         m_renders->render(*page, pageIndexForId(pageId),
+                                           job.payload.value<TileRequest>(), false));
         break;
     case JobType::KeyStroke:
         doKeyStroke(*page, index, pageId, job.payload.value<KeyStrokeRequest>());

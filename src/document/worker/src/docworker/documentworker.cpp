@@ -11,6 +11,7 @@
 #include "deferredpagejobs.h"
 #include "documentworker-kindhost.h"
 #include "documentworker-pagestorehost.h"
+#include "documentworker-renderhost.h"
 #include "docworker-thread.h"
 #include "jobqueue.h"
 #include "pageresources.h"
@@ -55,6 +56,8 @@ DocumentWorker::DocumentWorker()
           },
           this)),
       m_kindHost(std::make_unique<KindHost>(*this)),
+      m_renderHost(std::make_unique<RenderHost>(*this)),
+      m_renders(std::make_unique<PageRenders>(*m_renderHost)),
       m_pageHost(std::make_unique<PageStoreHost>(*this)),
       m_pages(std::make_unique<PageStore>(*m_pageHost)),
       m_resources(std::make_unique<PageResources>()),
