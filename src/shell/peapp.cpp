@@ -390,7 +390,7 @@ void PeApp::markAsDestroying()
     rendererRegistry.clear();
     exporterRegistry.clear();
     documentKindRegistry.clear();
-    epubCoverExtractor = nullptr;
+    coverExtractor = nullptr;
 }
 
 void PeApp::deleteEngine()

@@ -21,8 +21,8 @@ void registerFileKind()
         return std::make_unique<EPubRenderer>();
     });
     documentKindRegistry.add(key, [] { return std::make_unique<EpubDocumentKind>(); });
-    epubCoverExtractor = [](const QString &epubPath, const QString &thumbnailPath,
-                            const std::function<bool()> &hasEnoughSpace) {
+    coverExtractor = [](const QString &epubPath, const QString &thumbnailPath,
+                        const std::function<bool()> &hasEnoughSpace) {
         loadBookFonts();
         return EPubContext::extractAndStoreCoverArtwork(epubPath, thumbnailPath, hasEnoughSpace);
     };

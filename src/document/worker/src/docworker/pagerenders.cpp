@@ -167,10 +167,10 @@ void PageRenders::storeThumbnail(Page &page, int index, const QString &pageId)
         LOG_WARNING(lcDocWorker, "Not enough space to store thumbnails, page={}", index);
         return;
     }
-    const QString coverSource = index == 0 && epubCoverExtractor ? m_host.coverSource() : QString();
+    const QString coverSource = index == 0 && coverExtractor ? m_host.coverSource() : QString();
     if (!coverSource.isEmpty()) {
-        const auto cover = epubCoverExtractor(coverSource, files.coverThumbnailPath(),
-                                              settings.hasSpaceForThumbnails);
+        const auto cover = coverExtractor(coverSource, files.coverThumbnailPath(),
+                                          settings.hasSpaceForThumbnails);
         if (cover) {
             m_host.thumbnailUpdated(index);
             return;

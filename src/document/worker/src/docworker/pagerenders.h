@@ -43,7 +43,7 @@ public:
         virtual std::shared_ptr<Interrupter> jobInterrupter() const = 0;
         // Whether a render of the document's file was interrupted since it was made ready.
         virtual bool renderInterrupted() const = 0;
-        // The file whose picture the first page's thumbnail is (epubCoverExtractor stores it);
+        // The file whose picture the first page's thumbnail is (coverExtractor stores it);
         // empty for none.
         virtual QString coverSource() = 0;
         virtual void thumbnailUpdated(int index) = 0;

@@ -106,7 +106,7 @@ TEST(PageRenders, aThumbnailIsStoredAndToldOnlyWhenItIsThePagesWholePictureOrIts
         host.cover = row.cover.isEmpty() ? QString() : library.files.epubPath();
         QStringList asked;
         if (row.extractor) {
-            epubCoverExtractor
+            coverExtractor
                 = [&](const QString &source, const QString &thumbnail,
                       const std::function<bool()> &) -> pestd::expected<QString, std::string> {
                 asked.append(source);
@@ -123,7 +123,7 @@ TEST(PageRenders, aThumbnailIsStoredAndToldOnlyWhenItIsThePagesWholePictureOrIts
         PageRenders renders(host);
         renders.storeThumbnail(page, row.index, library.pageId);
         page.unlock();
-        epubCoverExtractor = nullptr;
+        coverExtractor = nullptr;
 
         EXPECT_EQ(!asked.isEmpty(), row.coverAsked) << row.name;
         if (row.coverAsked) {
