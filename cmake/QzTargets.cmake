@@ -852,3 +852,21 @@ function(qz_fuzz_coverage_where_fuzzed)
     endif()
   endforeach()
 endfunction()
+
+# The libraries of the document layer that open a kind of document file, as the file kinds'
+# table names them (the rows' `.library`), each once, in the rows' order. The document layer
+# builds them after the worker; the shell links them and calls each one's
+# `<library>::registerFileKind()`. An edit of the table configures anew.
+function(qz_file_kind_libraries out)
+  set(table "${PROJECT_SOURCE_DIR}/src/model/entryfile/include/entryfile/filekinds.h")
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${table}")
+  file(STRINGS "${table}" rows REGEX "^ *\\.library = u\"[a-z0-9_]*\"")
+  set(libraries)
+  foreach(row IN LISTS rows)
+    string(REGEX MATCH "u\"([a-z0-9_]*)\"" named "${row}")
+    if(NOT CMAKE_MATCH_1 STREQUAL "" AND NOT CMAKE_MATCH_1 IN_LIST libraries)
+      list(APPEND libraries ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(${out} ${libraries} PARENT_SCOPE)
+endfunction()

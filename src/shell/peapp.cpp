@@ -1,14 +1,12 @@
 #include "peapp.h"
 
 #include "accessibilitybus.h"
-#include "bookfonts.h"
+#include "filekindregistrations.h"
 #include "log-categories.h"
 #include "syncinterface/crdtconflictresolver.h"
 #include "templateinfolookup.h"
 
 #include "entry/documentcopyhelper.h"
-#include "epub/epubdocumentkind.h"
-#include "epub/epubrenderer.h"
 #include "filesystem/file-system.h"
 #include "filesystem/private-files.h"
 #include "handwritingconversion/recognizer.h"
@@ -332,17 +330,7 @@ void PeApp::initializeMembers()
         = m_settings->rawValue(QStringLiteral("Experimental"), QStringLiteral("AnnotatePdfs"))
               .toBool();
     rendererRegistry.add(QStringLiteral("pdf"), [] { return std::make_unique<PdfRenderer>(); });
-    rendererRegistry.add(QStringLiteral("epub"), [] {
-        loadBookFonts();
-        return std::make_unique<EPubRenderer>();
-    });
-    documentKindRegistry.add(QStringLiteral("epub"),
-                             [] { return std::make_unique<EpubDocumentKind>(); });
-    epubCoverExtractor = [](const QString &epubPath, const QString &thumbnailPath,
-                            const std::function<bool()> &hasEnoughSpace) {
-        loadBookFonts();
-        return EPubContext::extractAndStoreCoverArtwork(epubPath, thumbnailPath, hasEnoughSpace);
-    };
+    registerFileKinds();
     registerDocumentExporters(annotatePdfs);
     loadFonts();
 }
@@ -402,7 +390,7 @@ void PeApp::markAsDestroying()
     rendererRegistry.clear();
     exporterRegistry.clear();
     documentKindRegistry.clear();
-    epubCoverExtractor = nullptr;
+    coverExtractor = nullptr;
 }
 
 void PeApp::deleteEngine()

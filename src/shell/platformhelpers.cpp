@@ -280,6 +280,20 @@ QVariantList PlatformHelpers::exportFormats() const
     return formats;
 }
 
+QStringList PlatformHelpers::importNameFilters() const
+{
+    QStringList filters;
+    for (const entry::kinds::FileKind &kind : entry::kinds::kFileKinds) {
+        for (std::u16string_view suffix : kind.importSuffixes.value)
+            filters.append(QStringLiteral("*.") + entry::kinds::qs(suffix).toString());
+    }
+    for (const ExportFormat &format : ::exportFormats()) {
+        if (format.destination == ExportDestination::Bundle)
+            filters.append(QStringLiteral("*.") + format.extension);
+    }
+    return filters;
+}
+
 QVariantList PlatformHelpers::barPenTools() const
 {
     QVariantList tools;

@@ -44,6 +44,9 @@ class PlatformHelpers : public QObject
     // a map of "tool" (a Line.Tool), "name", the stem of the button's object name, and
     // "label", the untranslated text, which the bar translates in its own context.
     Q_PROPERTY(QVariantList barPenTools READ barPenTools CONSTANT)
+    // The name filters of the files the import dialog lists: each kind's that imports, then
+    // the document bundle's.
+    Q_PROPERTY(QStringList importNameFilters READ importNameFilters CONSTANT)
 
 public:
     enum SettingsKey {
@@ -123,6 +126,7 @@ public:
     int osVersionMicro() const;
     QUrl documentsFolder() const;
     QVariantList exportFormats() const;
+    QStringList importNameFilters() const;
     QVariantList barPenTools() const;
 
     const TaskQueue &exportQueue() const { return m_exportQueue; }

@@ -31,7 +31,7 @@ FocusScope {
     property bool pageOverviewVisible: false
     property bool searchVisible: false
     property bool contentsVisible: false
-    readonly property bool isBook: !!document && document.fileType === 3
+    readonly property bool isBook: !!document && document.kindReflows
     readonly property int pageCount: document ? document.pageCount : 0
     // The page list changes under the same count and number too (a move, an undo).
     property int pageListRevision: 0

@@ -118,7 +118,7 @@ Dialog {
 
     ImportFolderModel {
         id: folders
-        nameFilters: ["*.pdf", "*.epub", "*.qzdoc"]
+        nameFilters: PlatformHelpers.importNameFilters
     }
 
     Timer {

@@ -103,8 +103,8 @@ entry::file::EpubLayout EpubDocumentKind::layout() const
     return m_currentLayout;
 }
 
-DocumentKind::LayoutChange EpubDocumentKind::changeLayout(const entry::file::EpubLayout &layout,
-                                                          bool printsPdf)
+TextLayoutKind::LayoutChange EpubDocumentKind::changeLayout(const entry::file::EpubLayout &layout,
+                                                            bool printsPdf)
 {
     std::lock_guard lock(m_layoutMutex);
     if (layout == m_currentLayout)
@@ -147,4 +147,9 @@ void EpubDocumentKind::endRelayout(const Host &host, bool laidOut)
     } else if (fs.exists(backup) && !fs.remove(backup)) {
         LOG_WARNING(lcDocumentEpub, "Failed to remove old EPUB PDF backup after successful render");
     }
+}
+
+QString EpubDocumentKind::coverSource(const Host &host) const
+{
+    return host.files().externalDocumentPath(QStringLiteral("epub"));
 }

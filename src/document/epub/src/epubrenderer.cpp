@@ -2,6 +2,7 @@
 
 #include "epub-log.h"
 #include "epub/epubcontainer.h"
+#include "worker/textlayoutkind.h"
 
 #include "filesystem/file-system.h"
 #include "shared/log.h"
@@ -46,11 +47,18 @@ void EPubRenderer::setHost(DocumentRendererHost *host)
 {
     if (!host)
         return;
-    connect(this, &EPubRenderer::commitEpubLayout, this,
-            [host](const entry::file::EpubLayout &layout) { host->commitEpubLayout(layout); });
-    connect(this, &EPubRenderer::layoutProgress, this,
-            [host](double progress) { host->epubLayoutProgress(progress); });
-    const entry::file::EpubLayout current = host->epubLayout();
+    // A host that keeps no text layout has the default one and hears of none.
+    auto *layouts = dynamic_cast<TextLayoutHost *>(host);
+    if (layouts) {
+        connect(this, &EPubRenderer::commitEpubLayout, this,
+                [layouts](const entry::file::EpubLayout &layout) {
+                    layouts->commitTextLayout(layout);
+                });
+        connect(this, &EPubRenderer::layoutProgress, this,
+                [layouts](double progress) { layouts->textLayoutProgress(progress); });
+    }
+    const entry::file::EpubLayout current
+        = layouts ? layouts->textLayout() : entry::file::EpubLayout();
     m_layout.textScale = current.textScale;
     m_layout.lineHeight = current.lineHeight;
     m_layout.textAlignment = current.textAlignment;

@@ -235,7 +235,7 @@ TEST_F(EpubDocumentKindTest, ANewTextLayoutLaysTheBookOutAnewUnlessItsPdfHasIt)
     // Without margins of its own a layout takes the printed one's.
     entry::file::EpubLayout printedScale;
     printedScale.textScale = 1.0;
-    using Change = DocumentKind::LayoutChange;
+    using Change = TextLayoutKind::LayoutChange;
     struct Row
     {
         const char *name;

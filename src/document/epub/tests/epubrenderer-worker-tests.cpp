@@ -89,7 +89,8 @@ protected:
 
     void setScale(double scale)
     {
-        entry::file::EpubLayout layout = worker->currentEpubLayout();
+        // The book was set up with the default layout, and only its scale changes.
+        entry::file::EpubLayout layout;
         layout.textScale = scale;
         worker->setEpubLayout(layout);
     }

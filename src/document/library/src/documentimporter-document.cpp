@@ -41,11 +41,9 @@ public:
 
 Document::FileType importedFileType(const QString &suffix)
 {
-    if (suffix == QLatin1String("pdf"))
-        return Document::FileType::Pdf;
-    if (suffix == QLatin1String("epub"))
-        return Document::FileType::Ebook;
-    return Document::FileType::Undefined;
+    const entry::kinds::FileKind *kind
+        = entry::kinds::fileKindForImportSuffix(entry::kinds::sv(suffix));
+    return kind ? kind->type.value : Document::FileType::Undefined;
 }
 
 DocumentImporter::Problem importProblem(const QString &suffix, DocumentRenderer::ReadProblem read)

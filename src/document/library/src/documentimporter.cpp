@@ -10,6 +10,8 @@
 
 #include "entry/documentworker.h"
 
+#include "entryfile/filekinds.h"
+
 #include "filesystem/file-system.h"
 #include "filesystem/native-path.h"
 
@@ -236,7 +238,7 @@ void DocumentImporter::abandonRunningJob()
 bool DocumentImporter::isSupportedFormat(QUrl url) const
 {
     const QString suffix = lowerSuffixOf(url);
-    return suffix == QLatin1String("pdf") || suffix == QLatin1String("epub")
+    return entry::kinds::fileKindForImportSuffix(entry::kinds::sv(suffix))
         || suffix == QLatin1String("qzdoc");
 }
 

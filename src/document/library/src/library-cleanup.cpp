@@ -14,6 +14,7 @@
 #include "library-log.h"
 
 #include "entryfile/entry-files.h"
+#include "entryfile/filekinds.h"
 #include "entryfile/helper-functions.h"
 #include "entryfile/id-validation.h"
 
@@ -102,14 +103,25 @@ QStringView baseNameOf(QStringView name)
     return dot < 0 ? name : name.first(dot);
 }
 
-// "<id>.pdf", "<id>.epub": the file an import copies in before anything else; "<id>.content"
-// and "<id>.pagedata", which it writes before its document's first page is drawn and its
-// metadata file last; and "<id>.lock", which the import holds meanwhile, when the lock folder
-// is the library's.
+// The file an import copies in before anything else ("<id>.pdf", "<id>.epub": the first
+// source file of a kind that imports); "<id>.content" and "<id>.pagedata", which it writes
+// before its document's first page is drawn and its metadata file last; and "<id>.lock",
+// which the import holds meanwhile, when the lock folder is the library's.
+bool isImportedFileSuffix(QStringView suffix)
+{
+    for (const entry::kinds::FileKind &kind : entry::kinds::kFileKinds) {
+        const entry::kinds::Suffixes &source = kind.sourceFiles.value;
+        if (!kind.importSuffixes.value.empty() && !source.empty()
+            && entry::kinds::qs(source.front()).sliced(1) == suffix)
+            return true;
+    }
+    return false;
+}
+
 bool isImportLeftover(const QString &basePath, const QString &name, QStringView suffix)
 {
-    if (suffix != "pdf"_L1 && suffix != "epub"_L1 && suffix != "content"_L1
-        && suffix != "pagedata"_L1 && suffix != "lock"_L1)
+    if (!isImportedFileSuffix(suffix) && suffix != "content"_L1 && suffix != "pagedata"_L1
+        && suffix != "lock"_L1)
         return false;
     const entry::Id id(QStringView(name).chopped(suffix.size() + 1));
     if (!entry::isValidEntryId(id))

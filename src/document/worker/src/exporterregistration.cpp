@@ -9,6 +9,7 @@
 #include "worker/registries.h"
 
 #include "entry/exportformats.h"
+#include "entryfile/filekinds.h"
 
 #include <algorithm>
 #include <utility>
@@ -63,10 +64,16 @@ std::pair<Type, Factory<DocumentExporter>::Maker> writer()
 
 void registerDocumentExporters(bool annotatePdfs)
 {
+    // A document whose source files hold a PDF (an imported PDF, a book printed into one) is
+    // exported from that PDF.
+    QStringList basedOnPdf;
+    for (const entry::kinds::FileKind &kind : entry::kinds::kFileKinds) {
+        if (kind.sourceFiles.value.contains(u".pdf"))
+            basedOnPdf.append(entry::kinds::qs(kind.key.value).toString());
+    }
     const std::pair<Type, Factory<DocumentExporter>::Maker> makers[] = {
-        writer<PdfExporter>([annotatePdfs] {
-            return std::make_unique<PdfExporter>(
-                annotatePdfs, QStringList {QStringLiteral("pdf"), QStringLiteral("epub")});
+        writer<PdfExporter>([annotatePdfs, basedOnPdf] {
+            return std::make_unique<PdfExporter>(annotatePdfs, basedOnPdf);
         }),
         writer<PngExporter>(),
         writer<SvgExporter>(),

@@ -7,7 +7,7 @@
 Factory<DocumentRenderer> rendererRegistry;
 Factory<DocumentExporter> exporterRegistry;
 Factory<DocumentKind> documentKindRegistry;
-EpubCoverExtractor epubCoverExtractor;
+CoverExtractor coverExtractor;
 
 namespace factorydetail {
 

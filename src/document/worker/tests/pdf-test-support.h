@@ -26,9 +26,6 @@ public:
         : m_password(std::move(password)) { }
     const entry::Files &files() const override { return m_files; }
     QString password() const override { return m_password; }
-    entry::file::EpubLayout epubLayout() const override { return {}; }
-    void commitEpubLayout(const entry::file::EpubLayout &) override { }
-    void epubLayoutProgress(double) override { }
 
 private:
     entry::Files m_files;

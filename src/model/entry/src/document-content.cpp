@@ -66,13 +66,17 @@ bool Document::setContentMetadata(const QJsonObject &content)
     m_rawContent = content;
 
     QString fileTypeText = content.value(QLatin1String("fileType")).toString();
+    // An older content file names no type: the first kind whose imported file is there.
     if (fileTypeText.isEmpty()) {
-        if (fileExists(baseFilePath() + QLatin1String(".pdf")))
-            fileTypeText = QStringLiteral("pdf");
-        else if (fileExists(baseFilePath() + QLatin1String(".epub")))
-            fileTypeText = QStringLiteral("epub");
-        else
-            fileTypeText = QStringLiteral("notebook");
+        fileTypeText = fileTypeToString(FileType::Notebook);
+        for (const entry::kinds::FileKind &kind : entry::kinds::kFileKinds) {
+            const entry::kinds::Suffixes &source = kind.sourceFiles.value;
+            if (!source.empty()
+                && fileExists(baseFilePath() + entry::kinds::qs(source.front()).toString())) {
+                fileTypeText = fileTypeToString(kind.type.value);
+                break;
+            }
+        }
     }
     m_fileType = fileTypeFromString(fileTypeText);
     if (m_fileType == FileType::Undefined) {

@@ -62,15 +62,12 @@ bool Document::deleteDirectories(int flags)
 
 QString Document::externalDocumentPath(bool epubAsPdf) const
 {
-    switch (m_fileType) {
-    case FileType::Pdf:
+    const entry::kinds::Suffixes &source = entry::kinds::fileKind(m_fileType).sourceFiles.value;
+    if (source.empty())
+        return {};
+    if (epubAsPdf && source.contains(u".pdf"))
         return files().pdfPath();
-    case FileType::Ebook:
-        return epubAsPdf ? files().pdfPath() : files().epubPath();
-    default:
-        break;
-    }
-    return {};
+    return files().pathWithExtension(entry::kinds::qs(source.front()));
 }
 
 bool Document::deleteFiles()
@@ -94,11 +91,10 @@ bool Document::deleteFiles()
          [&] {
              if (external.isEmpty())
                  return true;
-             bool removed = fileSystem.remove(external);
-             if (m_fileType == FileType::Ebook) {
-                 removed = fileSystem.remove(files().epubIndexPath()) && removed;
-                 removed = fileSystem.remove(files().pdfPath()) && removed;
-             }
+             bool removed = true;
+             for (std::u16string_view file : entry::kinds::fileKind(m_fileType).sourceFiles.value)
+                 removed = fileSystem.remove(files().pathWithExtension(entry::kinds::qs(file)))
+                     && removed;
              return removed;
          }},
         {"directories", [&] { return deleteDirectories(AllDirectories); }},

@@ -54,28 +54,12 @@ Document::~Document()
 
 QString Document::fileTypeToString(FileType type)
 {
-    switch (type) {
-    case FileType::Notebook:
-        return QStringLiteral("notebook");
-    case FileType::Pdf:
-        return QStringLiteral("pdf");
-    case FileType::Ebook:
-        return QStringLiteral("epub");
-    case FileType::Undefined:
-        break;
-    }
-    return QStringLiteral("undefined");
+    return entry::kinds::qs(entry::kinds::fileKind(type).key.value).toString();
 }
 
 Document::FileType Document::fileTypeFromString(const QString &text)
 {
-    if (text == QLatin1String("notebook"))
-        return FileType::Notebook;
-    if (text == QLatin1String("pdf"))
-        return FileType::Pdf;
-    if (text == QLatin1String("epub"))
-        return FileType::Ebook;
-    return FileType::Undefined;
+    return entry::kinds::fileKindForKey(entry::kinds::sv(text)).type.value;
 }
 
 Entry::Type Document::type() const
@@ -98,7 +82,7 @@ Entry::State Document::state() const
 
 bool Document::isImported() const
 {
-    return m_fileType == FileType::Pdf || m_fileType == FileType::Ebook;
+    return !entry::kinds::fileKind(m_fileType).sourceFiles.value.empty();
 }
 
 double Document::margins() const

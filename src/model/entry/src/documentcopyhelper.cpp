@@ -42,7 +42,7 @@ DocumentCopyHelper::DocumentCopyHelper(entry::Files source, entry::Files destina
         return;
     FileSystem &fileSystem = FileSystem::instance();
     const auto document = [&](Getter getter, Kind kind = Kind::DocumentFile) {
-        m_entries.push_back({getter, nullptr, {}, {}, kind});
+        m_entries.push_back({getter, nullptr, {}, {}, kind, {}});
     };
     if (!options.clean) {
         document(&entry::Files::pageDataPath);
@@ -53,21 +53,35 @@ DocumentCopyHelper::DocumentCopyHelper(entry::Files source, entry::Files destina
                  {&entry::Files::pageHighlightsPath, &entry::Files::pageThumbnailPath,
                   &entry::Files::pageLinesPath, &entry::Files::pageMetadataPath,
                   &entry::Files::staleResourcePath, &entry::Files::resourceDirectoryPath})
-                m_entries.push_back({nullptr, getter, sourcePage, destinationPage, Kind::PageFile});
+                m_entries.push_back(
+                    {nullptr, getter, sourcePage, destinationPage, Kind::PageFile, {}});
         }
         document(&entry::Files::highlightsDirectoryPath, Kind::Directory);
         document(&entry::Files::thumbnailsDirectoryPath, Kind::Directory);
         document(&entry::Files::documentPath, Kind::Directory);
     }
-    const bool ebook = options.fileType == static_cast<int>(Document::FileType::Ebook);
-    if (fileSystem.exists(m_source.pdfPath()) && !(options.clean && ebook))
-        document(&entry::Files::pdfPath);
-    if (fileSystem.exists(m_source.epubPath()))
-        document(&entry::Files::epubPath);
+    // Every kind's imported file that is there; a clean copy leaves out what its own kind
+    // made from its imported file (a book's printed PDF), which the copy makes again.
+    const entry::kinds::Suffixes &own
+        = entry::kinds::fileKind(static_cast<Document::FileType>(options.fileType))
+              .sourceFiles.value;
+    for (const entry::kinds::FileKind &kind : entry::kinds::kFileKinds) {
+        const entry::kinds::Suffixes &source = kind.sourceFiles.value;
+        if (source.empty())
+            continue;
+        const std::u16string_view file = source.front();
+        const bool madeFromOwn = !own.empty() && own.front() != file && own.contains(file);
+        const QString suffix = entry::kinds::qs(file).toString();
+        if (fileSystem.exists(m_source.pathWithExtension(suffix))
+            && !(options.clean && madeFromOwn))
+            m_entries.push_back({nullptr, nullptr, {}, {}, Kind::DocumentFile, suffix});
+    }
 }
 
 QString DocumentCopyHelper::pathOf(const CopyEntry &entry, const entry::Files &files, Side side)
 {
+    if (!entry.suffix.isEmpty())
+        return files.pathWithExtension(entry.suffix);
     if (entry.getter)
         return (files.*entry.getter)();
     return (files.*entry.pageGetter)(side == Side::Source ? entry.sourcePage

@@ -200,3 +200,13 @@ QString QmlDocumentWrapper::thumbnailKey(int page) const
         .arg(info.lastModified.toMSecsSinceEpoch())
         .arg(info.size);
 }
+
+QString QmlDocumentWrapper::kindBadge() const
+{
+    return entry::kinds::qs(entry::kinds::fileKind(m_document->fileType()).badge.value).toString();
+}
+
+bool QmlDocumentWrapper::kindReflows() const
+{
+    return entry::kinds::fileKind(m_document->fileType()).reflows.value;
+}

@@ -1,6 +1,7 @@
 // The operations of an entry's file set that list, measure or remove several files.
 
 #include "entryfile/entry-files.h"
+#include "entryfile/filekinds.h"
 
 #include "entryfile/id-validation.h"
 
@@ -145,7 +146,14 @@ bool Files::hasPagesWithStaleResources() const
 
 bool Files::isDeviceLocalSuffix(QStringView suffix)
 {
-    return suffix == u".epubindex" || suffix == u".local" || suffix == u".thumbnails";
+    if (suffix == u".local" || suffix == u".thumbnails")
+        return true;
+    const std::u16string_view file = kinds::sv(suffix);
+    for (std::u16string_view source : kinds::kSourceFileSuffixes) {
+        if (source == file)
+            return !kinds::isSyncedSourceFile(file);
+    }
+    return false;
 }
 
 bool Files::isSyncedFolderFile(QStringView name)

@@ -1,6 +1,7 @@
 // The paths of an entry's files and the presence tests and markers built on them.
 
 #include "entryfile/entry-files.h"
+#include "entryfile/filekinds.h"
 
 #include "entryfile/helper-functions.h"
 #include "entryfile/id-validation.h"
@@ -144,9 +145,11 @@ QStringList Files::documentFilePaths() const
 {
     if (!m_valid)
         return {};
-    return {contentPath(), pageDataPath(), metadataPath(),
-            pdfPath(),     epubPath(),     epubIndexPath(),
-            crdtPath(),    localPath(),    pathWithExtension(u".template")};
+    QStringList paths {contentPath(), pageDataPath(), metadataPath()};
+    for (std::u16string_view suffix : kinds::kSourceFileSuffixes)
+        paths.append(pathWithExtension(kinds::qs(suffix)));
+    paths.append({crdtPath(), localPath(), pathWithExtension(u".template")});
+    return paths;
 }
 
 QString Files::pageLinesPath(QStringView page) const

@@ -65,6 +65,27 @@ TEST_F(EntryFilesTest, PathsWithAndWithoutTrailingSlash)
     EXPECT_EQ(m_files.documentFilePaths().last(), root + doc(".template"));
 }
 
+// The entry-level files that conflicts copy and the size counts, in the entry's file order,
+// and which of them each device keeps for itself, so that sync leaves them out.
+TEST_F(EntryFilesTest, EntryLevelFilesInTheirOrderAndThoseEachDeviceKeeps)
+{
+    QStringList expected;
+    for (const char *suffix : {".content", ".pagedata", ".metadata", ".pdf", ".epub", ".epubindex",
+                               ".crdt", ".local", ".template"})
+        expected.append(m_dir.path() + u'/' + doc(QString::fromLatin1(suffix)));
+    EXPECT_EQ(m_files.documentFilePaths(), expected);
+
+    const std::pair<const char16_t *, bool> rows[] = {
+        {u".epubindex", true}, {u".local", true},       {u".thumbnails", true},
+        {u".pdf", false},      {u".epub", false},       {u".content", false},
+        {u".metadata", false}, {u".crdt", false},       {u".template", false},
+        {u"", false},          {u".highlights", false}, {u".epubindex.remote", false},
+    };
+    for (const auto &[suffix, local] : rows)
+        EXPECT_EQ(Files::isDeviceLocalSuffix(QStringView(suffix)), local)
+            << QString::fromUtf16(suffix).toStdString();
+}
+
 TEST_F(EntryFilesTest, DeletingPageFilesOfAPageWithoutFiles)
 {
     m_dir.makeDir(doc());

@@ -4,6 +4,7 @@
 // document, and the timing of the build's sections.
 
 #include "entryfile/entry-files.h"
+#include "entryfile/filekinds.h"
 
 #include <QByteArrayView>
 #include <QElapsedTimer>
@@ -11,15 +12,33 @@
 #include <QUuid>
 
 #include <array>
+#include <string_view>
 
 namespace qzsync::localtree {
 
 // The lists hold suffixes that sync leaves out; they stay in the lists, filtered, so that
-// their order matches the entry file layout.
-inline constexpr std::array<QStringView, 9> kTopLevelSuffixes = {
-    u".content",   u".pagedata", u".metadata", u".pdf",      u".epub",
-    u".epubindex", u".crdt",     u".local",    u".template",
-};
+// their order matches the entry file layout: every kind's source files stand between the
+// metadata and the replicated state.
+inline constexpr std::u16string_view kFilesBeforeSources[]
+    = {u".content", u".pagedata", u".metadata"};
+inline constexpr std::u16string_view kFilesAfterSources[] = {u".crdt", u".local", u".template"};
+inline constexpr auto kTopLevelSuffixes = [] {
+    std::array<QStringView,
+               std::size(kFilesBeforeSources) + entry::kinds::kSourceFileSuffixes.size()
+                   + std::size(kFilesAfterSources)>
+        suffixes {};
+    std::size_t count = 0;
+    const auto append = [&](std::u16string_view suffix) {
+        suffixes[count++] = QStringView(suffix.data(), static_cast<qsizetype>(suffix.size()));
+    };
+    for (std::u16string_view suffix : kFilesBeforeSources)
+        append(suffix);
+    for (std::u16string_view suffix : entry::kinds::kSourceFileSuffixes)
+        append(suffix);
+    for (std::u16string_view suffix : kFilesAfterSources)
+        append(suffix);
+    return suffixes;
+}();
 inline constexpr std::array<QStringView, 4> kDirectorySuffixes
     = {u"", u".thumbnails", u".textconversion", u".highlights"};
 

@@ -8,13 +8,14 @@
 // printed with, under a mutex of their own.
 
 #include "worker/documentkind.h"
+#include "worker/textlayoutkind.h"
 
 #include <QString>
 #include <QVariantMap>
 
 #include <mutex>
 
-class EpubDocumentKind : public DocumentKind
+class EpubDocumentKind : public DocumentKind, public TextLayoutKind
 {
 public:
     std::unique_ptr<DocumentRenderer> open(Host &host, LoadType type) override;
@@ -29,6 +30,9 @@ public:
     // The PDF of the layout before is kept as its backup until the new one opened.
     bool beginRelayout(const Host &host) override;
     void endRelayout(const Host &host, bool laidOut) override;
+    // The book's own cover picture.
+    QString coverSource(const Host &host) const override;
+    TextLayoutKind *textLayout() override { return this; }
 
 private:
     // The PDF printed last, or to be printed.

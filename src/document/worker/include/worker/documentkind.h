@@ -1,16 +1,16 @@
 #pragma once
 
 // How a kind of document opens: which renderer shows it and what the kind makes first for
-// that renderer (a book printed into a PDF on the device), and what the kind keeps between
-// the loads of its document (a book's text layouts). A document worker makes one for its
-// file type through documentKindRegistry, else one of its own (a PDF, a notebook), and asks
-// it on its own thread; the layout calls come from the thread that owns the worker.
+// that renderer (a book printed into a PDF on the device). A kind whose text is laid out
+// keeps its layouts behind TextLayoutKind (worker/textlayoutkind.h), whose calls come from
+// the thread that owns the worker. A document worker makes one for its file type through
+// documentKindRegistry, else one of its own (a PDF, a notebook), and asks it on its own
+// thread.
 
 #include "worker/documentrenderer.h"
 
 #include "entry/documentio.h"
 #include "entry/documentworker.h"
-#include "entry/epublayout.h"
 
 #include "entryfile/entry-files.h"
 
@@ -18,6 +18,8 @@
 #include <QVariantMap>
 
 #include <memory>
+
+class TextLayoutKind;
 
 class DocumentKind
 {
@@ -43,16 +45,6 @@ public:
         virtual void layoutProgress(double progress) = 0;
     };
 
-    // What a new text layout asks of the pages.
-    enum class LayoutChange {
-        // Nothing: the document has the layout already, or has no text to lay out.
-        None,
-        // They go back to the layout their printed PDF was made with.
-        Printed,
-        // They are laid out anew.
-        New,
-    };
-
     virtual ~DocumentKind() = default;
 
     // The renderer to show the document, for the worker to initialize; null when the document
@@ -62,6 +54,16 @@ public:
     virtual void opened(bool initialized) { (void)initialized; }
     // What the kind read of the document beside its renderer.
     virtual void addMetadata(QVariantMap &metadata) const { (void)metadata; }
+    // The file whose picture the first page's thumbnail is (a book's cover); empty when the
+    // first page is drawn like the others.
+    virtual QString coverSource(const Host &host) const
+    {
+        (void)host;
+        return {};
+    }
+    // Whether a new page drawn over the source's reaches past it from the start, for notes
+    // beside the printed content (a PDF).
+    virtual bool widensPages() const { return false; }
     // Why a renderer that open() gave did not initialize.
     virtual DocumentIO::LoadErrorType loadError(const Host &host) const
     {
@@ -69,35 +71,7 @@ public:
         return DocumentIO::LoadErrorType::Unspecified;
     }
 
-    // The text layout to lay out with and the one the printed PDF was made with, before the
-    // worker starts.
-    virtual void setLayouts(const entry::file::EpubLayout &current,
-                            const entry::file::EpubLayout &printed)
-    {
-        (void)current;
-        (void)printed;
-    }
-    virtual entry::file::EpubLayout layout() const { return {}; }
-    // printsPdf: the document's pages show a PDF printed with the layout committed last.
-    virtual LayoutChange changeLayout(const entry::file::EpubLayout &layout, bool printsPdf)
-    {
-        (void)layout;
-        (void)printsPdf;
-        return LayoutChange::None;
-    }
-    // The layout a print was made with.
-    virtual void commitLayout(const entry::file::EpubLayout &layout) { (void)layout; }
-    // Before the document opens with a new layout: what the old one made is set aside, and
-    // false when it could not be.
-    virtual bool beginRelayout(const Host &host)
-    {
-        (void)host;
-        return true;
-    }
-    // After it: what was set aside goes back when the new layout did not open, else goes.
-    virtual void endRelayout(const Host &host, bool laidOut)
-    {
-        (void)host;
-        (void)laidOut;
-    }
+    // The kind's text layouts when the program lays its text out into pages (a book), else
+    // null.
+    virtual TextLayoutKind *textLayout() { return nullptr; }
 };

@@ -29,20 +29,15 @@
 
 class QPainter;
 
-// What a renderer reads of the document it shows, and where a book's layout reports: the
-// document's worker, on the worker's thread.
+// What a renderer reads of the document it shows: the document's worker, on the worker's
+// thread. A renderer that lays text out finds its layout through TextLayoutHost
+// (worker/textlayoutkind.h), which the worker's host is too.
 class DocumentRendererHost
 {
 public:
     virtual ~DocumentRendererHost() = default;
     virtual const entry::Files &files() const = 0;
     virtual QString password() const = 0;
-    // The text layout a book is to be laid out with.
-    virtual entry::file::EpubLayout epubLayout() const = 0;
-    // The layout a book's print into a PDF was made with.
-    virtual void commitEpubLayout(const entry::file::EpubLayout &layout) = 0;
-    // How far a book's layout got, from 0 to 1.
-    virtual void epubLayoutProgress(double progress) = 0;
 };
 
 class DocumentRenderer : public QObject

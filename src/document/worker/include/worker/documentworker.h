@@ -47,6 +47,7 @@ class DocumentKind;
 class DocumentRenderer;
 template<typename Job>
 class JobQueue;
+class PageRenders;
 class PageResources;
 class PageStore;
 class QTemporaryDir;
@@ -67,7 +68,8 @@ public:
         DeletePages = 4,
         ExportDocument = 5,
         Fence = 6,
-        GeneratePdfFromEpub = 7,
+        // The document's text laid out anew (a book at a new text size).
+        LayOutText = 7,
         LoadTableOfContents = 8,
         MovePages = 9,
         MultipleSceneCallbackOnThread = 10,
@@ -138,8 +140,6 @@ public:
     bool loadFailed() const { return m_loadFailed.load(); }
     void setPassword(const QString &password, quint64 tried) override;
     QString password() const;
-    // The text layout an EPUB is to be laid out with, as last set.
-    entry::file::EpubLayout currentEpubLayout() const;
     QString visibleName() const;
 
     // IDocumentWorker.
@@ -253,7 +253,6 @@ public:
     bool loadLinesForPage(Page &page, int index, const QString &pageId);
     bool loadLinesForPageUnprotected(Page &page, int index, const QString &pageId);
     void initPage(Page &page, int index, const QString &pageId, bool flag);
-    QImage renderToImage(Page &page, int index, const TileRequest &request, bool documentLocked);
     bool isPageLandscape(int index);
 
     // The document lock through the document's hook; acquired when there is none.
@@ -283,7 +282,6 @@ Q_SIGNALS:
     void setCurrentLayer(int layer);
     void pageStatusChanged(QString id, Page::Status status);
     void pageCountChanged(int pageCount);
-    void legacyEpubChanged(bool enabled);
     void templateChanged(int page, QString templateName);
     void tileReady(qulonglong jobId, QString pageId, QImage image);
     void lockedByPassword(bool locked);
@@ -339,10 +337,8 @@ private:
     void reportLoadFailure(DocumentIO::LoadErrorType error);
 
     // Rendering, export, EPUB and contents.
-    void doRenderTile(Page &page, const QString &pageId, const TileRequest &request);
-    void doGenerateThumbnail(Page &page, int index, const QString &pageId);
     void doExportDocument(const DocumentWorkerExportSettings &settings);
-    void doGeneratePdfFromEpub();
+    void doLayOutText();
     void doLoadTableOfContents();
 
     // Scene edits.
@@ -398,6 +394,11 @@ private:
     class KindHost;
     std::unique_ptr<KindHost> m_kindHost;
     std::unique_ptr<DocumentRenderer> m_renderer;
+
+    // The pictures of pages: tiles, export backgrounds, thumbnails.
+    class RenderHost;
+    std::unique_ptr<RenderHost> m_renderHost;
+    std::unique_ptr<PageRenders> m_renders;
 
     // Loads, stores, reloads and merges of pages.
     class PageStoreHost;

@@ -8,6 +8,8 @@
 #include "worker/documentkind.h"
 #include "worker/documentrenderer.h"
 
+#include "entryfile/filekinds.h"
+
 #include <QSet>
 #include <QSizeF>
 
@@ -59,7 +61,11 @@ private:
 class PdfDocumentKind : public DocumentKind
 {
 public:
+    // The file type the worker opens with this kind when none is registered for it.
+    static constexpr entry::kinds::FileType fileType = entry::kinds::FileType::Pdf;
+
     std::unique_ptr<DocumentRenderer> open(Host &host, LoadType type) override;
     // A PDF whose file is not there is missing, not damaged.
     DocumentIO::LoadErrorType loadError(const Host &host) const override;
+    bool widensPages() const override { return true; }
 };

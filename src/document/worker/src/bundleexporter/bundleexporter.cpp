@@ -2,6 +2,7 @@
 
 #include "worker-log.h"
 
+#include "entryfile/filekinds.h"
 #include "filesystem/file-system.h"
 #include "shared/log.h"
 
@@ -74,8 +75,8 @@ bool BundleExporter::writeBundle()
             return false;
     }
     FileSystem &fileSystem = FileSystem::instance();
-    for (const char *suffix : {".pdf", ".epub", ".epubindex"}) {
-        const QString path = files.pathWithExtension(QString::fromLatin1(suffix));
+    for (std::u16string_view suffix : entry::kinds::kSourceFileSuffixes) {
+        const QString path = files.pathWithExtension(entry::kinds::qs(suffix));
         if (fileSystem.exists(path) && !addFile(path))
             return false;
     }

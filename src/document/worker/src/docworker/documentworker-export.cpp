@@ -6,11 +6,13 @@
 #include "worker/documentkind.h"
 #include "worker/documentrenderer.h"
 #include "worker/registries.h"
+#include "worker/textlayoutkind.h"
 
 #include "../page/page-log.h"
 #include "documentworker-kindhost.h"
 #include "exportrun.h"
 #include "jobqueue.h"
+#include "pagerenders.h"
 
 #include "scene/model/scene.h"
 
@@ -26,7 +28,8 @@ namespace {
 class WorkerPages : public ExportRun::Pages
 {
 public:
-    explicit WorkerPages(DocumentWorker &worker) : m_worker(worker) { }
+    WorkerPages(DocumentWorker &worker, PageRenders &renders) : m_worker(worker), m_renders(renders)
+    { }
     int pageCount() const override { return m_worker.pageCount(); }
     QString pageIdAt(int index) const override { return m_worker.pageIdAt(index); }
     std::shared_ptr<Page> pageAt(int index) override { return m_worker.pageAt(index); }
@@ -38,7 +41,7 @@ public:
     }
     QImage render(Page &page, int index, const DocumentWorkerTileRequest &request) override
     {
-        return m_worker.renderToImage(page, index, request, true);
+        return m_renders.render(page, index, request, true);
     }
     int backingPageIndex(int index) override
     {
@@ -47,6 +50,7 @@ public:
 
 private:
     DocumentWorker &m_worker;
+    PageRenders &m_renders;
 };
 
 } // namespace
@@ -83,7 +87,7 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
     if (hasBackingDocument())
         document.backingPageMap = pageRedirections();
     document.renderer = m_renderer.get();
-    WorkerPages pages(*this);
+    WorkerPages pages(*this, *m_renders);
     ExportRun::Hooks hooks;
     hooks.stopped = [this] { return m_shutdown.isInterrupted() || m_cancelExport.isInterrupted(); };
     hooks.hasEnoughMemory = m_settings.hasEnoughMemory;
@@ -98,20 +102,21 @@ void DocumentWorker::doExportDocument(const DocumentWorkerExportSettings &settin
     Q_EMIT exportFinished(m_jobs->currentId(), id, exporter->exportedPaths);
 }
 
-void DocumentWorker::doGeneratePdfFromEpub()
+void DocumentWorker::doLayOutText()
 {
-    LOG_DEBUG(lcDocWorker, " -> doGeneratePdfFromEpub:");
-    if (m_fileType != QLatin1String("epub")) {
-        LOG_WARNING(lcDocWorker, "document is not 'epub'");
+    LOG_DEBUG(lcDocWorker, " -> doLayOutText:");
+    TextLayoutKind *layouts = m_kind->textLayout();
+    if (!layouts) {
+        LOG_WARNING(lcDocWorker, "document has no text to lay out");
         return;
     }
     m_renderer.reset();
-    if (!m_kind->beginRelayout(*m_kindHost)) {
+    if (!layouts->beginRelayout(*m_kindHost)) {
         Q_EMIT epubLayoutProgressChanged(-1);
         return;
     }
     const bool laidOut = ensureRenderer(DocumentLoadType::Unconditional);
-    m_kind->endRelayout(*m_kindHost, laidOut);
+    layouts->endRelayout(*m_kindHost, laidOut);
     if (!laidOut) {
         Q_EMIT epubLayoutProgressChanged(-1);
         return;

@@ -6,10 +6,13 @@
 #include "worker/documentkind.h"
 #include "worker/documentrenderer.h"
 #include "worker/documentworker.h"
+#include "worker/textlayoutkind.h"
 
 #include <QMetaObject>
 
-class DocumentWorker::KindHost : public DocumentKind::Host, public DocumentRendererHost
+class DocumentWorker::KindHost : public DocumentKind::Host,
+                                 public DocumentRendererHost,
+                                 public TextLayoutHost
 {
 public:
     explicit KindHost(DocumentWorker &worker) : m_worker(worker) { }
@@ -31,14 +34,20 @@ public:
 
     // DocumentRendererHost.
     QString password() const override { return m_worker.password(); }
-    entry::file::EpubLayout epubLayout() const override { return m_worker.m_kind->layout(); }
+
+    // TextLayoutHost.
+    entry::file::EpubLayout textLayout() const override
+    {
+        const TextLayoutKind *layouts = m_worker.m_kind->textLayout();
+        return layouts ? layouts->layout() : entry::file::EpubLayout();
+    }
     // A renderer reports from the worker's thread: the worker sends each report on from the
     // thread it lives on, as it sends a signal of its own connected to one of the renderer's.
-    void commitEpubLayout(const entry::file::EpubLayout &layout) override
+    void commitTextLayout(const entry::file::EpubLayout &layout) override
     {
         relay([&worker = m_worker, layout] { Q_EMIT worker.commitEpubLayout(layout); });
     }
-    void epubLayoutProgress(double progress) override
+    void textLayoutProgress(double progress) override
     {
         relay(
             [&worker = m_worker, progress] { Q_EMIT worker.epubLayoutProgressChanged(progress); });

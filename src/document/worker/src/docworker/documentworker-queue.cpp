@@ -11,6 +11,7 @@
 #include "documentlock.h"
 #include "docworker-thread.h"
 #include "jobqueue.h"
+#include "pagerenders.h"
 #include "pageresources.h"
 #include "pagestore.h"
 
@@ -144,8 +145,8 @@ void DocumentWorker::processJob(const Job &job)
         LOG_DEBUG(lcDocWorker, " -> jobs completed!");
         m_jobs->passFence();
         return;
-    case JobType::GeneratePdfFromEpub:
-        doGeneratePdfFromEpub();
+    case JobType::LayOutText:
+        doLayOutText();
         return;
     case JobType::LoadTableOfContents:
         LOG_DEBUG(lcDocWorker, "Load table of contents");
@@ -219,7 +220,7 @@ void DocumentWorker::processPageJob(const Job &job)
     }
     switch (job.type) {
     case JobType::GenerateThumbnail:
-        doGenerateThumbnail(*page, index, pageId);
+        m_renders->storeThumbnail(*page, index, pageId);
         break;
     case JobType::LoadLines:
         break;
@@ -237,7 +238,9 @@ void DocumentWorker::processPageJob(const Job &job)
         m_pages->store(*page, index, pageId);
         break;
     case JobType::RenderTile:
-        doRenderTile(*page, pageId, job.payload.value<TileRequest>());
+        Q_EMIT tileReady(m_jobs->currentId(), pageId,
+                         m_renders->render(*page, pageIndexForId(pageId),
+                                           job.payload.value<TileRequest>(), false));
         break;
     case JobType::KeyStroke:
         doKeyStroke(*page, index, pageId, job.payload.value<KeyStrokeRequest>());

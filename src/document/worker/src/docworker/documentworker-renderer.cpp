@@ -80,7 +80,9 @@ void DocumentWorker::setFileType(const QString &type)
     m_kind = documentKindRegistry.contains(type) ? documentKindRegistry.create(type) : nullptr;
     if (m_kind)
         return;
-    if (type == QLatin1String("pdf"))
+    const QStringView pdf
+        = entry::kinds::qs(entry::kinds::fileKind(PdfDocumentKind::fileType).key.value);
+    if (type == pdf)
         m_kind = std::make_unique<PdfDocumentKind>();
     else
         m_kind = std::make_unique<NotebookDocumentKind>();
@@ -216,8 +218,7 @@ void DocumentWorker::initPage(Page &page, int index, const QString &pageId, bool
         scene.setForeignLayer(
             std::make_unique<DocumentSceneAdaptor>(this, backingPage, !m_settings.runningOnDevice));
     }
-    if (!isNotebookPage(index) && m_fileType == QLatin1String("pdf")
-        && scene.extendedContentRect().isEmpty())
+    if (!isNotebookPage(index) && m_kind->widensPages() && scene.extendedContentRect().isEmpty())
         scene.setExtendedContentRect(initialPdfContentRect(scene, hasPrimary));
     // Every edit marks the page for a deferred store and thumbnail.
     QObject::disconnect(scene.actionStack(), nullptr, this, nullptr);

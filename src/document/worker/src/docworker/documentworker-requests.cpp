@@ -3,6 +3,7 @@
 #include "worker/documentworker.h"
 
 #include "worker/documentkind.h"
+#include "worker/textlayoutkind.h"
 
 #include "../page/page-log.h"
 #include "deferredpagejobs.h"
@@ -332,24 +333,21 @@ void DocumentWorker::doReleaseCache(Page &page, int index, const QString &pageId
         m_pageMap.releaseLoadedPage(pageId);
 }
 
-entry::file::EpubLayout DocumentWorker::currentEpubLayout() const
-{
-    return m_kind->layout();
-}
-
 quint64 DocumentWorker::setEpubLayout(const entry::file::EpubLayout &layout)
 {
-    const DocumentKind::LayoutChange change
-        = m_kind->changeLayout(layout, m_settings.runningOnDevice);
-    if (change == DocumentKind::LayoutChange::None)
+    TextLayoutKind *layouts = m_kind->textLayout();
+    const TextLayoutKind::LayoutChange change = layouts
+        ? layouts->changeLayout(layout, m_settings.runningOnDevice)
+        : TextLayoutKind::LayoutChange::None;
+    if (change == TextLayoutKind::LayoutChange::None)
         return 0;
     LOG_DEBUG(lcDocWorker, "setEpubLayout");
     if (!isRunning())
         return 0;
-    removePendingJobs(JobType::GeneratePdfFromEpub, -1, {});
+    removePendingJobs(JobType::LayOutText, -1, {});
     m_renderInterrupter.interrupt();
     Q_EMIT epubLayoutProgressChanged(-1.0);
-    if (change == DocumentKind::LayoutChange::Printed)
+    if (change == TextLayoutKind::LayoutChange::Printed)
         return 0;
-    return enqueueJob(JobType::GeneratePdfFromEpub, -1);
+    return enqueueJob(JobType::LayOutText, -1);
 }

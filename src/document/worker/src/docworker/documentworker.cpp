@@ -5,15 +5,18 @@
 
 #include "worker/documentkind.h"
 #include "worker/documentrenderer.h"
+#include "worker/textlayoutkind.h"
 
 #include "../page/page-log.h"
 #include "deferredpagejobs.h"
 #include "documentworker-kindhost.h"
 #include "documentworker-pagestorehost.h"
+#include "documentworker-renderhost.h"
 #include "docworker-thread.h"
 #include "jobqueue.h"
 #include "pageresources.h"
 
+#include "entryfile/filekinds.h"
 #include "shared/log.h"
 
 #include <QThread>
@@ -33,6 +36,11 @@ int storeTimeoutFromEnvironment()
     return ok && value > 0 ? value : 10000;
 }
 
+bool kindBacksPages(const QString &type)
+{
+    return entry::kinds::fileKindForKey(entry::kinds::sv(type)).backsPages.value;
+}
+
 } // namespace
 
 DocumentWorker::DocumentWorker()
@@ -48,6 +56,8 @@ DocumentWorker::DocumentWorker()
           },
           this)),
       m_kindHost(std::make_unique<KindHost>(*this)),
+      m_renderHost(std::make_unique<RenderHost>(*this)),
+      m_renders(std::make_unique<PageRenders>(*m_renderHost)),
       m_pageHost(std::make_unique<PageStoreHost>(*this)),
       m_pages(std::make_unique<PageStore>(*m_pageHost)),
       m_resources(std::make_unique<PageResources>()),
@@ -60,7 +70,10 @@ DocumentWorker::DocumentWorker()
     LOG_DEBUG(lcDocWorker, "DocumentWorker({}) created", static_cast<const void *>(this));
     setFileType(QString());
     connect(this, &IDocumentWorker::commitEpubLayout, this,
-            [this](const entry::file::EpubLayout &layout) { m_kind->commitLayout(layout); });
+            [this](const entry::file::EpubLayout &layout) {
+                if (TextLayoutKind *layouts = m_kind->textLayout())
+                    layouts->commitLayout(layout);
+            });
     std::lock_guard lock(g_workerListMutex);
     m_settings = g_globalSettings;
     g_liveWorkers.push_back(this);
@@ -95,9 +108,9 @@ void DocumentWorker::applySetup(Setup setup)
     m_files = setup.files;
     setVisibleName(setup.visibleName);
     setFileType(setup.fileType);
-    m_hasBackingDocument
-        = setup.fileType == QLatin1String("pdf") || setup.fileType == QLatin1String("epub");
-    m_kind->setLayouts(setup.epubLayout, setup.generatedPdfLayout);
+    m_hasBackingDocument = kindBacksPages(setup.fileType);
+    if (TextLayoutKind *layouts = m_kind->textLayout())
+        layouts->setLayouts(setup.epubLayout, setup.generatedPdfLayout);
     {
         std::lock_guard lock(m_workerMutex);
         m_pageMap = std::move(setup.pageMap);
@@ -135,8 +148,7 @@ bool DocumentWorker::isRunning() const
 
 bool DocumentWorker::hasBackingDocument() const
 {
-    return m_hasBackingDocument || m_fileType == QLatin1String("pdf")
-        || m_fileType == QLatin1String("epub");
+    return m_hasBackingDocument || kindBacksPages(m_fileType);
 }
 
 void DocumentWorker::setLoadFailed(bool failed, DocumentIO::LoadErrorType type)

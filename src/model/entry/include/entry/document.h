@@ -19,6 +19,7 @@
 #include "entry/localmetadata.h"
 #include "entry/pagetagsreport.h"
 
+#include "entryfile/filekinds.h"
 #include "entryfile/pageidlist.h"
 #include "entryfile/pagemap.h"
 #include "entryfile/pagetag.h"
@@ -63,8 +64,8 @@ class Document : public Entry
     Q_OBJECT
 
 public:
-    enum class FileType { Undefined = 0, Notebook = 1, Pdf = 2, Ebook = 3 };
-    Q_ENUM(FileType)
+    // Its row in entry::kinds::kFileKinds says what the type means everywhere.
+    using FileType = entry::kinds::FileType;
     enum class ZoomMode { BestFit = 0, FitToWidth = 1, FitToHeight = 2, CustomFit = 3 };
     Q_ENUM(ZoomMode)
     enum class WorkerAcquireBehavior { CreateIfNeeded = 0, ExistingOnly = 1, CreateAndLoad = 2 };
@@ -91,7 +92,7 @@ public:
     Document(const entry::Id &id, const QString &rootDirectory, const crdt::Uuid &authorId);
     ~Document() override;
 
-    // "notebook", "pdf", "epub"; "undefined" for Undefined.
+    // The type's key: "notebook", "pdf", "epub"; "undefined" for Undefined.
     static QString fileTypeToString(FileType type);
     // Undefined for any other text.
     static FileType fileTypeFromString(const QString &text);

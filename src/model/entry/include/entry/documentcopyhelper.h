@@ -19,7 +19,7 @@ class DocumentCopyHelper
 public:
     struct Options
     {
-        // Only the document's PDF or EPUB, without pages, page data, thumbnails or highlights.
+        // Only the document's imported file, without pages, page data, thumbnails or highlights.
         bool clean = false;
         // The source's file type, as Document::FileType.
         int fileType = 0;
@@ -58,6 +58,8 @@ private:
         QString sourcePage;
         QString destinationPage;
         Kind kind = Kind::DocumentFile;
+        // An entry-level file by its suffix, without a getter of its own.
+        QString suffix;
     };
     enum class Side { Source, Copy };
 

@@ -20,6 +20,10 @@ class QmlDocumentWrapper : public QmlEntryWrapper
     Q_OBJECT
     Q_PROPERTY(int pageCount READ pageCount NOTIFY pageCountChanged)
     Q_PROPERTY(Document::FileType fileType READ fileType CONSTANT)
+    // From the file type's row: the text that names the kind on the document's card, and
+    // whether the program lays the document's text out into pages (a book).
+    Q_PROPERTY(QString kindBadge READ kindBadge CONSTANT)
+    Q_PROPERTY(bool kindReflows READ kindReflows CONSTANT)
     Q_PROPERTY(int lastOpenedPage READ lastOpenedPage NOTIFY lastOpenedPageChanged)
     Q_PROPERTY(qlonglong lastOpened READ lastOpened NOTIFY lastOpenedChanged)
     Q_PROPERTY(double textScale READ textScale NOTIFY layoutPropertiesChanged)
@@ -63,6 +67,8 @@ public:
 
     int pageCount() const { return m_document->pageCount(); }
     Document::FileType fileType() const { return m_document->fileType(); }
+    QString kindBadge() const;
+    bool kindReflows() const;
     int lastOpenedPage() const { return m_document->lastOpenedPage(); }
     qlonglong lastOpened() const { return m_document->lastOpened(); }
     double textScale() const { return m_document->epubLayout().textScale; }

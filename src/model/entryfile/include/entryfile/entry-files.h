@@ -72,7 +72,9 @@ public:
     QString highlightsDirectoryPath() const;
     QString documentFilePrefix() const;
     QString documentPath() const;
-    // The nine entry-level files that conflict copies and the size cover, in this order.
+    // The entry-level files that conflict copies and the size cover, in this order: the
+    // content, page data and metadata, the source files of every kind, the replicated state,
+    // the local state and the template.
     QStringList documentFilePaths() const;
 
     QString pageLinesPath(QStringView page) const;

@@ -5,11 +5,15 @@
 
 #include "sync-log.h"
 
+#include "entryfile/filekinds.h"
 #include "entryfile/path.h"
 #include "entryfile/qzfile.h"
 #include "filesystem/file-system.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace qzsync {
 
@@ -84,20 +88,50 @@ bool BuildLocalTreeAction::childrenAreMyOwn(const EntryNode &entry) const
     return true;
 }
 
+namespace {
+
+QByteArray entryFilePath(const EntryNode &entry, std::u16string_view suffix)
+{
+    return entry.path() + entry::kinds::qs(suffix).toLatin1();
+}
+
+// The files whose loss is said: each kind's imported file, unless another kind's imported
+// file is there that it is made from (a book's printed PDF).
+std::vector<QByteArray> lostSourceCandidates(const EntryNode &entry)
+{
+    std::vector<QByteArray> sources;
+    for (const entry::kinds::FileKind &kind : entry::kinds::kFileKinds) {
+        if (!kind.saysLostSource.value)
+            continue;
+        const std::u16string_view file = kind.sourceFiles.value.front();
+        bool madeFromAnother = false;
+        for (const entry::kinds::FileKind &other : entry::kinds::kFileKinds) {
+            const entry::kinds::Suffixes &made = other.sourceFiles.value;
+            if (other.type.value != kind.type.value && !made.empty() && made.front() != file
+                && made.contains(file))
+                madeFromAnother = madeFromAnother
+                    || entry.findChild(entryFilePath(entry, made.front())) != nullptr;
+        }
+        if (!madeFromAnother)
+            sources.push_back(entryFilePath(entry, file));
+    }
+    return sources;
+}
+
+} // namespace
+
 pestd::expected<void, QString> BuildLocalTreeAction::checkFileIntegrity(EntryNode &entry)
 {
     if (!changedHere(entry))
         return {};
     const Settings settings = m_context->settings();
-    const QByteArray epub = entry.path() + ".epub";
-    const QByteArray pdf = entry.path() + ".pdf";
-    const bool hasEpub = entry.findChild(epub) != nullptr;
+    const std::vector<QByteArray> sources = lostSourceCandidates(entry);
     for (const auto &child : entry.children()) {
         Node &file = *child;
         if (!changedHere(file))
             continue;
         const QByteArray &path = file.path();
-        const bool source = path == epub || (!hasEpub && path == pdf);
+        const bool source = std::find(sources.begin(), sources.end(), path) != sources.end();
         if (source && file.hash(Location::Local).isEmpty()) {
             if (entry.isMarked(Marker::Archived))
                 continue;

@@ -476,7 +476,7 @@ MouseArea {
                 objectName: "cover"
                 anchors.fill: parent
                 clip: true
-                radius: cell.entry && cell.entry.fileType === 3 ? 4 : 0
+                radius: cell.entry && cell.entry.kindReflows ? 4 : 0
                 color: "white"
                 border.width: cell.selected ? 4 : 2
                 border.color: cell.selected ? "#1a1a1a" : "#b3b3b3"
@@ -525,7 +525,7 @@ MouseArea {
                     // The kind of file while no thumbnail is there.
                     anchors.centerIn: parent
                     visible: thumbnail.visible && thumbnail.status !== Image.Ready && !thumbnail.showsError
-                    text: cell.entry && cell.entry.fileType === 2 ? "PDF" : (cell.entry && cell.entry.fileType === 3 ? "EPUB" : "")
+                    text: cell.entry && cell.entry.kindBadge ? cell.entry.kindBadge : ""
                     color: "#8c8c8c"
                 }
                 Rectangle {

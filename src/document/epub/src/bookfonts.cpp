@@ -1,6 +1,6 @@
-#include "bookfonts.h"
+#include "epub/bookfonts.h"
 
-#include "log-categories.h"
+#include "epub-log.h"
 
 #include "shared/log.h"
 
@@ -15,7 +15,7 @@ void loadBookFonts()
                                  ":/fonts/EBGaramond-VariableFont_wght.ttf"}) {
             const QString path = QString::fromLatin1(font);
             if (QFontDatabase::addApplicationFont(path) < 0) {
-                LOG_WARNING(lcPeApp, "Failed to load font: {}", path);
+                LOG_WARNING(lcDocumentEpub, "Failed to load font: {}", path);
                 all = false;
             }
         }

@@ -1,15 +1,16 @@
 // Page pictures on the worker: the document background under the scene, for tiles,
 // thumbnails and export.
 
-#include "worker/documentworker.h"
-#include "worker/registries.h"
+#include "pagerenders.h"
 
 #include "worker/documentrenderer.h"
+#include "worker/page/page.h"
+#include "worker/registries.h"
 
 #include "../page/page-log.h"
-#include "jobqueue.h"
 
 #include "scene/model/scene.h"
+#include "scene/render/interrupter.h"
 #include "scene/render/scenerendercontext.h"
 
 #include "filesystem/file-system.h"
@@ -18,8 +19,10 @@
 
 #include <QBuffer>
 
-QImage DocumentWorker::renderToImage(Page &page, int index, const TileRequest &request,
-                                     bool documentLocked)
+#include <algorithm>
+
+QImage PageRenders::render(Page &page, int index, const DocumentWorkerTileRequest &request,
+                           bool documentLocked)
 {
     if (page.status().code != Page::StatusCode::Ready) {
         LOG_WARNING(lcDocWorker, " -> page not in ready status...");
@@ -48,19 +51,21 @@ QImage DocumentWorker::renderToImage(Page &page, int index, const TileRequest &r
     context.drawUnselectedItems = request.unselectedIncluded;
     context.drawTextSelection = request.textSelectionVisible;
     context.colorTheme = request.colorTheme;
-    context.interrupter = m_jobs->currentInterrupter();
+    context.interrupter = m_host.jobInterrupter();
     const bool background = request.renderBackground && scene.backgroundVisible();
     if (background) {
-        const bool needsLock = !documentLocked && hasBackingDocument();
-        const bool locked = needsLock && m_documentLockHook;
-        if (locked && !m_documentLockHook(true)) {
+        const std::function<bool(bool)> &lockHook = m_host.documentLockHook();
+        const bool needsLock = !documentLocked && m_host.hasBackingDocument();
+        const bool locked = needsLock && lockHook;
+        if (locked && !lockHook(true)) {
             LOG_WARNING(lcDocWorker, "failed to acquire template background lock mid-render");
             return {};
         }
-        const int documentPage = documentPageIndex(index);
-        if (documentPage >= 0 && m_renderer) {
-            m_renderer->backgroundFilter = request.backgroundFilter;
-            const QSizeF pageSize = m_renderer->pageSize(documentPage);
+        const int documentPage = m_host.documentPageIndex(index);
+        DocumentRenderer *renderer = m_host.renderer();
+        if (documentPage >= 0 && renderer) {
+            renderer->backgroundFilter = request.backgroundFilter;
+            const QSizeF pageSize = renderer->pageSize(documentPage);
             const QTransform &transform = request.transform;
             const QPointF origin = transform.map(QPointF(0, 0));
             const QPointF offset(pageSize.width() * 0.5 * transform.m11() - origin.x(),
@@ -68,13 +73,13 @@ QImage DocumentWorker::renderToImage(Page &page, int index, const TileRequest &r
             const QSizeF scaled(pageSize.width() * transform.m11(),
                                 pageSize.height() * transform.m22());
             const RenderResult result
-                = m_renderer->renderToImage(documentPage, request.size, offset, scaled);
-            m_renderer->backgroundFilter.reset();
+                = renderer->renderToImage(documentPage, request.size, offset, scaled);
+            renderer->backgroundFilter.reset();
             if (result.hasImage() && !result.image().isNull())
                 context.setBaseImage(result.image());
         }
         if (locked)
-            m_documentLockHook(false);
+            lockHook(false);
     } else if (!request.unselectedIncluded) {
         context.fillColor = QColor(0, 0, 0, 0);
     }
@@ -82,39 +87,11 @@ QImage DocumentWorker::renderToImage(Page &page, int index, const TileRequest &r
     return image;
 }
 
-void DocumentWorker::doRenderTile(Page &page, const QString &pageId, const TileRequest &request)
+QImage PageRenders::drawThumbnail(Page &page, int index, bool landscape, bool drawScene)
 {
-    const QImage image = renderToImage(page, pageIndexForId(pageId), request, false);
-    Q_EMIT tileReady(m_jobs->currentId(), pageId, image);
-}
-
-void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &pageId)
-{
+    const DocumentWorkerSettings &settings = m_host.settings();
     Scene &scene = page.scene();
-    QString templateName;
-    {
-        std::lock_guard lock(m_workerMutex);
-        templateName = m_pageMap.templateAt(index);
-    }
-    const bool drawScene = !(templateName.isEmpty() && scene.boundingRect().isEmpty());
-    const bool landscape = isPageLandscape(index);
-    LOG_DEBUG(lcDocWorker, " -> doGenerateThumbnail: page={}, {}, {}", index,
-              drawScene ? "scene" : "background", landscape ? "landscape" : "portrait");
-    if (m_settings.hasSpaceForThumbnails && !m_settings.hasSpaceForThumbnails()) {
-        LOG_WARNING(lcDocWorker, "Not enough space to store thumbnails, page={}", index);
-        return;
-    }
-    if (index == 0 && m_fileType == QLatin1String("epub") && epubCoverExtractor) {
-        const auto cover
-            = epubCoverExtractor(m_files.externalDocumentPath(QStringLiteral("epub")),
-                                 m_files.coverThumbnailPath(), m_settings.hasSpaceForThumbnails);
-        if (cover) {
-            Q_EMIT thumbnailUpdated(index);
-            return;
-        }
-        LOG_WARNING(lcDocWorker, "failed extracting cover: {}", cover.unwrap_error_as());
-    }
-    QSize target = m_settings.thumbnailSize;
+    QSize target = settings.thumbnailSize;
     if (landscape)
         target.transpose();
     QImage image;
@@ -126,7 +103,7 @@ void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &p
         QRectF source;
         // The scene point that lands in the middle of the picture's top edge.
         QPointF origin(0, 0);
-        const bool filePage = hasBackingDocument() && documentPageIndex(index) >= 0;
+        const bool filePage = m_host.hasBackingDocument() && m_host.documentPageIndex(index) >= 0;
         if (scene.notePage() && !filePage) {
             // The page as the editor shows it and its exports print it: ink beyond the paper
             // widens it, and the picture shrinks to keep all of it.
@@ -147,24 +124,25 @@ void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &p
         }
         const double scale = pixels.width() / source.width();
         const double dy = std::max(0.0, (pixels.height() - source.height() * scale) * 0.5);
-        TileRequest request;
+        DocumentWorkerTileRequest request;
         request.transform = QTransform(
             scale, 0, 0, scale, pixels.width() * 0.5 - origin.x() * scale, dy - origin.y() * scale);
         request.size = pixels.toSize();
         request.format = QImage::Format_RGB32;
         request.selectedIncluded = true;
         request.textSelectionVisible = false;
-        request.colorTheme = m_settings.runningOnDevice ? SceneRenderContext::DeviceTheme
-                                                        : SceneRenderContext::LightTheme;
-        image = renderToImage(page, index, request, false);
+        request.colorTheme = settings.runningOnDevice ? SceneRenderContext::DeviceTheme
+                                                      : SceneRenderContext::LightTheme;
+        image = render(page, index, request, false);
         if (!image.isNull())
             image = image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     } else {
-        const int documentPage = documentPageIndex(index);
-        if (documentPage >= 0 && m_renderer) {
+        const int documentPage = m_host.documentPageIndex(index);
+        DocumentRenderer *renderer = m_host.renderer();
+        if (documentPage >= 0 && renderer) {
             const QSize size
-                = m_renderer->pageSize(documentPage).toSize().scaled(target, Qt::KeepAspectRatio);
-            const RenderResult result = m_renderer->renderToImage(documentPage, size, {}, size);
+                = renderer->pageSize(documentPage).toSize().scaled(target, Qt::KeepAspectRatio);
+            const RenderResult result = renderer->renderToImage(documentPage, size, {}, size);
             if (result.hasImage())
                 image = result.image();
         }
@@ -173,14 +151,41 @@ void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &p
             image.fill(Qt::white);
         }
     }
+    return image;
+}
+
+void PageRenders::storeThumbnail(Page &page, int index, const QString &pageId)
+{
+    const DocumentWorkerSettings &settings = m_host.settings();
+    const entry::Files &files = m_host.files();
+    const bool drawScene
+        = !(m_host.templateAt(index).isEmpty() && page.scene().boundingRect().isEmpty());
+    const bool landscape = m_host.isPageLandscape(index);
+    LOG_DEBUG(lcDocWorker, " -> doGenerateThumbnail: page={}, {}, {}", index,
+              drawScene ? "scene" : "background", landscape ? "landscape" : "portrait");
+    if (settings.hasSpaceForThumbnails && !settings.hasSpaceForThumbnails()) {
+        LOG_WARNING(lcDocWorker, "Not enough space to store thumbnails, page={}", index);
+        return;
+    }
+    const QString coverSource = index == 0 && coverExtractor ? m_host.coverSource() : QString();
+    if (!coverSource.isEmpty()) {
+        const auto cover = coverExtractor(coverSource, files.coverThumbnailPath(),
+                                          settings.hasSpaceForThumbnails);
+        if (cover) {
+            m_host.thumbnailUpdated(index);
+            return;
+        }
+        LOG_WARNING(lcDocWorker, "failed extracting cover: {}", cover.unwrap_error_as());
+    }
+    const QImage image = drawThumbnail(page, index, landscape, drawScene);
     // An interrupted render draws less than the page, or nothing: stored, that picture would
     // stand for the page until the page changes.
-    if (m_renderInterrupter.isInterrupted()) {
+    if (m_host.renderInterrupted()) {
         LOG_INFO(lcDocWorker, "Thumbnail of page={} not stored: its render was interrupted", index);
         return;
     }
     FileSystem &fs = FileSystem::instance();
-    const QString path = m_files.pageThumbnailPath(pageId);
+    const QString path = files.pageThumbnailPath(pageId);
     if (!fs.mkpath(FileSystem::directoryPath(path))) {
         LOG_WARNING(lcDocWorker, "Failed to create thumbnail directory {} for page={}",
                     FileSystem::directoryPath(path), index);
@@ -202,5 +207,5 @@ void DocumentWorker::doGenerateThumbnail(Page &page, int index, const QString &p
         LOG_WARNING(lcDocWorker, "Failed to store the thumbnail {} for page={}", path, index);
         return;
     }
-    Q_EMIT thumbnailUpdated(index);
+    m_host.thumbnailUpdated(index);
 }

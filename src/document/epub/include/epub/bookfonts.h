@@ -1,7 +1,7 @@
 #pragma once
 
 // The serif that books are set in when they name no font of their own ("EB Garamond", upright
-// and italic), from the program's resources. Only a book's layout asks for it, so it joins the
+// and italic), from the program's resources (the shell's, under ":/fonts/"). Only a book's layout asks for it, so it joins the
 // application's font database when the first book is opened, imported or given its cover,
 // not at start, where adding it would delay the first window.
 
