@@ -132,12 +132,25 @@ BlobFiles::Placed BlobFiles::place(const QString &accountId, QByteArrayView name
     return Placed::Yes;
 }
 
-void BlobFiles::notePlaced(const QString &accountId, QByteArrayView name, bool pending)
+void BlobFiles::notePlaced(const QString &accountId, QByteArrayView name, bool pending,
+                           quint64 token)
 {
     const QString path = filePath(accountId, name);
     m_unflushed.insert(folder(accountId, name), path);
     if (pending)
-        m_pendingContents.insert(path);
+        m_pendingContents.insert(path, token);
+}
+
+bool BlobFiles::flushContents(const QString &accountId, QByteArrayView name) const
+{
+    return m_fileSystem.sync(filePath(accountId, name), FileSystem::SyncScope::Contents);
+}
+
+void BlobFiles::noteFlushedAhead(const QString &accountId, QByteArrayView name, quint64 token)
+{
+    const auto found = m_pendingContents.constFind(filePath(accountId, name));
+    if (found != m_pendingContents.cend() && found.value() == token)
+        m_pendingContents.erase(found);
 }
 
 void BlobFiles::noteMadeFolder(const QString &accountId, QByteArrayView name)
@@ -155,7 +168,7 @@ void BlobFiles::noteMadeFolder(const QString &accountId, QByteArrayView name)
 
 bool BlobFiles::flush(QThreadPool *pool)
 {
-    // The workers read only these: the contents first, then the folders.
+    // The workers read only these.
     struct Flush
     {
         QString path;
@@ -163,8 +176,8 @@ bool BlobFiles::flush(QThreadPool *pool)
     };
     std::vector<Flush> flushes;
     flushes.reserve(size_t(m_pendingContents.size() + m_unflushed.size()));
-    for (const QString &blob : std::as_const(m_pendingContents))
-        flushes.push_back({blob, FileSystem::SyncScope::Contents});
+    for (auto it = m_pendingContents.cbegin(); it != m_pendingContents.cend(); ++it)
+        flushes.push_back({it.key(), FileSystem::SyncScope::Contents});
     std::vector<QString> folders;
     folders.reserve(size_t(m_unflushed.size()));
     for (auto it = m_unflushed.cbegin(); it != m_unflushed.cend(); ++it) {

@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -42,9 +41,18 @@ public:
     Placed place(const QString &accountId, QByteArrayView name, BodySpool &body, bool &newFolder,
                  bool &pending) const;
     // On the thread of flush, for a blob that place put in place (with the `pending` that
-    // place gave), and for a folder that it made, whether the blob then took its place or
-    // not: other blobs may be in it.
-    void notePlaced(const QString &accountId, QByteArrayView name, bool pending);
+    // place gave, and a token of the caller's that tells this placing from others of the
+    // name), and for a folder that it made, whether the blob then took its place or not:
+    // other blobs may be in it.
+    void notePlaced(const QString &accountId, QByteArrayView name, bool pending, quint64 token = 0);
+    // May run on any thread, for a blob placed pending: its contents reach the disk ahead of
+    // the flush, so that the flush before a root finds little left to wait for. False when
+    // they could not be flushed.
+    bool flushContents(const QString &accountId, QByteArrayView name) const;
+    // On the thread of flush, once flushContents passed after the placing of that token: the
+    // flush need not flush those contents again. A later placing of the name is not flushed
+    // yet.
+    void noteFlushedAhead(const QString &accountId, QByteArrayView name, quint64 token);
     void noteMadeFolder(const QString &accountId, QByteArrayView name);
     // Flushes the contents of the blobs placed pending and the folder entries of the blobs
     // placed since the last call, each folder once, before whatever names them is stored:
@@ -83,8 +91,8 @@ private:
     QString m_root;
     // By each folder whose entries are not all flushed yet, a path in it (a blob or folder).
     QHash<QString, QString> m_unflushed;
-    // The blobs placed whose contents are not flushed yet.
-    QSet<QString> m_pendingContents;
+    // The blobs placed whose contents are not flushed yet, with the token of their placing.
+    QHash<QString, quint64> m_pendingContents;
 };
 
 } // namespace localcloud

@@ -126,7 +126,9 @@ struct SyncService::Write
     BlobFiles::Placed placed = BlobFiles::Placed::Failed;
     bool madeFolder = false;
     bool pending = false;
-    // This thread's own.
+    // Tells this write's placing from later ones of its name; this thread's own, as are the
+    // members below.
+    quint64 token = 0;
     bool settled = false;
     std::optional<Reply> reply;
 };
@@ -151,14 +153,17 @@ SyncService::SyncService(SyncStore &store, BlobFiles &blobs, NotificationHub &hu
       m_hub(hub),
       m_settings(settings),
       m_home(std::make_unique<QObject>()),
-      m_workers(std::make_unique<QThreadPool>())
+      m_workers(std::make_unique<QThreadPool>()),
+      m_flushers(std::make_unique<QThreadPool>())
 {
     m_workers->setMaxThreadCount(BlobWorkers);
+    m_flushers->setMaxThreadCount(BlobWorkers);
 }
 
 SyncService::~SyncService()
 {
     m_workers->waitForDone();
+    m_flushers->waitForDone();
     // An orderly end leaves no blob that the next start would take for one that a power loss
     // tore.
     for (const Writing &writing : std::as_const(m_writing))
@@ -381,7 +386,7 @@ std::optional<Reply> SyncService::index(const BodySpool &body, const QString &ac
 }
 
 std::optional<Reply> SyncService::placed(BlobFiles::Placed placed, bool madeFolder, bool pending,
-                                         BodySpool &body, const QString &accountId,
+                                         quint64 token, BodySpool &body, const QString &accountId,
                                          const QByteArray &name, bool nameIsContentHash)
 {
     if (madeFolder)
@@ -397,7 +402,7 @@ std::optional<Reply> SyncService::placed(BlobFiles::Placed placed, bool madeFold
         break;
     }
     body.release();
-    m_blobs.notePlaced(accountId, name, pending);
+    m_blobs.notePlaced(accountId, name, pending, token);
     if (!pending)
         return index(body, accountId, name, !nameIsContentHash);
     // The row would tell a later start that the file is whole: it is written once the
@@ -428,7 +433,7 @@ std::optional<Reply> SyncService::storeBlob(BodySpool &body, QByteArrayView goog
     bool madeFolder = false;
     bool pending = false;
     const BlobFiles::Placed result = m_blobs.place(accountId, name, body, madeFolder, pending);
-    return placed(result, madeFolder, pending, body, accountId, key, nameIsContentHash);
+    return placed(result, madeFolder, pending, 0, body, accountId, key, nameIsContentHash);
 }
 
 void SyncService::storeBlobLater(std::shared_ptr<BodySpool> body, const QByteArray &googHash,
@@ -472,6 +477,7 @@ void SyncService::storeBlobLater(std::shared_ptr<BodySpool> body, const QByteArr
     write->body = std::move(body);
     write->nameIsContentHash = nameIsContentHash;
     write->done = std::move(done);
+    write->token = ++m_writes;
     m_writing.insert(key, Writing {write, {}});
     m_workers->start([this, write] {
         bool madeFolder = false;
@@ -488,6 +494,19 @@ void SyncService::storeBlobLater(std::shared_ptr<BodySpool> body, const QByteArr
         write->finishedChanged.notify_all();
         QMetaObject::invokeMethod(
             m_home.get(), [this, write] { finish(write); }, Qt::QueuedConnection);
+        if (placed != BlobFiles::Placed::Yes || !pending)
+            return;
+        // After the answer, beside the uploads that follow: the flush before the root then
+        // waits only for the last ones. Told after the finish, which notes the placing.
+        m_flushers->start([this, write] {
+            if (m_blobs.flushContents(write->accountId, write->name))
+                QMetaObject::invokeMethod(
+                    m_home.get(),
+                    [this, write] {
+                        m_blobs.noteFlushedAhead(write->accountId, write->name, write->token);
+                    },
+                    Qt::QueuedConnection);
+        });
     });
 }
 
@@ -506,8 +525,8 @@ void SyncService::settle(const std::shared_ptr<Write> &write)
         pending = write->pending;
     }
     write->settled = true;
-    write->reply = this->placed(placed, madeFolder, pending, *write->body, write->accountId,
-                                write->name, write->nameIsContentHash);
+    write->reply = this->placed(placed, madeFolder, pending, write->token, *write->body,
+                                write->accountId, write->name, write->nameIsContentHash);
 }
 
 void SyncService::finish(const std::shared_ptr<Write> &write)

@@ -134,8 +134,8 @@ private:
     // The answer to a write that place ended so; the index row when it stored the blob, or,
     // for a blob whose contents are pending, once flushUploads made them durable.
     std::optional<Reply> placed(BlobFiles::Placed placed, bool madeFolder, bool pending,
-                                BodySpool &body, const QString &accountId, const QByteArray &name,
-                                bool nameIsContentHash);
+                                quint64 token, BodySpool &body, const QString &accountId,
+                                const QByteArray &name, bool nameIsContentHash);
     // Stores an upload as storeBlob does, with its file written on a worker.
     void storeBlobLater(std::shared_ptr<BodySpool> body, const QByteArray &googHash,
                         const QString &accountId, const QByteArray &name, bool nameIsContentHash,
@@ -166,6 +166,8 @@ private:
         std::vector<std::function<void()>> waiting;
     };
     QHash<QString, Writing> m_writing;
+    // The writes given to workers so far: their tokens.
+    quint64 m_writes = 0;
     // The index rows of the blobs placed whose contents are not on disk yet, by account and
     // name.
     struct PendingRow
@@ -180,9 +182,12 @@ private:
     // it goes are dropped.
     std::unique_ptr<QObject> m_home;
     // Blob writes wait on the disk most of their time: several at once let the file system
-    // flush them together. Last, so that it waits for its workers before anything they use
-    // goes.
+    // flush them together. Last but one, so that it waits for its workers before anything
+    // they use goes.
     std::unique_ptr<QThreadPool> m_workers;
+    // The flushes of the blobs' contents that run ahead of the flush before a root, apart from
+    // the workers so that no write waits for them.
+    std::unique_ptr<QThreadPool> m_flushers;
 };
 
 } // namespace localcloud

@@ -40,16 +40,18 @@ const QString Alice = QStringLiteral("local|alice");
 constexpr int WaitMs = 30000;
 
 // Records what reached the disk, in order; while held, every flush of a file's contents and
-// every move into place but those of one blob waits until released (or until a bound, so that
-// a service that waits for it on its own thread ends the test instead of hanging it).
+// (unless only those are held) every move into place but those of one blob waits until
+// released (or until a bound, so that a service that waits for it on its own thread ends the
+// test instead of hanging it).
 class HeldFlushes : public FileSystem
 {
 public:
-    void holdAllBut(const QByteArray &name)
+    void holdAllBut(const QByteArray &name, bool onlyContents = false)
     {
         const std::lock_guard<std::mutex> locked(m_lock);
         m_free = QString::fromLatin1(name);
         m_holding = true;
+        m_onlyContents = onlyContents;
     }
     void release()
     {
@@ -63,7 +65,7 @@ public:
     {
         const QString file = QFileInfo(path).fileName();
         if (scope == SyncScope::Contents)
-            waitUnlessFree(file);
+            waitUnlessFree(file, true);
         if (scope == SyncScope::Contents && failingContents) {
             note("failed contents " + file.left(64));
             return false;
@@ -75,7 +77,7 @@ public:
     }
     bool replace(const QString &from, const QString &to) override
     {
-        waitUnlessFree(QFileInfo(to).fileName());
+        waitUnlessFree(QFileInfo(to).fileName(), false);
         const bool replaced = FileSystem::replace(from, to);
         note("placed " + to);
         return replaced;
@@ -89,10 +91,10 @@ public:
     }
 
 private:
-    void waitUnlessFree(const QString &file)
+    void waitUnlessFree(const QString &file, bool contents)
     {
         std::unique_lock<std::mutex> locked(m_lock);
-        if (m_holding && !file.startsWith(m_free))
+        if (m_holding && (contents || !m_onlyContents) && !file.startsWith(m_free))
             m_changed.wait_for(locked, std::chrono::milliseconds(WaitMs),
                                [&] { return !m_holding; });
     }
@@ -106,6 +108,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_holding = false;
+    bool m_onlyContents = false;
     QString m_free;
     QStringList m_log;
 };
@@ -231,8 +234,9 @@ TEST(LocalCloudUploadOrder, aWriteWaitingOnTheDiskHoldsUpOnlyTheUploadsOfItsName
         const QStringList log = fileSystem.log();
         EXPECT_EQ(log.count("placed " + service.blobPath(name)), row.writes)
             << log.join(u'\n').toStdString();
-        // Each file under the name reached the disk whole by the flush before a root.
-        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+        // Each file under the name reached the disk whole by the flush before a root (some
+        // perhaps twice: once ahead of it, once by it).
+        EXPECT_GE(std::count_if(log.begin(), log.end(),
                                 [&](const QString &line) {
                                     return line.startsWith("contents ")
                                         && !line.endsWith(QString::fromLatin1(sha256Hex(other)));
@@ -292,6 +296,8 @@ TEST(LocalCloudUploadOrder, aBlobIsIndexedOnlyOnceItsContentsAreOnDisk)
         SCOPED_TRACE(row.name);
         HeldFlushes fileSystem;
         Service service(fileSystem);
+        // Every flush of contents waits: the answer does not.
+        fileSystem.holdAllBut("none", true);
         service.upload("blob", name, body, false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !service.order.isEmpty(); }, WaitMs));
         EXPECT_EQ(service.statuses["blob"], 200);
@@ -299,14 +305,16 @@ TEST(LocalCloudUploadOrder, aBlobIsIndexedOnlyOnceItsContentsAreOnDisk)
         EXPECT_FALSE(service.syncStore->hasBlob(Alice, name))
             << "indexed before its contents were flushed";
         EXPECT_FALSE(fileSystem.log().contains("contents " + QString::fromLatin1(name)))
-            << "flushed on the upload's path";
+            << "flushed before the answer";
 
         if (row.flushFails) {
             fileSystem.failingContents = true;
+            fileSystem.release();
             EXPECT_FALSE(service.sync->flushUploads(Alice)) << "a root would name it";
             EXPECT_FALSE(service.syncStore->hasBlob(Alice, name));
             fileSystem.failingContents = false;
         }
+        fileSystem.release();
         if (row.powerLoss) {
             // An orderly end flushes what it placed; a power loss takes the row and the
             // contents that were not flushed yet.
