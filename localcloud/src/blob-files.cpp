@@ -84,7 +84,7 @@ bool BlobFiles::write(const QString &accountId, QByteArrayView name, const QByte
 }
 
 BlobFiles::Placed BlobFiles::place(const QString &accountId, QByteArrayView name, BodySpool &body,
-                                   bool &newFolder) const
+                                   bool &newFolder, bool &pending) const
 {
     const QString dir = madeFolder(accountId, name, newFolder);
     if (dir.isEmpty())
@@ -92,6 +92,10 @@ BlobFiles::Placed BlobFiles::place(const QString &accountId, QByteArrayView name
     const QString path = filePath(accountId, name);
     pefs::ReplaceOptions options;
     options.flushFolder = false;
+    // A file of the name may be one that a stored root names: what replaces it is on disk
+    // first. A new name is named by nothing stored until the flush before the root.
+    pending = newFolder || !m_fileSystem.exists(path);
+    options.flushContents = !pending;
     pefs::ReplaceResult result = pefs::ReplaceResult::WriteFailed;
     if (body.isInMemory()) {
         // Writes of one name never overlap (the service orders them), but a name of its own
@@ -128,9 +132,25 @@ BlobFiles::Placed BlobFiles::place(const QString &accountId, QByteArrayView name
     return Placed::Yes;
 }
 
-void BlobFiles::notePlaced(const QString &accountId, QByteArrayView name)
+void BlobFiles::notePlaced(const QString &accountId, QByteArrayView name, bool pending,
+                           quint64 token)
 {
-    m_unflushed.insert(folder(accountId, name), filePath(accountId, name));
+    const QString path = filePath(accountId, name);
+    m_unflushed.insert(folder(accountId, name), path);
+    if (pending)
+        m_pendingContents.insert(path, token);
+}
+
+bool BlobFiles::flushContents(const QString &accountId, QByteArrayView name) const
+{
+    return m_fileSystem.sync(filePath(accountId, name), FileSystem::SyncScope::Contents);
+}
+
+void BlobFiles::noteFlushedAhead(const QString &accountId, QByteArrayView name, quint64 token)
+{
+    const auto found = m_pendingContents.constFind(filePath(accountId, name));
+    if (found != m_pendingContents.cend() && found.value() == token)
+        m_pendingContents.erase(found);
 }
 
 void BlobFiles::noteMadeFolder(const QString &accountId, QByteArrayView name)
@@ -146,37 +166,52 @@ void BlobFiles::noteMadeFolder(const QString &accountId, QByteArrayView name)
     m_unflushed.insert(QFileInfo(account).path(), account);
 }
 
-bool BlobFiles::flushFolders(QThreadPool *pool)
+bool BlobFiles::flush(QThreadPool *pool)
 {
     // The workers read only these.
-    const QList<QString> folders = m_unflushed.keys();
-    const QList<QString> blobs = m_unflushed.values();
-    std::vector<char> flushed(size_t(folders.size()), 0);
-    const auto flush = [&](qsizetype index) {
-        flushed[size_t(index)]
-            = m_fileSystem.sync(blobs[index], FileSystem::SyncScope::FolderEntry);
+    struct Flush
+    {
+        QString path;
+        FileSystem::SyncScope scope;
     };
-    if (pool && folders.size() > 1) {
+    std::vector<Flush> flushes;
+    flushes.reserve(size_t(m_pendingContents.size() + m_unflushed.size()));
+    for (auto it = m_pendingContents.cbegin(); it != m_pendingContents.cend(); ++it)
+        flushes.push_back({it.key(), FileSystem::SyncScope::Contents});
+    std::vector<QString> folders;
+    folders.reserve(size_t(m_unflushed.size()));
+    for (auto it = m_unflushed.cbegin(); it != m_unflushed.cend(); ++it) {
+        folders.push_back(it.key());
+        flushes.push_back({it.value(), FileSystem::SyncScope::FolderEntry});
+    }
+    std::vector<char> flushed(flushes.size(), 0);
+    const auto flushOne = [&](size_t index) {
+        flushed[index] = m_fileSystem.sync(flushes[index].path, flushes[index].scope);
+    };
+    if (pool && flushes.size() > 1) {
         QSemaphore done;
-        for (qsizetype index = 0; index < folders.size(); ++index) {
+        for (size_t index = 0; index < flushes.size(); ++index) {
             pool->start([&, index] {
-                flush(index);
+                flushOne(index);
                 done.release();
             });
         }
-        done.acquire(int(folders.size()));
+        done.acquire(int(flushes.size()));
     } else {
-        for (qsizetype index = 0; index < folders.size(); ++index)
-            flush(index);
+        for (size_t index = 0; index < flushes.size(); ++index)
+            flushOne(index);
     }
     bool all = true;
-    for (qsizetype index = 0; index < folders.size(); ++index) {
-        if (flushed[size_t(index)]) {
-            m_unflushed.remove(folders[index]);
-            continue;
+    const size_t contents = size_t(m_pendingContents.size());
+    for (size_t index = 0; index < flushes.size(); ++index) {
+        if (!flushed[index]) {
+            LOG_WARNING(lcLocalCloudStore, "cannot flush {}", flushes[index].path);
+            all = false;
+        } else if (index < contents) {
+            m_pendingContents.remove(flushes[index].path);
+        } else {
+            m_unflushed.remove(folders[index - contents]);
         }
-        LOG_WARNING(lcLocalCloudStore, "cannot flush the blob folder {}", folders[index]);
-        all = false;
     }
     return all;
 }

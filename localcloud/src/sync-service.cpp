@@ -125,7 +125,10 @@ struct SyncService::Write
     bool finished = false;
     BlobFiles::Placed placed = BlobFiles::Placed::Failed;
     bool madeFolder = false;
-    // This thread's own.
+    bool pending = false;
+    // Tells this write's placing from later ones of its name; this thread's own, as are the
+    // members below.
+    quint64 token = 0;
     bool settled = false;
     std::optional<Reply> reply;
 };
@@ -150,14 +153,23 @@ SyncService::SyncService(SyncStore &store, BlobFiles &blobs, NotificationHub &hu
       m_hub(hub),
       m_settings(settings),
       m_home(std::make_unique<QObject>()),
-      m_workers(std::make_unique<QThreadPool>())
+      m_workers(std::make_unique<QThreadPool>()),
+      m_flushers(std::make_unique<QThreadPool>())
 {
     m_workers->setMaxThreadCount(BlobWorkers);
+    m_flushers->setMaxThreadCount(BlobWorkers);
 }
 
 SyncService::~SyncService()
 {
     m_workers->waitForDone();
+    m_flushers->waitForDone();
+    // An orderly end leaves no blob that the next start would take for one that a power loss
+    // tore.
+    for (const Writing &writing : std::as_const(m_writing))
+        settle(writing.write);
+    if (!flushPlaced())
+        LOG_WARNING(lcLocalCloudStore, "the blobs stored last could not be flushed");
     m_home.reset();
 }
 
@@ -294,6 +306,10 @@ Reply SyncService::blobReply(const QHttpServerRequest &request, const QString &a
     // not match.
     const QByteArray key = name.toByteArray();
     std::optional<quint32> crc = m_store.blobChecksum(accountId, key, blob->size);
+    // A blob whose row waits for the flush before a root has its checksum there.
+    if (const auto pending = m_pendingRows.constFind(writeKey(accountId, name));
+        !crc && pending != m_pendingRows.cend() && pending->size == blob->size)
+        crc = pending->crc32c;
     if (!crc) {
         crc = BlobFiles::checksum(*blob);
         if (!crc)
@@ -343,14 +359,15 @@ std::optional<Reply> SyncService::checkUpload(const BodySpool &body, QByteArrayV
 SyncService::Needs SyncService::needs(const BodySpool &body, const QString &accountId,
                                       const QByteArray &name, bool nameIsContentHash)
 {
-    // A file blob of that name holds these bytes already; a schema's name is not the hash of
-    // its text, so a schema is stored again unless it holds this very text. What is on disk
-    // and indexed already is not written and flushed a second time: clients send the same
-    // blob for every document that shares it.
-    const bool stored = nameIsContentHash
-        ? m_blobs.exists(accountId, name)
-        : m_blobs.contentHash(accountId, name) == body.sha256Hex();
-    if (!stored)
+    // What is on disk and indexed already is not written and flushed a second time: clients
+    // send the same blob for every document that shares it. An indexed file blob holds the
+    // bytes of its name. One that is not indexed may be one that a power loss tore before the
+    // flush that comes before a root: it is kept only when its contents are whole. A schema's
+    // name is not the hash of its text, so a schema is stored again unless it holds this very
+    // text.
+    if (nameIsContentHash && isIndexed(accountId, name))
+        return Needs::Nothing;
+    if (m_blobs.contentHash(accountId, name) != body.sha256Hex())
         return Needs::Write;
     return isIndexed(accountId, name) ? Needs::Nothing : Needs::Index;
 }
@@ -358,6 +375,9 @@ SyncService::Needs SyncService::needs(const BodySpool &body, const QString &acco
 std::optional<Reply> SyncService::index(const BodySpool &body, const QString &accountId,
                                         const QByteArray &name, bool replacedSchema)
 {
+    // A row still waiting for the contents of an earlier file of the name would tell of that
+    // file.
+    m_pendingRows.remove(writeKey(accountId, name));
     if (!m_store.addBlob(accountId, name, body.length(), body.crc32c()))
         return problemReply(500, "storage/write-failed", "Internal server error",
                             "the blob could not be saved");
@@ -365,9 +385,9 @@ std::optional<Reply> SyncService::index(const BodySpool &body, const QString &ac
     return std::nullopt;
 }
 
-std::optional<Reply> SyncService::placed(BlobFiles::Placed placed, bool madeFolder, BodySpool &body,
-                                         const QString &accountId, const QByteArray &name,
-                                         bool nameIsContentHash)
+std::optional<Reply> SyncService::placed(BlobFiles::Placed placed, bool madeFolder, bool pending,
+                                         quint64 token, BodySpool &body, const QString &accountId,
+                                         const QByteArray &name, bool nameIsContentHash)
 {
     if (madeFolder)
         m_blobs.noteMadeFolder(accountId, name);
@@ -382,8 +402,15 @@ std::optional<Reply> SyncService::placed(BlobFiles::Placed placed, bool madeFold
         break;
     }
     body.release();
-    m_blobs.notePlaced(accountId, name);
-    return index(body, accountId, name, !nameIsContentHash);
+    m_blobs.notePlaced(accountId, name, pending, token);
+    if (!pending)
+        return index(body, accountId, name, !nameIsContentHash);
+    // The row would tell a later start that the file is whole: it is written once the
+    // contents are on disk. Until then the blob counts as there for this run.
+    m_pendingRows.insert(writeKey(accountId, name),
+                         PendingRow {accountId, name, body.length(), body.crc32c()});
+    noteIndexed(accountId, name, !nameIsContentHash);
+    return std::nullopt;
 }
 
 std::optional<Reply> SyncService::storeBlob(BodySpool &body, QByteArrayView googHash,
@@ -404,8 +431,9 @@ std::optional<Reply> SyncService::storeBlob(BodySpool &body, QByteArrayView goog
         break;
     }
     bool madeFolder = false;
-    const BlobFiles::Placed result = m_blobs.place(accountId, name, body, madeFolder);
-    return placed(result, madeFolder, body, accountId, key, nameIsContentHash);
+    bool pending = false;
+    const BlobFiles::Placed result = m_blobs.place(accountId, name, body, madeFolder, pending);
+    return placed(result, madeFolder, pending, 0, body, accountId, key, nameIsContentHash);
 }
 
 void SyncService::storeBlobLater(std::shared_ptr<BodySpool> body, const QByteArray &googHash,
@@ -449,20 +477,36 @@ void SyncService::storeBlobLater(std::shared_ptr<BodySpool> body, const QByteArr
     write->body = std::move(body);
     write->nameIsContentHash = nameIsContentHash;
     write->done = std::move(done);
+    write->token = ++m_writes;
     m_writing.insert(key, Writing {write, {}});
     m_workers->start([this, write] {
         bool madeFolder = false;
+        bool pending = false;
         const BlobFiles::Placed placed
-            = m_blobs.place(write->accountId, write->name, *write->body, madeFolder);
+            = m_blobs.place(write->accountId, write->name, *write->body, madeFolder, pending);
         {
             const std::lock_guard<std::mutex> locked(write->lock);
             write->placed = placed;
             write->madeFolder = madeFolder;
+            write->pending = pending;
             write->finished = true;
         }
         write->finishedChanged.notify_all();
         QMetaObject::invokeMethod(
             m_home.get(), [this, write] { finish(write); }, Qt::QueuedConnection);
+        if (placed != BlobFiles::Placed::Yes || !pending)
+            return;
+        // After the answer, beside the uploads that follow: the flush before the root then
+        // waits only for the last ones. Told after the finish, which notes the placing.
+        m_flushers->start([this, write] {
+            if (m_blobs.flushContents(write->accountId, write->name))
+                QMetaObject::invokeMethod(
+                    m_home.get(),
+                    [this, write] {
+                        m_blobs.noteFlushedAhead(write->accountId, write->name, write->token);
+                    },
+                    Qt::QueuedConnection);
+        });
     });
 }
 
@@ -472,15 +516,17 @@ void SyncService::settle(const std::shared_ptr<Write> &write)
         return;
     BlobFiles::Placed placed = BlobFiles::Placed::Failed;
     bool madeFolder = false;
+    bool pending = false;
     {
         std::unique_lock<std::mutex> locked(write->lock);
         write->finishedChanged.wait(locked, [&] { return write->finished; });
         placed = write->placed;
         madeFolder = write->madeFolder;
+        pending = write->pending;
     }
     write->settled = true;
-    write->reply = this->placed(placed, madeFolder, *write->body, write->accountId, write->name,
-                                write->nameIsContentHash);
+    write->reply = this->placed(placed, madeFolder, pending, write->token, *write->body,
+                                write->accountId, write->name, write->nameIsContentHash);
 }
 
 void SyncService::finish(const std::shared_ptr<Write> &write)
@@ -510,10 +556,23 @@ void SyncService::drain(const QString &accountId)
 
 bool SyncService::flushUploads(const QString &accountId)
 {
-    // The blobs' names reach the disk here, and with the next full commit the index rows
-    // that were written without a flush of their own.
+    // The blobs' contents and names reach the disk here, and with the next full commit the
+    // index rows, which were written without a flush of their own, those of the blobs whose
+    // contents only now reached it included.
     drain(accountId);
-    return m_blobs.flushFolders(m_workers.get());
+    return flushPlaced();
+}
+
+bool SyncService::flushPlaced()
+{
+    if (!m_blobs.flush(m_workers.get()))
+        return false;
+    for (auto it = m_pendingRows.begin(); it != m_pendingRows.end();) {
+        if (!m_store.addBlob(it->accountId, it->name, it->size, it->crc32c))
+            return false;
+        it = m_pendingRows.erase(it);
+    }
+    return true;
 }
 
 bool SyncService::isIndexed(const QString &accountId, const QByteArray &name)

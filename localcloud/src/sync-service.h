@@ -65,8 +65,8 @@ public:
     // Of an upload: none when it was stored, its refusal otherwise.
     using Stored = std::function<void(std::optional<Reply>)>;
     // A blob upload, whose body the gate took as it came; false for another call. Its answer
-    // goes to `answer`, on this thread and never from inside this call, once the blob is on
-    // disk under its name or the upload was refused.
+    // goes to `answer`, on this thread and never from inside this call, once the blob is in
+    // place under its name (on disk with the flush before a root) or the upload was refused.
     bool handleUpload(const RequestHead &head, std::shared_ptr<BodySpool> body,
                       const UserIdentity &identity, std::function<void(Reply)> answer);
 
@@ -82,7 +82,8 @@ public:
                                    bool nameIsContentHash);
 
     // Makes the blobs of the account stored so far last a power loss, those that workers
-    // write still included; called before what names them is stored. False when that failed.
+    // write still included, and only then writes their index rows; called before what names
+    // them is stored. False when that failed.
     bool flushUploads(const QString &accountId);
 
     const SyncSettings &settings() const { return m_settings; }
@@ -130,10 +131,11 @@ private:
     // The index row of a blob that is on disk, with what the walks for missing names learn.
     std::optional<Reply> index(const BodySpool &body, const QString &accountId,
                                const QByteArray &name, bool replacedSchema);
-    // The answer to a write that place ended so; the index row when it stored the blob.
-    std::optional<Reply> placed(BlobFiles::Placed placed, bool madeFolder, BodySpool &body,
-                                const QString &accountId, const QByteArray &name,
-                                bool nameIsContentHash);
+    // The answer to a write that place ended so; the index row when it stored the blob, or,
+    // for a blob whose contents are pending, once flushUploads made them durable.
+    std::optional<Reply> placed(BlobFiles::Placed placed, bool madeFolder, bool pending,
+                                quint64 token, BodySpool &body, const QString &accountId,
+                                const QByteArray &name, bool nameIsContentHash);
     // Stores an upload as storeBlob does, with its file written on a worker.
     void storeBlobLater(std::shared_ptr<BodySpool> body, const QByteArray &googHash,
                         const QString &accountId, const QByteArray &name, bool nameIsContentHash,
@@ -145,6 +147,9 @@ private:
     void finish(const std::shared_ptr<Write> &write);
     // Waits for the account's writes under way and settles them.
     void drain(const QString &accountId);
+    // The flush of flushUploads, of every blob placed so far, and then the rows that waited
+    // for it.
+    bool flushPlaced();
 
     SyncStore &m_store;
     BlobFiles &m_blobs;
@@ -161,13 +166,28 @@ private:
         std::vector<std::function<void()>> waiting;
     };
     QHash<QString, Writing> m_writing;
+    // The writes given to workers so far: their tokens.
+    quint64 m_writes = 0;
+    // The index rows of the blobs placed whose contents are not on disk yet, by account and
+    // name.
+    struct PendingRow
+    {
+        QString accountId;
+        QByteArray name;
+        qint64 size = 0;
+        quint32 crc32c = 0;
+    };
+    QHash<QString, PendingRow> m_pendingRows;
     // Where the workers' results come back to this thread; results still on their way when
     // it goes are dropped.
     std::unique_ptr<QObject> m_home;
     // Blob writes wait on the disk most of their time: several at once let the file system
-    // flush them together. Last, so that it waits for its workers before anything they use
-    // goes.
+    // flush them together. Last but one, so that it waits for its workers before anything
+    // they use goes.
     std::unique_ptr<QThreadPool> m_workers;
+    // The flushes of the blobs' contents that run ahead of the flush before a root, apart from
+    // the workers so that no write waits for them.
+    std::unique_ptr<QThreadPool> m_flushers;
 };
 
 } // namespace localcloud

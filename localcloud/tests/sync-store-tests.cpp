@@ -146,9 +146,9 @@ public:
     std::atomic<bool> failing = false;
 };
 
-// Blobs placed have their contents on disk at once and their folders' entries when they
-// are flushed, each folder once, before a root names them; a folder that failed to flush is
-// flushed on the next try.
+// Blobs placed have their contents and their folders' entries on disk when they are flushed,
+// each folder once, before a root names them; a folder that failed to flush is flushed on the
+// next try.
 TEST(LocalCloudSyncStore, movedInBlobsHaveTheirFoldersFlushedOnceBeforeTheRoot)
 {
     qztest::TempDir dir;
@@ -160,11 +160,12 @@ TEST(LocalCloudSyncStore, movedInBlobsHaveTheirFoldersFlushedOnceBeforeTheRoot)
             return QByteArray();
         const QByteArray name = sha256Hex(data);
         bool madeFolder = false;
-        if (blobs.place(Alice, name, *body, madeFolder) != BlobFiles::Placed::Yes)
+        bool pending = false;
+        if (blobs.place(Alice, name, *body, madeFolder, pending) != BlobFiles::Placed::Yes)
             return QByteArray();
         if (madeFolder)
             blobs.noteMadeFolder(Alice, name);
-        blobs.notePlaced(Alice, name);
+        blobs.notePlaced(Alice, name, pending);
         return name;
     };
     // Two blobs whose names share their first two digits, and a third in another folder.
@@ -189,12 +190,12 @@ TEST(LocalCloudSyncStore, movedInBlobsHaveTheirFoldersFlushedOnceBeforeTheRoot)
     // Side by side on workers, as the service flushes them.
     QThreadPool workers;
     fileSystem.failing = true;
-    EXPECT_FALSE(blobs.flushFolders(&workers));
+    EXPECT_FALSE(blobs.flush(&workers));
     fileSystem.failing = false;
-    EXPECT_TRUE(blobs.flushFolders(&workers));
+    EXPECT_TRUE(blobs.flush(&workers));
     // The two blob folders, the account's folder that holds them and the one of all accounts.
     EXPECT_EQ(fileSystem.flushes - beforeRoot, 4) << "one flush for each of the four folders";
-    EXPECT_TRUE(blobs.flushFolders());
+    EXPECT_TRUE(blobs.flush());
     EXPECT_EQ(fileSystem.flushes - beforeRoot, 4) << "a flushed folder was flushed again";
 }
 

@@ -17,6 +17,9 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
+#include <vector>
 
 namespace qzsync {
 namespace {
@@ -203,6 +206,22 @@ bool isSafeEntryFilePath(QByteArrayView path, const entry::Id &id)
     const QByteArrayView stem = id.toByteArrayView();
     return path == stem
         || (path.startsWith(stem) && (path[stem.size()] == '.' || path[stem.size()] == '/'));
+}
+
+void forEachSideBySide(std::size_t count, const std::function<void(std::size_t)> &work)
+{
+    constexpr std::size_t kMostAtOnce = 8;
+    std::atomic<std::size_t> next {0};
+    const auto doSome = [&] {
+        for (std::size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::future<void>> others;
+    for (std::size_t i = 1; i < std::min(count, kMostAtOnce); ++i)
+        others.push_back(std::async(std::launch::async, doSome));
+    doSome();
+    for (std::future<void> &other : others)
+        other.get();
 }
 
 } // namespace qzsync

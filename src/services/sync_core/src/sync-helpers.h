@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -62,6 +64,11 @@ pestd::expected<NonUuidEntryRename, std::string> uuidForNonUuidEntry(const Entry
 pestd::expected<void, std::string> unsafeDirMove(FileSystem &fileSystem, const QString &from,
                                                  const QString &to);
 bool createDirtyMarker(const QString &root, const entry::Id &id);
+// Runs work(i) for every i below count, several side by side, and returns when all ran. Flushes
+// that wait together go to the disk in one journal commit instead of one after another, and the
+// file system makes files for several at once; a group can hold hundreds of files, so the
+// threads are bounded.
+void forEachSideBySide(std::size_t count, const std::function<void(std::size_t)> &work);
 // The Previous hash takes part in decisions: it is there and not to be ignored.
 bool hasUsablePreviousHash(const Node &node);
 

@@ -25,25 +25,6 @@ namespace {
 // waiting for the last ones.
 constexpr std::size_t kMostInGroup = 64;
 
-// Runs work(i) for every i below count, several side by side. Flushes that wait together go
-// to the disk in one journal commit instead of one after another; a group can hold hundreds
-// of files, so the threads are bounded.
-void forEachSideBySide(std::size_t count, const std::function<void(std::size_t)> &work)
-{
-    constexpr std::size_t kMostAtOnce = 8;
-    std::atomic<std::size_t> next {0};
-    const auto doSome = [&] {
-        for (std::size_t i = next++; i < count; i = next++)
-            work(i);
-    };
-    std::vector<std::future<void>> others;
-    for (std::size_t i = 1; i < std::min(count, kMostAtOnce); ++i)
-        others.push_back(std::async(std::launch::async, doSome));
-    doSome();
-    for (std::future<void> &other : others)
-        other.get();
-}
-
 // Whether each path, a file or a folder (whose contents are its entries), reached the disk.
 std::vector<char> flushSideBySide(const std::vector<QString> &paths)
 {

@@ -3,6 +3,7 @@
 #include "cloudarchive.h"
 #include "hash-helper.h"
 #include "node-tree-dump.h"
+#include "sync-helpers.h"
 #include "sync-log.h"
 #include "sync_core/common.h"
 #include "sync_core/hash.h"
@@ -41,18 +42,16 @@ constexpr KeptCopy kKeptCopies[] = {
 enum class CopyKept { Kept, NotTheClouds, Failed };
 
 // Keeps the document's file as its copy when the file still is the version of the cloud's
-// hash. Every copy goes to the same folder, made at the first copy kept.
+// hash. Every copy goes to the same folder, which the caller made. May run on any thread.
 CopyKept keepCopy(const QString &basePath, const entry::Id &id, const KeptCopy &copy,
-                  const NodeHash &cloudHash, bool &folderMade)
+                  const QByteArray &cloudHash)
 {
     FileSystem &fileSystem = FileSystem::instance();
     const entry::Files files(basePath, id);
     const QByteArray bytes = fileSystem.readFile((files.*copy.file)(), FileSystem::MaxReadSize);
-    if (bytes.isEmpty() || hashData(bytes).toByteArray() != cloudHash.bytes())
+    if (bytes.isEmpty() || hashData(bytes).toByteArray() != cloudHash)
         return CopyKept::NotTheClouds;
     const QString synced = copy.synced(basePath, id);
-    if (!std::exchange(folderMade, true))
-        fileSystem.mkpath(QFileInfo(synced).absolutePath());
     // Made again by the next sync of the document; one lost or left older by a power loss
     // leaves the merge to the copy shared before, or to the fields' own stamps.
     if (fileSystem.durableReplace(synced, bytes, {.flushContents = false, .flushFolder = false})
@@ -126,7 +125,13 @@ void SavePreviousTreeAction::keepSyncedCopies(const RootNode &root) const
     // rename here undone there). A copy left older than the cloud's (the file changed again
     // meanwhile) only lets a change of the other device be undone. The cloud holds the final
     // hashes now, a conflict's too: a file that has one is its copy.
-    bool folderMade = false;
+    struct Copy
+    {
+        entry::Id id;
+        const KeptCopy *kept;
+        QByteArray cloudHash;
+    };
+    std::vector<Copy> copies;
     // Once a batch over the whole library: an entry whose files did not change is left before
     // any name of it is made.
     for (const auto &entry : root.entriesBesideSettled()) {
@@ -138,9 +143,18 @@ void SavePreviousTreeAction::keepSyncedCopies(const RootNode &root) const
                 || (kept.keptWhenStored
                     && node->hash(Location::Final).bytes() == node->hash(Location::Server).bytes()))
                 continue;
-            (void)keepCopy(m_basePath, entry->id(), kept, node->hash(Location::Final), folderMade);
+            copies.push_back({entry->id(), &kept, node->hash(Location::Final).toByteArray()});
         }
     }
+    if (copies.empty())
+        return;
+    FileSystem::instance().mkpath(
+        QFileInfo(copies.front().kept->synced(m_basePath, copies.front().id)).absolutePath());
+    // Side by side: a batch of new documents keeps two copies of each, and on the engine's
+    // thread alone the files they make were a step of their own between two batches.
+    forEachSideBySide(copies.size(), [&](std::size_t i) {
+        (void)keepCopy(m_basePath, copies[i].id, *copies[i].kept, copies[i].cloudHash);
+    });
 }
 
 void SavePreviousTreeAction::keepSettledCopiesOnce(const RootNode &root) const
@@ -159,7 +173,6 @@ void SavePreviousTreeAction::keepSettledCopiesOnce(const RootNode &root) const
         return;
     }
     bool complete = true;
-    bool folderMade = true;
     std::size_t kept = 0;
     const auto keep = [&](const EntryNode &entry, Location location) {
         for (const KeptCopy &copy : kKeptCopies) {
@@ -168,7 +181,7 @@ void SavePreviousTreeAction::keepSettledCopiesOnce(const RootNode &root) const
                 || fileSystem.exists(copy.synced(m_basePath, entry.id())))
                 continue;
             // A file changed since is not the cloud's: its own sync keeps the copy.
-            switch (keepCopy(m_basePath, entry.id(), copy, node->hash(location), folderMade)) {
+            switch (keepCopy(m_basePath, entry.id(), copy, node->hash(location).toByteArray())) {
             case CopyKept::Kept:
                 ++kept;
                 break;
