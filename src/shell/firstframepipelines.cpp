@@ -16,55 +16,55 @@ namespace {
 
 // The OpenGL calls the two pipelines are drawn with, looked up through GLX, called with the
 // names they have in QOpenGLFunctions so that the vertex array settling serves both.
-#define QZ_FIRST_FRAME_GL_CALLS(X)                                                              \
-    X(const GLubyte *, glGetString, (GLenum))                                                   \
-    X(void, glGetIntegerv, (GLenum, GLint *))                                                  \
-    X(GLenum, glGetError, ())                                                                   \
-    X(void, glEnable, (GLenum))                                                                 \
-    X(void, glDisable, (GLenum))                                                                \
-    X(void, glGenBuffers, (GLsizei, GLuint *))                                                  \
-    X(void, glBindBuffer, (GLenum, GLuint))                                                     \
-    X(void, glBufferData, (GLenum, GLsizeiptr, const void *, GLenum))                           \
-    X(void, glDeleteBuffers, (GLsizei, const GLuint *))                                         \
-    X(void, glEnableVertexAttribArray, (GLuint))                                                \
-    X(void, glDisableVertexAttribArray, (GLuint))                                               \
-    X(void, glVertexAttribPointer, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void *))   \
-    X(void, glDrawArrays, (GLenum, GLint, GLsizei))                                             \
-    X(void, glDrawElements, (GLenum, GLsizei, GLenum, const void *))                            \
-    X(GLuint, glCreateShader, (GLenum))                                                         \
-    X(void, glShaderSource, (GLuint, GLsizei, const char *const *, const GLint *))              \
-    X(void, glCompileShader, (GLuint))                                                          \
-    X(void, glAttachShader, (GLuint, GLuint))                                                   \
-    X(void, glDeleteShader, (GLuint))                                                           \
-    X(GLuint, glCreateProgram, ())                                                              \
-    X(void, glBindAttribLocation, (GLuint, GLuint, const char *))                               \
-    X(void, glLinkProgram, (GLuint))                                                            \
-    X(void, glGetProgramiv, (GLuint, GLenum, GLint *))                                          \
-    X(void, glUseProgram, (GLuint))                                                             \
-    X(void, glDeleteProgram, (GLuint))                                                          \
-    X(GLint, glGetUniformLocation, (GLuint, const char *))                                      \
-    X(void, glUniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat *))                   \
-    X(void, glUniform1f, (GLint, GLfloat))                                                      \
-    X(void, glUniform1i, (GLint, GLint))                                                        \
-    X(void, glUniform4fv, (GLint, GLsizei, const GLfloat *))                                    \
-    X(void, glGenTextures, (GLsizei, GLuint *))                                                 \
-    X(void, glBindTexture, (GLenum, GLuint))                                                    \
-    X(void, glDeleteTextures, (GLsizei, const GLuint *))                                        \
-    X(void, glTexImage2D,                                                                       \
-      (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void *))            \
-    X(void, glTexParameteri, (GLenum, GLenum, GLint))                                           \
-    X(void, glActiveTexture, (GLenum))                                                          \
-    X(void, glViewport, (GLint, GLint, GLsizei, GLsizei))                                       \
-    X(void, glScissor, (GLint, GLint, GLsizei, GLsizei))                                        \
-    X(void, glColorMask, (GLboolean, GLboolean, GLboolean, GLboolean))                          \
-    X(void, glDepthMask, (GLboolean))                                                           \
-    X(void, glDepthFunc, (GLenum))                                                              \
-    X(void, glStencilMask, (GLuint))                                                            \
-    X(void, glFrontFace, (GLenum))                                                              \
-    X(void, glPolygonMode, (GLenum, GLenum))                                                    \
-    X(void, glBlendFuncSeparate, (GLenum, GLenum, GLenum, GLenum))                              \
-    X(void, glBlendEquationSeparate, (GLenum, GLenum))                                          \
-    X(void, glClear, (GLbitfield))                                                              \
+#define QZ_FIRST_FRAME_GL_CALLS(X)                                                                 \
+    X(const GLubyte *, glGetString, (GLenum))                                                      \
+    X(void, glGetIntegerv, (GLenum, GLint *))                                                      \
+    X(GLenum, glGetError, ())                                                                      \
+    X(void, glEnable, (GLenum))                                                                    \
+    X(void, glDisable, (GLenum))                                                                   \
+    X(void, glGenBuffers, (GLsizei, GLuint *))                                                     \
+    X(void, glBindBuffer, (GLenum, GLuint))                                                        \
+    X(void, glBufferData, (GLenum, GLsizeiptr, const void *, GLenum))                              \
+    X(void, glDeleteBuffers, (GLsizei, const GLuint *))                                            \
+    X(void, glEnableVertexAttribArray, (GLuint))                                                   \
+    X(void, glDisableVertexAttribArray, (GLuint))                                                  \
+    X(void, glVertexAttribPointer, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void *))      \
+    X(void, glDrawArrays, (GLenum, GLint, GLsizei))                                                \
+    X(void, glDrawElements, (GLenum, GLsizei, GLenum, const void *))                               \
+    X(GLuint, glCreateShader, (GLenum))                                                            \
+    X(void, glShaderSource, (GLuint, GLsizei, const char *const *, const GLint *))                 \
+    X(void, glCompileShader, (GLuint))                                                             \
+    X(void, glAttachShader, (GLuint, GLuint))                                                      \
+    X(void, glDeleteShader, (GLuint))                                                              \
+    X(GLuint, glCreateProgram, ())                                                                 \
+    X(void, glBindAttribLocation, (GLuint, GLuint, const char *))                                  \
+    X(void, glLinkProgram, (GLuint))                                                               \
+    X(void, glGetProgramiv, (GLuint, GLenum, GLint *))                                             \
+    X(void, glUseProgram, (GLuint))                                                                \
+    X(void, glDeleteProgram, (GLuint))                                                             \
+    X(GLint, glGetUniformLocation, (GLuint, const char *))                                         \
+    X(void, glUniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat *))                      \
+    X(void, glUniform1f, (GLint, GLfloat))                                                         \
+    X(void, glUniform1i, (GLint, GLint))                                                           \
+    X(void, glUniform4fv, (GLint, GLsizei, const GLfloat *))                                       \
+    X(void, glGenTextures, (GLsizei, GLuint *))                                                    \
+    X(void, glBindTexture, (GLenum, GLuint))                                                       \
+    X(void, glDeleteTextures, (GLsizei, const GLuint *))                                           \
+    X(void, glTexImage2D,                                                                          \
+      (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void *))               \
+    X(void, glTexParameteri, (GLenum, GLenum, GLint))                                              \
+    X(void, glActiveTexture, (GLenum))                                                             \
+    X(void, glViewport, (GLint, GLint, GLsizei, GLsizei))                                          \
+    X(void, glScissor, (GLint, GLint, GLsizei, GLsizei))                                           \
+    X(void, glColorMask, (GLboolean, GLboolean, GLboolean, GLboolean))                             \
+    X(void, glDepthMask, (GLboolean))                                                              \
+    X(void, glDepthFunc, (GLenum))                                                                 \
+    X(void, glStencilMask, (GLuint))                                                               \
+    X(void, glFrontFace, (GLenum))                                                                 \
+    X(void, glPolygonMode, (GLenum, GLenum))                                                       \
+    X(void, glBlendFuncSeparate, (GLenum, GLenum, GLenum, GLenum))                                 \
+    X(void, glBlendEquationSeparate, (GLenum, GLenum))                                             \
+    X(void, glClear, (GLbitfield))                                                                 \
     X(void, glFinish, ())
 
 struct Gl
@@ -77,9 +77,9 @@ struct Gl
     bool resolve(ProcAddress procAddress)
     {
         bool all = true;
-#define QZ_GL_RESOLVE(result, name, parameters)                                                  \
-    name = reinterpret_cast<result(*) parameters>(                                              \
-        procAddress(reinterpret_cast<const GLubyte *>(#name)));                                 \
+#define QZ_GL_RESOLVE(result, name, parameters)                                                    \
+    name = reinterpret_cast<result(*) parameters>(                                                 \
+        procAddress(reinterpret_cast<const GLubyte *>(#name)));                                    \
     all = all && name;
         QZ_FIRST_FRAME_GL_CALLS(QZ_GL_RESOLVE)
 #undef QZ_GL_RESOLVE
@@ -116,11 +116,12 @@ constexpr int kGlxContextMinorVersion = 0x2092;
 // The configuration Qt asks GLX for a Qt Quick window (eight bits a colour, no alpha, a
 // double buffer, 24 bits of depth and 8 of stencil) and takes the first of: the drawable's
 // formats are part of what the driver compiles a pipeline for.
-constexpr int kWindowConfiguration[] = {
-    kGlxLevel,        0,  kGlxRenderType,   kGlxRgbaBit, kGlxRedSize,     8,
-    kGlxGreenSize,    8,  kGlxBlueSize,     8,           kGlxAlphaSize,   0,
-    kGlxDoubleBuffer, kGlxTrue, kGlxDepthSize, 24,       kGlxStencilSize, 8,
-    kGlxDrawableType, kGlxWindowBit, kGlxNone};
+constexpr int kWindowConfiguration[] = {kGlxLevel,        0,        kGlxRenderType,   kGlxRgbaBit,
+                                        kGlxRedSize,      8,        kGlxGreenSize,    8,
+                                        kGlxBlueSize,     8,        kGlxAlphaSize,    0,
+                                        kGlxDoubleBuffer, kGlxTrue, kGlxDepthSize,    24,
+                                        kGlxStencilSize,  8,        kGlxDrawableType, kGlxWindowBit,
+                                        kGlxNone};
 
 struct Glx
 {
@@ -153,8 +154,7 @@ struct Glx
         if (!glx || !xlib)
             return false;
         chooseConfig = reinterpret_cast<ChooseConfig>(::dlsym(glx, "glXChooseFBConfig"));
-        configAttribute =
-            reinterpret_cast<ConfigAttribute>(::dlsym(glx, "glXGetFBConfigAttrib"));
+        configAttribute = reinterpret_cast<ConfigAttribute>(::dlsym(glx, "glXGetFBConfigAttrib"));
         createPbuffer = reinterpret_cast<CreatePbuffer>(::dlsym(glx, "glXCreatePbuffer"));
         destroyPbuffer = reinterpret_cast<DestroyPbuffer>(::dlsym(glx, "glXDestroyPbuffer"));
         makeCurrent = reinterpret_cast<MakeCurrent>(::dlsym(glx, "glXMakeContextCurrent"));
@@ -169,8 +169,8 @@ struct Glx
             return false;
         createContext = reinterpret_cast<CreateContext>(
             procAddress(reinterpret_cast<const GLubyte *>("glXCreateContextAttribsARB")));
-        return chooseConfig && configAttribute && createPbuffer && destroyPbuffer && createContext && makeCurrent
-            && destroyContext && defaultScreen && free;
+        return chooseConfig && configAttribute && createPbuffer && destroyPbuffer && createContext
+            && makeCurrent && destroyContext && defaultScreen && free;
     }
 };
 
@@ -186,8 +186,8 @@ struct ShaderPair
 ShaderPair readShaders(const char *vertexName, const char *fragmentName)
 {
     const auto read = [](const char *name) {
-        QFile file(QStringLiteral(":/qt-project.org/scenegraph/shaders_ng/")
-                   + QLatin1String(name) + QStringLiteral(".qsb"));
+        QFile file(QStringLiteral(":/qt-project.org/scenegraph/shaders_ng/") + QLatin1String(name)
+                   + QStringLiteral(".qsb"));
         return file.open(QIODevice::ReadOnly) ? QShader::fromSerialized(file.readAll()) : QShader();
     };
     return {read(vertexName), read(fragmentName)};
@@ -209,10 +209,10 @@ GLuint compileShader(Gl &gl, GLenum type, const QByteArray &source)
 // shader's description. Zero when Qt's resources lack either stage or the link fails.
 GLuint linkProgram(Gl &gl, const ShaderPair &pair)
 {
-    const QShaderCode vertex = pair.vertex.shader(
-        QShaderKey(QShader::GlslShader, QShaderVersion(kGlslVersion), QShader::BatchableVertexShader));
-    const QShaderCode fragment =
-        pair.fragment.shader(QShaderKey(QShader::GlslShader, QShaderVersion(kGlslVersion)));
+    const QShaderCode vertex = pair.vertex.shader(QShaderKey(
+        QShader::GlslShader, QShaderVersion(kGlslVersion), QShader::BatchableVertexShader));
+    const QShaderCode fragment
+        = pair.fragment.shader(QShaderKey(QShader::GlslShader, QShaderVersion(kGlslVersion)));
     if (vertex.shader().isEmpty() || fragment.shader().isEmpty())
         return 0;
     const GLuint program = gl.glCreateProgram();
@@ -243,52 +243,30 @@ constexpr GLuint kOrderAttribute = 7;
 // GL_TEXTURE_CUBE_MAP_SEAMLESS: what Qt's back-end enables on every context it makes.
 constexpr GLenum kContextCapabilities[] = {0x8D69, 0x8642, 0x8861, 0x884F};
 
-void drawPipelines(Gl &gl, GLuint rectangles, GLuint text)
+// One quad of each vertex format, its depth order after it, as the scene graph uploads them.
+struct ColouredVertex
 {
-    for (GLenum capability : kContextCapabilities)
-        gl.glEnable(capability);
-    repointBoundVertexArray(gl);
+    float x, y;
+    unsigned char rgba[4];
+};
+struct TexturedVertex
+{
+    float x, y, s, t;
+};
+struct Vertices
+{
+    ColouredVertex coloured[4];
+    float colouredOrder[4];
+    TexturedVertex textured[4];
+    float texturedOrder[4];
+};
 
-    // One quad of each vertex format, its depth order after it, and the indices of the two
-    // draws, in one buffer each as the scene graph uploads them.
-    struct ColouredVertex
-    {
-        float x, y;
-        unsigned char rgba[4];
-    };
-    struct TexturedVertex
-    {
-        float x, y, s, t;
-    };
-    struct Vertices
-    {
-        ColouredVertex coloured[4];
-        float colouredOrder[4];
-        TexturedVertex textured[4];
-        float texturedOrder[4];
-    };
-    const Vertices vertices {
-        {{0, 0, {0, 0, 0, 255}}, {1, 0, {0, 0, 0, 255}}, {0, 1, {0, 0, 0, 255}},
-         {1, 1, {0, 0, 0, 255}}},
-        {0.5f, 0.5f, 0.5f, 0.5f},
-        {{0, 0, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 1, 1}},
-        {0.25f, 0.25f, 0.25f, 0.25f}};
-    const GLushort indices[] = {0, 1, 2, 3, 0, 1, 2, 2, 1, 3};
-    GLuint buffers[2] = {};
-    gl.glGenBuffers(2, buffers);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    gl.glBufferData(GL_ARRAY_BUFFER, sizeof vertices, &vertices, GL_STATIC_DRAW);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+constexpr GLfloat kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-    // The glyph caches' textures are one alpha channel, sized to their glyphs: neither side a
-    // power of two, which the driver's texture sampling is compiled for.
-    GLuint glyphs = 0;
-    gl.glGenTextures(1, &glyphs);
-    gl.glBindTexture(GL_TEXTURE_2D, glyphs);
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 67, 43, 0, GL_ALPHA, GL_UNSIGNED_BYTE, nullptr);
-    gl.glBindTexture(GL_TEXTURE_2D, 0);
-
+// A cleared target, and what both draws share: a scissor (the window clips its content), the
+// depth tested.
+void setSharedDrawState(Gl &gl)
+{
     gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.glDepthMask(GL_TRUE);
     gl.glStencilMask(0xFF);
@@ -305,51 +283,48 @@ void drawPipelines(Gl &gl, GLuint rectangles, GLuint text)
     gl.glDisable(GL_POLYGON_OFFSET_FILL);
     gl.glViewport(0, 0, 1, 1);
     gl.glScissor(0, 0, 1, 1);
-    static constexpr GLfloat kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    for (GLuint attribute : {0u, 1u, kOrderAttribute})
-        gl.glEnableVertexAttribArray(attribute);
+}
 
-    // The text first: its pipeline takes longer to compile than the rectangles' one, and the
-    // render thread draws the rectangles first, so that it compiles those itself, if it comes
-    // before this thread does, while the text's is compiled here. Blended with the glyphs'
-    // colour as the constant, the depth not written, the glyph texture on unit 1, filtered
-    // linearly and clamped.
-    if (text) {
-        gl.glEnable(GL_BLEND);
-        gl.glBlendFuncSeparate(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_CONSTANT_COLOR,
-                               GL_ONE_MINUS_SRC_COLOR);
-        gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.glDepthMask(GL_FALSE);
-        gl.glUseProgram(text);
-        gl.glUniformMatrix4fv(gl.glGetUniformLocation(text, "ubuf.matrix"), 1, GL_FALSE,
-                              kIdentity);
-        static constexpr GLfloat kColour[4] = {0, 0, 0, 1};
-        gl.glUniform4fv(gl.glGetUniformLocation(text, "ubuf.color"), 1, kColour);
-        gl.glUniform1f(gl.glGetUniformLocation(text, "ubuf.alphaMin"), 0.4f);
-        gl.glUniform1f(gl.glGetUniformLocation(text, "ubuf.alphaMax"), 0.6f);
-        gl.glUniform1f(gl.glGetUniformLocation(text, "ubuf.fontScale"), 1);
-        gl.glActiveTexture(GL_TEXTURE1);
-        gl.glBindTexture(GL_TEXTURE_2D, glyphs);
-        gl.glUniform1i(gl.glGetUniformLocation(text, "_qt_texture"), 1);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, GL_REPEAT);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
-        gl.glActiveTexture(GL_TEXTURE0);
-        gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex),
-                                 reinterpret_cast<const void *>(offsetof(Vertices, textured)));
-        gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex),
-                                 reinterpret_cast<const void *>(offsetof(Vertices, textured)
-                                                                + offsetof(TexturedVertex, s)));
-        gl.glVertexAttribPointer(kOrderAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(float),
-                                 reinterpret_cast<const void *>(offsetof(Vertices, texturedOrder)));
-        gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT,
-                          reinterpret_cast<const void *>(4 * sizeof(GLushort)));
-    }
+// Blended with the glyphs' colour as the constant, the depth not written, the glyph texture
+// on unit 1, filtered linearly and clamped.
+void drawTextQuad(Gl &gl, GLuint text, GLuint glyphs)
+{
+    gl.glEnable(GL_BLEND);
+    gl.glBlendFuncSeparate(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_CONSTANT_COLOR,
+                           GL_ONE_MINUS_SRC_COLOR);
+    gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    gl.glDepthMask(GL_FALSE);
+    gl.glUseProgram(text);
+    gl.glUniformMatrix4fv(gl.glGetUniformLocation(text, "ubuf.matrix"), 1, GL_FALSE, kIdentity);
+    static constexpr GLfloat kColour[4] = {0, 0, 0, 1};
+    gl.glUniform4fv(gl.glGetUniformLocation(text, "ubuf.color"), 1, kColour);
+    gl.glUniform1f(gl.glGetUniformLocation(text, "ubuf.alphaMin"), 0.4f);
+    gl.glUniform1f(gl.glGetUniformLocation(text, "ubuf.alphaMax"), 0.6f);
+    gl.glUniform1f(gl.glGetUniformLocation(text, "ubuf.fontScale"), 1);
+    gl.glActiveTexture(GL_TEXTURE1);
+    gl.glBindTexture(GL_TEXTURE_2D, glyphs);
+    gl.glUniform1i(gl.glGetUniformLocation(text, "_qt_texture"), 1);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, GL_REPEAT);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex),
+                             reinterpret_cast<const void *>(offsetof(Vertices, textured)));
+    gl.glVertexAttribPointer(
+        1, 2, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex),
+        reinterpret_cast<const void *>(offsetof(Vertices, textured) + offsetof(TexturedVertex, s)));
+    gl.glVertexAttribPointer(kOrderAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(float),
+                             reinterpret_cast<const void *>(offsetof(Vertices, texturedOrder)));
+    gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT,
+                      reinterpret_cast<const void *>(4 * sizeof(GLushort)));
+}
 
-    // The opaque rectangles: no blending, the depth written.
+// The opaque rectangles: no blending, the depth written.
+void drawRectangleQuad(Gl &gl, GLuint rectangles)
+{
     gl.glDisable(GL_BLEND);
     gl.glDepthMask(GL_TRUE);
     gl.glUseProgram(rectangles);
@@ -358,12 +333,56 @@ void drawPipelines(Gl &gl, GLuint rectangles, GLuint text)
     gl.glUniform1f(gl.glGetUniformLocation(rectangles, "ubuf.opacity"), 1);
     gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ColouredVertex),
                              reinterpret_cast<const void *>(offsetof(Vertices, coloured)));
-    gl.glVertexAttribPointer(
-        1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ColouredVertex),
-        reinterpret_cast<const void *>(offsetof(Vertices, coloured) + offsetof(ColouredVertex, rgba)));
+    gl.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ColouredVertex),
+                             reinterpret_cast<const void *>(offsetof(Vertices, coloured)
+                                                            + offsetof(ColouredVertex, rgba)));
     gl.glVertexAttribPointer(kOrderAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(float),
                              reinterpret_cast<const void *>(offsetof(Vertices, colouredOrder)));
     gl.glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, nullptr);
+}
+
+void drawPipelines(Gl &gl, GLuint rectangles, GLuint text)
+{
+    for (GLenum capability : kContextCapabilities)
+        gl.glEnable(capability);
+    repointBoundVertexArray(gl);
+
+    // The quads and the indices of the two draws, in one buffer each as the scene graph
+    // uploads them.
+    const Vertices vertices {{{0, 0, {0, 0, 0, 255}},
+                              {1, 0, {0, 0, 0, 255}},
+                              {0, 1, {0, 0, 0, 255}},
+                              {1, 1, {0, 0, 0, 255}}},
+                             {0.5f, 0.5f, 0.5f, 0.5f},
+                             {{0, 0, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 1, 1}},
+                             {0.25f, 0.25f, 0.25f, 0.25f}};
+    const GLushort indices[] = {0, 1, 2, 3, 0, 1, 2, 2, 1, 3};
+    GLuint buffers[2] = {};
+    gl.glGenBuffers(2, buffers);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.glBufferData(GL_ARRAY_BUFFER, sizeof vertices, &vertices, GL_STATIC_DRAW);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+
+    // The glyph caches' textures are one alpha channel, sized to their glyphs: neither side a
+    // power of two, which the driver's texture sampling is compiled for.
+    GLuint glyphs = 0;
+    gl.glGenTextures(1, &glyphs);
+    gl.glBindTexture(GL_TEXTURE_2D, glyphs);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 67, 43, 0, GL_ALPHA, GL_UNSIGNED_BYTE, nullptr);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+
+    setSharedDrawState(gl);
+    for (GLuint attribute : {0u, 1u, kOrderAttribute})
+        gl.glEnableVertexAttribArray(attribute);
+
+    // The text first: its pipeline takes longer to compile than the rectangles' one, and the
+    // render thread draws the rectangles first, so that it compiles those itself, if it comes
+    // before this thread does, while the text's is compiled here.
+    if (text)
+        drawTextQuad(gl, text, glyphs);
+
+    drawRectangleQuad(gl, rectangles);
 
     // The driver compiles at the draws and writes its cache behind them; the drawing is
     // ended before the objects go.
@@ -381,8 +400,7 @@ bool isSoftwareMesa(Gl &gl)
 {
     const auto *version = reinterpret_cast<const char *>(gl.glGetString(GL_VERSION));
     const auto *renderer = reinterpret_cast<const char *>(gl.glGetString(GL_RENDERER));
-    return version && renderer && std::strstr(version, "Mesa")
-        && std::strstr(renderer, "llvmpipe");
+    return version && renderer && std::strstr(version, "Mesa") && std::strstr(renderer, "llvmpipe");
 }
 
 // The driver keeps no cache when told so (its names for true): nothing drawn here would reach
@@ -405,8 +423,8 @@ bool compileFirstFramePipelines(_XDisplay *display)
     if (!display || driverCacheDisabled() || !glx.resolve())
         return false;
     int count = 0;
-    void **configs =
-        glx.chooseConfig(display, glx.defaultScreen(display), kWindowConfiguration, &count);
+    void **configs
+        = glx.chooseConfig(display, glx.defaultScreen(display), kWindowConfiguration, &count);
     if (!configs)
         return false;
     void *config = count > 0 ? configs[0] : nullptr;
@@ -418,8 +436,9 @@ bool compileFirstFramePipelines(_XDisplay *display)
     if (!config || glx.configAttribute(display, config, kGlxDrawableType, &drawables) != 0
         || !(drawables & kGlxPbufferBit))
         return false;
-    constexpr int kPbuffer[] = {kGlxPbufferWidth, 1, kGlxPbufferHeight, 1, kGlxLargestPbuffer,
-                                kGlxFalse, kGlxPreservedContents, kGlxFalse, kGlxNone};
+    constexpr int kPbuffer[]
+        = {kGlxPbufferWidth,      1,         kGlxPbufferHeight, 1, kGlxLargestPbuffer, kGlxFalse,
+           kGlxPreservedContents, kGlxFalse, kGlxNone};
     const unsigned long pbuffer = glx.createPbuffer(display, config, kPbuffer);
     if (!pbuffer)
         return false;
@@ -430,11 +449,13 @@ bool compileFirstFramePipelines(_XDisplay *display)
     if (context && glx.makeCurrent(display, pbuffer, pbuffer, context)) {
         Gl gl;
         if (gl.resolve(glx.procAddress) && isSoftwareMesa(gl)) {
-            const GLuint rectangles = linkProgram(gl, readShaders("vertexcolor.vert", "vertexcolor.frag"));
+            const GLuint rectangles
+                = linkProgram(gl, readShaders("vertexcolor.vert", "vertexcolor.frag"));
             // The glyphs' texture is an alpha one on a compatibility context: the text's
             // fragment stage is the one that reads alpha.
-            const GLuint text = linkProgram(gl, readShaders("hiqsubpixeldistancefieldtext.vert",
-                                                            "hiqsubpixeldistancefieldtext_a.frag"));
+            const GLuint text = linkProgram(gl,
+                                            readShaders("hiqsubpixeldistancefieldtext.vert",
+                                                        "hiqsubpixeldistancefieldtext_a.frag"));
             if (rectangles) {
                 drawPipelines(gl, rectangles, text);
                 drew = true;
