@@ -134,6 +134,18 @@ pestd::expected<void, QString> prepareDataFolder(FileSystem &fileSystem, const Q
     return {};
 }
 
+// Uploads that a crash or a stop cut short left their files in the folder; none is wanted.
+pestd::expected<void, QString> makeEmptyUploadFolder(FileSystem &fileSystem,
+                                                     const QString &incoming)
+{
+    // A link there is dropped, not followed into whatever it names.
+    const bool cleared = QFileInfo(incoming).isSymLink() ? QFile::remove(incoming)
+                                                         : QDir(incoming).removeRecursively();
+    if (!cleared || !fileSystem.mkpath(incoming))
+        return pestd::unexpected(QStringLiteral("cannot make the folder %1").arg(incoming));
+    return {};
+}
+
 // What the server's TLS offers: its certificate chain, no request for the client's, and the
 // curves, protocols and ciphers that the clients use.
 QSslConfiguration serverTlsConfiguration(const TlsMaterial &tls)
@@ -261,13 +273,9 @@ pestd::expected<void, QString> Instance::start()
     auto gate = std::make_unique<Gate>(
         configuration, limits, [hub](const RequestHead &head) { return hub->checkUpgrade(head); });
     QObject::connect(gate.get(), &Gate::upgradeAccepted, hub, &NotificationHub::accept);
-    // Uploads that a crash or a stop cut short left their files here; none is wanted.
     const QString incoming = dir.filePath("incoming");
-    // A link there is dropped, not followed into whatever it names.
-    const bool cleared = QFileInfo(incoming).isSymLink() ? QFile::remove(incoming)
-                                                         : QDir(incoming).removeRecursively();
-    if (!cleared || !parts.fileSystem.mkpath(incoming))
-        return pestd::unexpected(QStringLiteral("cannot make the folder %1").arg(incoming));
+    if (auto emptied = makeEmptyUploadFolder(parts.fileSystem, incoming); !emptied)
+        return emptied;
     gate->setUploadFolder(incoming);
     if (!gate->listen(QHostAddress::LocalHost, m_options.port)) {
         return pestd::unexpected(QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
