@@ -5,6 +5,7 @@
 
 #include "library/documentimporter.h"
 
+#include "documentimporter-job.h"
 #include "librarycontrollers-log.h"
 
 #include "archive/zip.h"
@@ -18,7 +19,6 @@
 
 #include "scene/render/interrupter.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -171,12 +171,8 @@ DocumentImporter::importBundle(const LibrarySnapshot &library, const QUrl &url,
         clone->setSource(*source);
         clone->setPinned(true);
     }
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (!application) {
-        LOG_DEBUG(lcDocumentImporter, "could not get the main thread");
+    if (!importer::moveToMainThread(*clone))
         return {};
-    }
-    clone->moveToThread(application->thread());
     problem = Problem::None;
     return imported;
 }

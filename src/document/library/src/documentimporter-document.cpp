@@ -16,7 +16,6 @@
 
 #include "scene/render/interrupter.h"
 
-#include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
 
@@ -213,12 +212,8 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
         return {};
     }
 
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (!application) {
-        LOG_DEBUG(lcDocumentImporter, "could not get the main thread");
+    if (!importer::moveToMainThread(*document))
         return {};
-    }
-    document->moveToThread(application->thread());
     LOG_DEBUG(lcDocumentImporter, "returning document");
     problem = leftOutProblem(leftOut);
     return imported;
