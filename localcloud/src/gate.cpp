@@ -542,24 +542,7 @@ void Gate::inspect(QSslSocket *socket)
         return;
     }
     if (head->isWebSocketUpgrade()) {
-        // The HTTP server keeps state for each request it read on a connection, and drops it
-        // only through the connection's signals, which the WebSocket side takes over: an
-        // upgrade must come first.
-        if (socket->property(ServedProperty).toInt() > 0) {
-            refuse(socket,
-                   problemReply(400, "request/upgrade-not-first", "Bad request",
-                                "upgrade on a new connection"),
-                   Linger::No);
-            return;
-        }
-        if (std::optional<Reply> refusal = m_upgradeCheck(head.unwrap_as())) {
-            refuse(socket, *refusal, Linger::No);
-            return;
-        }
-        socket->disconnect(this);
-        delete deadlineOf(socket);
-        enter(socket, Phase::Upgraded);
-        Q_EMIT upgradeAccepted(socket);
+        acceptUpgrade(socket, head.unwrap_as());
         return;
     }
     const auto body = bodyLength(head.unwrap_as(),
@@ -612,6 +595,28 @@ void Gate::inspect(QSslSocket *socket)
         return;
     }
     handOver(socket, head.unwrap_as());
+}
+
+void Gate::acceptUpgrade(QSslSocket *socket, const RequestHead &head)
+{
+    // The HTTP server keeps state for each request it read on a connection, and drops it
+    // only through the connection's signals, which the WebSocket side takes over: an
+    // upgrade must come first.
+    if (socket->property(ServedProperty).toInt() > 0) {
+        refuse(socket,
+               problemReply(400, "request/upgrade-not-first", "Bad request",
+                            "upgrade on a new connection"),
+               Linger::No);
+        return;
+    }
+    if (std::optional<Reply> refusal = m_upgradeCheck(head)) {
+        refuse(socket, *refusal, Linger::No);
+        return;
+    }
+    socket->disconnect(this);
+    delete deadlineOf(socket);
+    enter(socket, Phase::Upgraded);
+    Q_EMIT upgradeAccepted(socket);
 }
 
 void Gate::receiveBody(QSslSocket *socket, const RequestHead &head, qint64 headBytes,

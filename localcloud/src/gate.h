@@ -170,6 +170,8 @@ private:
     qint64 bodyReceived(const Connection &connection) const;
     Clock::time_point bodyDeadline(const Connection &connection) const;
     void inspect(QSslSocket *socket);
+    // A WebSocket upgrade, handed to its service once its head passes the check.
+    void acceptUpgrade(QSslSocket *socket, const RequestHead &head);
     // Waits for the rest of the body, or writes it to the spool, before the request goes on.
     void receiveBody(QSslSocket *socket, const RequestHead &head, qint64 headBytes,
                      qint64 bodyBytes);

@@ -115,6 +115,61 @@ void waitForEndingThreads()
                     count - 1);
 }
 
+// The data folder, made where it is missing, and the service's alone.
+pestd::expected<void, QString> prepareDataFolder(FileSystem &fileSystem, const QString &folder)
+{
+    if (!fileSystem.mkpath(folder))
+        return pestd::unexpected(QStringLiteral("cannot make the data folder %1").arg(folder));
+    // The service serves and trusts what it finds here: a folder that another user made, or
+    // could write to, may hold a schema or a key of theirs, or a link to wherever they chose.
+    if (auto owned = privatefiles::checkOwnedTree(QFileInfo(folder).canonicalFilePath()); !owned)
+        return pestd::unexpected(
+            QStringLiteral("refusing the data folder %1: %2").arg(folder, owned.unwrap_error_as()));
+    // Keys, codes and tokens live here: nobody else may look inside.
+    if (!QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        return pestd::unexpected(
+            QStringLiteral("cannot restrict the permissions of %1").arg(folder));
+    }
+    return {};
+}
+
+// Uploads that a crash or a stop cut short left their files in the folder; none is wanted.
+pestd::expected<void, QString> makeEmptyUploadFolder(FileSystem &fileSystem,
+                                                     const QString &incoming)
+{
+    // A link there is dropped, not followed into whatever it names.
+    const bool cleared = QFileInfo(incoming).isSymLink() ? QFile::remove(incoming)
+                                                         : QDir(incoming).removeRecursively();
+    if (!cleared || !fileSystem.mkpath(incoming))
+        return pestd::unexpected(QStringLiteral("cannot make the folder %1").arg(incoming));
+    return {};
+}
+
+// What the server's TLS offers: its certificate chain, no request for the client's, and the
+// curves, protocols and ciphers that the clients use.
+QSslConfiguration serverTlsConfiguration(const TlsMaterial &tls)
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificateChain({tls.server, tls.authority});
+    configuration.setPrivateKey(tls.serverKey);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    // Clients are not asked for certificates: the system's authorities would only be copied
+    // into the TLS context of every connection, the larger part of what a hello cost.
+    configuration.setCaCertificates({});
+    // A client's first flight costs the service a key exchange in the group it offers: with
+    // the larger NIST curves, done in OpenSSL's generic arithmetic, milliseconds of work for a
+    // few hundred bytes from anyone. The clients offer these two.
+    configuration.setEllipticCurves(
+        {QSslEllipticCurve::fromShortName(QStringLiteral("X25519")),
+         QSslEllipticCurve::fromShortName(QStringLiteral("prime256v1"))});
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setCiphers(allowedCiphers(configuration.ciphers()));
+    // The HTTP server speaks HTTP/1.1 only; clients that offer HTTP/2 fall back.
+    configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+    return configuration;
+}
+
 } // namespace
 
 struct Instance::Parts
@@ -172,19 +227,8 @@ pestd::expected<void, QString> Instance::start()
     m_parts = std::make_unique<Parts>();
     Parts &parts = *m_parts;
     const QString folder = QDir(m_options.dataFolder).absolutePath();
-    if (!parts.fileSystem.mkpath(folder))
-        return pestd::unexpected(QStringLiteral("cannot make the data folder %1").arg(folder));
-    // The service serves and trusts what it finds here: a folder that another user made, or
-    // could write to, may hold a schema or a key of theirs, or a link to wherever they chose.
-    if (auto owned = privatefiles::checkOwnedTree(QFileInfo(folder).canonicalFilePath()); !owned)
-        return pestd::unexpected(
-            QStringLiteral("refusing the data folder %1: %2").arg(folder, owned.unwrap_error_as()));
-    // Keys, codes and tokens live here: nobody else may look inside.
-    if (!QFile::setPermissions(
-            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        return pestd::unexpected(
-            QStringLiteral("cannot restrict the permissions of %1").arg(folder));
-    }
+    if (auto prepared = prepareDataFolder(parts.fileSystem, folder); !prepared)
+        return prepared;
     const QDir dir(folder);
     parts.lock = parts.fileSystem.createLockFile(dir.filePath("lock"));
     if (!parts.lock->tryLock(std::chrono::milliseconds(0)))
@@ -222,36 +266,16 @@ pestd::expected<void, QString> Instance::start()
     parts.gentreeStore = std::make_unique<GentreeStore>(parts.syncStore->database());
     parts.gentree = std::make_unique<GentreeService>(*parts.gentreeStore, *parts.sync);
 
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificateChain({tls->server, tls->authority});
-    configuration.setPrivateKey(tls->serverKey);
-    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-    // Clients are not asked for certificates: the system's authorities would only be copied
-    // into the TLS context of every connection, the larger part of what a hello cost.
-    configuration.setCaCertificates({});
-    // A client's first flight costs the service a key exchange in the group it offers: with
-    // the larger NIST curves, done in OpenSSL's generic arithmetic, milliseconds of work for a
-    // few hundred bytes from anyone. The clients offer these two.
-    configuration.setEllipticCurves(
-        {QSslEllipticCurve::fromShortName(QStringLiteral("X25519")),
-         QSslEllipticCurve::fromShortName(QStringLiteral("prime256v1"))});
-    configuration.setProtocol(QSsl::TlsV1_2OrLater);
-    configuration.setCiphers(allowedCiphers(configuration.ciphers()));
-    // The HTTP server speaks HTTP/1.1 only; clients that offer HTTP/2 fall back.
-    configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+    const QSslConfiguration configuration = serverTlsConfiguration(tls.unwrap_as());
     NotificationHub *hub = parts.hub.get();
     Gate::Limits limits = m_options.connections;
     limits.maxUploadBytes = m_options.sync.maxBlobBytes;
     auto gate = std::make_unique<Gate>(
         configuration, limits, [hub](const RequestHead &head) { return hub->checkUpgrade(head); });
     QObject::connect(gate.get(), &Gate::upgradeAccepted, hub, &NotificationHub::accept);
-    // Uploads that a crash or a stop cut short left their files here; none is wanted.
     const QString incoming = dir.filePath("incoming");
-    // A link there is dropped, not followed into whatever it names.
-    const bool cleared = QFileInfo(incoming).isSymLink() ? QFile::remove(incoming)
-                                                         : QDir(incoming).removeRecursively();
-    if (!cleared || !parts.fileSystem.mkpath(incoming))
-        return pestd::unexpected(QStringLiteral("cannot make the folder %1").arg(incoming));
+    if (auto emptied = makeEmptyUploadFolder(parts.fileSystem, incoming); !emptied)
+        return emptied;
     gate->setUploadFolder(incoming);
     if (!gate->listen(QHostAddress::LocalHost, m_options.port)) {
         return pestd::unexpected(QStringLiteral("cannot listen on 127.0.0.1:%1: %2")

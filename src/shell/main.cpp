@@ -26,8 +26,8 @@
 
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QPointer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -42,6 +42,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <unistd.h>
@@ -89,17 +90,16 @@ void onFirstFrame(QQmlApplicationEngine &engine, pefm::libs::library::Library &l
     // the first one arrives, so the flag, not the disconnect, keeps this to once.
     auto shown = std::make_shared<bool>(false);
     QPointer<LinkProviderQt6> network(linkProvider);
-    QObject::connect(window, &QQuickWindow::frameSwapped, window,
-                     [window, shown, &library, network] {
-                         if (std::exchange(*shown, true))
-                             return;
-                         LOG_INFO(lcPeApp, "Main window shown: {}x{} at ({}, {}), window {}",
-                                  window->width(), window->height(), window->x(), window->y(),
-                                  window->winId());
-                         library.releaseLoadResults();
-                         if (network)
-                             network->loadBackend();
-                     });
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [window, shown, &library, network] {
+            if (std::exchange(*shown, true))
+                return;
+            LOG_INFO(lcPeApp, "Main window shown: {}x{} at ({}, {}), window {}", window->width(),
+                     window->height(), window->x(), window->y(), window->winId());
+            library.releaseLoadResults();
+            if (network)
+                network->loadBackend();
+        });
 }
 
 // The window's items are all drawn inside its bounds, clipped to them as well. A clip inside
@@ -173,15 +173,9 @@ void restrictSettingsToOwner()
         privatefiles::restrictFolderToOwner(file);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// What Qt takes only before the application object is made.
+void setApplicationAttributes()
 {
-    // Before the log file and anything else: notes are nobody else's to read.
-    privatefiles::makeCreatedFilesPrivate();
-    const QString logFile = qEnvironmentVariable("QZ_LOG_FILE");
-    MessageHandler messageHandler(logFile);
-
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -189,17 +183,16 @@ int main(int argc, char *argv[])
     // moves that queued up while the program was busy and keeps the last: on a loaded machine
     // a round letter written with the mouse came out a polygon, and read as another letter.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+}
 
-    QGuiApplication app(argc, argv);
-    installToldQuickItems();
-    joinAccessibilityBusNamedByEnvironment();
-    ReturnPressesButton returnPressesButton;
-    app.installEventFilter(&returnPressesButton);
-    VertexArraySettler vertexArraySettler;
-    app.installEventFilter(&vertexArraySettler);
-
-    auto fileImporter = std::make_unique<FileImporter>();
-    if (const QString why = fileImporter->lockFolderError(); !why.isEmpty()) {
+// The exit code of a start that ends here, beside a running program (which it hands its files
+// to) or without its lock; none for a start that goes on, which then opens the files itself
+// where `filesHandedToThisStart`.
+std::optional<int> endBesideRunningProgram(FileImporter &fileImporter,
+                                           const QList<QByteArray> &files, bool hasArguments,
+                                           bool &filesHandedToThisStart)
+{
+    if (const QString why = fileImporter.lockFolderError(); !why.isEmpty()) {
         // Without its lock this start could not tell whether another one uses the same
         // settings and library; a lock where other users can reach it is theirs to hold.
         std::fputs(qPrintable(QStringLiteral("corvantine: no folder of this user's alone for "
@@ -208,16 +201,9 @@ int main(int argc, char *argv[])
                    stderr);
         return 1;
     }
-    // The files named as the file system names them: QCoreApplication::arguments decodes them
-    // as UTF-8, and a name that is not UTF-8 would name no file. The application has taken
-    // its own options out of argv.
-    QList<QByteArray> files;
-    for (int i = 1; i < argc; ++i)
-        files.append(QByteArray(argv[i]));
-    fileImporter->setHasArguments(argc > 0);
-    bool filesHandedToThisStart = false;
-    if (fileImporter->isOtherInstanceRunning() && !files.isEmpty()) {
-        switch (fileImporter->handOver(files, kHandOverLimit)) {
+    fileImporter.setHasArguments(hasArguments);
+    if (fileImporter.isOtherInstanceRunning() && !files.isEmpty()) {
+        switch (fileImporter.handOver(files, kHandOverLimit)) {
         case FileImporter::HandOver::Taken:
             return 0;
         case FileImporter::HandOver::Failed:
@@ -229,14 +215,19 @@ int main(int argc, char *argv[])
             break;
         }
     }
-    if (fileImporter->isOtherInstanceRunning()) {
+    if (fileImporter.isOtherInstanceRunning()) {
         // Said on the terminal, not in the log: the person who started this one asks why
         // no window came. The running program is the one that answers, so this start ends
         // as a hand-over does.
         std::fputs(qPrintable(alreadyRunningText()), stderr);
         return 0;
     }
+    return std::nullopt;
+}
 
+// The names that place the settings and the program's folders, a test's own under a test.
+void nameApplication()
+{
     const bool testMode = qEnvironmentVariableIsSet("DESKTOP_SQUISH_APP_NAME");
     if (testMode) {
         QSettings::setDefaultFormat(QSettings::IniFormat);
@@ -251,6 +242,87 @@ int main(int argc, char *argv[])
         QCoreApplication::setApplicationName(qEnvironmentVariable("DESKTOP_SQUISH_APP_NAME"));
     }
     restrictSettingsToOwner();
+}
+
+// What the window's QML finds beside the application's objects; the item inspector it is
+// given is the caller's to delete.
+pefm::libs::iteminspector::ItemInspector *prepareEngine(QQmlApplicationEngine &engine)
+{
+    // The icons of the window's bars; the books' serif waits for the first book.
+    loadFont(QStringLiteral(":icomoon_clients.ttf"));
+
+    engine.addImageProvider(QStringLiteral("dragicon"), new DragIconImageProvider());
+    auto *itemInspector = new pefm::libs::iteminspector::ItemInspector();
+    engine.rootContext()->setContextProperty(QStringLiteral("dpiScale"), 0.48);
+    engine.rootContext()->setContextProperty(QStringLiteral("debugBuild"), kDebugBuild);
+    engine.rootContext()->setContextProperty(QStringLiteral("itemInspector"), itemInspector);
+    ark::setupDesignSystem(&engine);
+    return itemInspector;
+}
+
+// The end of a program whose event loop has ended.
+int endProgram(int exitCode, PlatformApp *application,
+               pefm::libs::iteminspector::ItemInspector *itemInspector,
+               std::unique_ptr<FileImporter> fileImporter)
+{
+    LOG_INFO(lcPeApp, "Event loop ended with {}", exitCode);
+    DocumentWorker::interruptAllRenders();
+    // Whatever is handed over from now on could no longer be imported: a second start waits
+    // for this process to end and opens it itself.
+    fileImporter->stopPolling();
+
+    delete application;
+    // Screen share's peer connections went with the application; GStreamer's threads may
+    // still hold the last of what was made for them, and would free it while the process ends.
+    WebRtc::cleanup(std::chrono::seconds(10));
+    delete itemInspector;
+    fileImporter.reset();
+    if (pefm::libs::library::DocumentImporter::jobsLeftRunning() > 0) {
+        // A pool thread is still inside an import that nothing interrupts, whose files are
+        // gone already: the application object's end would wait for it, for minutes.
+        LOG_WARNING(lcPeApp, "Ending without waiting for an import that does not stop");
+        MessageHandler::sync();
+        std::fflush(nullptr);
+        ::_exit(exitCode);
+    }
+#if defined(QZ_KEEP_LIBRARIES_AT_EXIT)
+    // Leak checks of sanitizer builds need the code of Qt's plugins still mapped at exit.
+    qztest::keepLoadedLibraries();
+#endif
+    return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Before the log file and anything else: notes are nobody else's to read.
+    privatefiles::makeCreatedFilesPrivate();
+    const QString logFile = qEnvironmentVariable("QZ_LOG_FILE");
+    MessageHandler messageHandler(logFile);
+
+    setApplicationAttributes();
+    QGuiApplication app(argc, argv);
+    installToldQuickItems();
+    joinAccessibilityBusNamedByEnvironment();
+    ReturnPressesButton returnPressesButton;
+    app.installEventFilter(&returnPressesButton);
+    VertexArraySettler vertexArraySettler;
+    app.installEventFilter(&vertexArraySettler);
+
+    auto fileImporter = std::make_unique<FileImporter>();
+    // The files named as the file system names them: QCoreApplication::arguments decodes them
+    // as UTF-8, and a name that is not UTF-8 would name no file. The application has taken
+    // its own options out of argv.
+    QList<QByteArray> files;
+    for (int i = 1; i < argc; ++i)
+        files.append(QByteArray(argv[i]));
+    bool filesHandedToThisStart = false;
+    if (const std::optional<int> exitCode
+        = endBesideRunningProgram(*fileImporter, files, argc > 0, filesHandedToThisStart))
+        return *exitCode;
+
+    nameApplication();
     QGuiApplication::setQuitOnLastWindowClosed(true);
     // Before the application objects: the window asks for the bus while its QML is made.
     SessionBusAttempt sessionBusAttempt;
@@ -280,15 +352,7 @@ int main(int argc, char *argv[])
     if (!files.isEmpty() && !filesHandedToThisStart)
         fileImporter->forwardFiles(files);
 
-    // The icons of the window's bars; the books' serif waits for the first book.
-    loadFont(QStringLiteral(":icomoon_clients.ttf"));
-
-    engine.addImageProvider(QStringLiteral("dragicon"), new DragIconImageProvider());
-    auto *itemInspector = new pefm::libs::iteminspector::ItemInspector();
-    engine.rootContext()->setContextProperty(QStringLiteral("dpiScale"), 0.48);
-    engine.rootContext()->setContextProperty(QStringLiteral("debugBuild"), kDebugBuild);
-    engine.rootContext()->setContextProperty(QStringLiteral("itemInspector"), itemInspector);
-    ark::setupDesignSystem(&engine);
+    auto *itemInspector = prepareEngine(engine);
 
     // Qt's texts take the language the program shows, whose catalogue of Qt the language
     // settings install, and no other.
@@ -310,30 +374,5 @@ int main(int argc, char *argv[])
         endMenuBarHighlightOnClose(window->findChild<QQuickItem *>(QStringLiteral("menuBar")));
     }
 
-    const int exitCode = QGuiApplication::exec();
-    LOG_INFO(lcPeApp, "Event loop ended with {}", exitCode);
-    DocumentWorker::interruptAllRenders();
-    // Whatever is handed over from now on could no longer be imported: a second start waits
-    // for this process to end and opens it itself.
-    fileImporter->stopPolling();
-
-    delete application;
-    // Screen share's peer connections went with the application; GStreamer's threads may
-    // still hold the last of what was made for them, and would free it while the process ends.
-    WebRtc::cleanup(std::chrono::seconds(10));
-    delete itemInspector;
-    fileImporter.reset();
-    if (pefm::libs::library::DocumentImporter::jobsLeftRunning() > 0) {
-        // A pool thread is still inside an import that nothing interrupts, whose files are
-        // gone already: the application object's end would wait for it, for minutes.
-        LOG_WARNING(lcPeApp, "Ending without waiting for an import that does not stop");
-        MessageHandler::sync();
-        std::fflush(nullptr);
-        ::_exit(exitCode);
-    }
-#if defined(QZ_KEEP_LIBRARIES_AT_EXIT)
-    // Leak checks of sanitizer builds need the code of Qt's plugins still mapped at exit.
-    qztest::keepLoadedLibraries();
-#endif
-    return exitCode;
+    return endProgram(QGuiApplication::exec(), application, itemInspector, std::move(fileImporter));
 }

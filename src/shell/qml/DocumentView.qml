@@ -54,8 +54,8 @@ FocusScope {
         selection.setActive(false)
         leavePage()
         document = newDocument
-        waitingPageChanges = []
-        forgetPageSteps()
+        steps.waitingPageChanges = []
+        steps.forgetPageSteps()
         pageSelection.pages = []
         pageGrid.pickAnchor = -1
         pageGrid.pickHeld = false
@@ -66,9 +66,9 @@ FocusScope {
         searchBar.reset()
         contentsVisible = false
         positionTracker.reset()
-        requestedTextScale = 0
-        pendingTextScale = 0
-        queuedTextScale = 0
+        textSizes.requestedTextScale = 0
+        textSizes.pendingTextScale = 0
+        textSizes.queuedTextScale = 0
         pageNumber = Math.max(0, Math.min(page === undefined ? 0 : page,
                                           (newDocument ? newDocument.pageCount : 1) - 1))
         visible = true
@@ -89,8 +89,8 @@ FocusScope {
         pageSelection.pages = []
         // The selection holds the document's worker, and with it all that the worker read.
         pageSelection.documentId = ""
-        waitingPageChanges = []
-        forgetPageSteps()
+        steps.waitingPageChanges = []
+        steps.forgetPageSteps()
         document = null
     }
 
@@ -99,61 +99,16 @@ FocusScope {
             LibraryModule.LibraryController.loadTableOfContents(document.id)
     }
 
-    // The text scale asked for while the book is laid out anew; 0 when none is.
-    property real requestedTextScale: 0
-    // The text scale asked for while the view learns whether the book's pages hold drawings;
-    // 0 when none is.
-    property real pendingTextScale: 0
-    // The text scale of the clicks made while the book was laid out anew or its drawings were
-    // looked for, which the next layout takes at once; 0 when there were none.
-    property real queuedTextScale: 0
-    // While a new layout, or a step clicked meanwhile, is under way: the size buttons look
-    // off then, though each click still counts.
-    readonly property bool textScaleBusy: requestedTextScale !== 0 || pendingTextScale !== 0
-                                          || queuedTextScale !== 0
-    // The scale the clicks so far come to.
-    readonly property real targetTextScale: queuedTextScale !== 0 ? queuedTextScale
-                                            : pendingTextScale !== 0 ? pendingTextScale
-                                            : requestedTextScale !== 0 ? requestedTextScale
-                                            : epubProperties.textScale
-    function changeTextScale(step) {
-        if (!isBook)
-            return
-        const scale = Math.round(Math.max(0.5, Math.min(3, targetTextScale + step)) * 100) / 100
-        if (scale === targetTextScale)
-            return
-        if (requestedTextScale !== 0 || pendingTextScale !== 0) {
-            queuedTextScale = scale
-            return
-        }
-        startTextScale(scale)
-    }
-    function startTextScale(scale) {
-        pendingTextScale = scale
-        epubProperties.requestAnnotationState()
-    }
-    // Once a layout is done, the clicks made meanwhile lay the book out once more.
-    function startQueuedTextScale() {
-        const scale = queuedTextScale
-        queuedTextScale = 0
-        if (scale !== 0 && scale !== epubProperties.textScale && isBook)
-            startTextScale(scale)
-    }
-    // Drawings belong to a page, not to the text on it: laid out anew, the book would show
-    // them beside other text, and those on pages past its new end would be gone.
-    function applyTextScale(hasDrawings) {
-        const scale = pendingTextScale
-        pendingTextScale = 0
-        if (scale === 0 || !isBook)
-            return
-        if (hasDrawings) {
-            queuedTextScale = 0
-            problemReported(qsTr("The text size stays as it is: the drawings on this book would no longer be beside the text they were drawn on"))
-            return
-        }
-        positionTracker.save(pageNumber, pageCount, contents.chapters)
-        requestedTextScale = scale
-        epubProperties.setTextScale(scale)
+    // The text size's clicks, laid out one after the other.
+    TextSizeQueue {
+        id: textSizes
+        isBook: view.isBook
+        pageNumber: view.pageNumber
+        pageCount: view.pageCount
+        epubProperties: epubProperties
+        positionTracker: positionTracker
+        contents: contents
+        onProblemReported: message => view.problemReported(message)
     }
 
     // Home and End, with Ctrl or without, go to the first page's top and the last page's end
@@ -276,7 +231,7 @@ FocusScope {
             return
         const documentId = String(document.id)
         const target = Math.max(0, Math.min(index, pageCount))
-        const added = runPageStep(done => LibraryModule.DocumentController
+        const added = steps.runPageStep(done => LibraryModule.DocumentController
             .addPageWithTemplateAndPaperSizeFromPage(documentId, target, "", pageNumber, () => {
                 done()
                 if (document && String(document.id) === documentId)
@@ -335,7 +290,7 @@ FocusScope {
                ? pageSelection.pages : [view.pageNumber]
         onPlaced: page => {
             // The typed page is the newest change: Undo takes its text back first.
-            view.pageEditedSinceStep = true
+            steps.pageEditedSinceStep = true
             if (page >= 0)
                 view.pageToShow = page
             view.showAddedPage()
@@ -363,13 +318,13 @@ FocusScope {
     function handleAction(action) {
         if (!actions)
             return null
-        const overview = pageOverviewVisible ? overviewAction(action) : null
+        const overview = pageOverviewVisible ? overviewEdits.overviewAction(action) : null
         if (overview)
             return overview
         switch (action) {
         case actions.undoAction:
-            if (editable && pageStepFirst)
-                return { enabled: true, onTriggered: undoPageStep }
+            if (editable && steps.pageStepFirst)
+                return { enabled: true, onTriggered: steps.undoPageStep }
             return { enabled: editable && !!sceneView.controller
                          && sceneView.controller.sceneState.undoAvailable,
                      onTriggered: () => sceneView.controller.undo() }
@@ -393,16 +348,16 @@ FocusScope {
             break
         case actions.cutAction:
             if (editable && selection.strokesSelected)
-                return { enabled: true, onTriggered: edited(selection.cutSelection) }
+                return { enabled: true, onTriggered: steps.edited(selection.cutSelection) }
             break
         case actions.pasteAction:
             if (editable && !!sceneView.controller && selection.strokesCopied)
-                return { enabled: true, onTriggered: edited(selection.pasteStrokes) }
+                return { enabled: true, onTriggered: steps.edited(selection.pasteStrokes) }
             break
         case actions.deleteSelectionAction:
             return { enabled: editable && !!sceneView.controller
                               && sceneView.controller.itemSelection.itemCount > 0,
-                     onTriggered: edited(selection.deleteSelection) }
+                     onTriggered: steps.edited(selection.deleteSelection) }
         // The page's text, as the page's own key does; never the library's entries, which the
         // document hides.
         case actions.selectAllAction:
@@ -421,193 +376,33 @@ FocusScope {
                              SceneController.KeyAction_ShowCursor)
     }
 
-    // In the page overview the picked pages are the ones to cut, copy and delete, and a paste
-    // puts the pages cut or copied after the last page picked, or after the page shown when
-    // none is.
-    function overviewAction(action) {
-        const picked = pageSelection.pages.length > 0
-        switch (action) {
-        case actions.copyAction:
-            return { enabled: editable && picked, onTriggered: () => holdPickedPages(false) }
-        case actions.cutAction:
-            return { enabled: editable && picked, onTriggered: () => holdPickedPages(true) }
-        case actions.pasteAction:
-            return { enabled: editable && !!document && !!pendingPages && pendingPages.count > 0,
-                     onTriggered: pastePages }
-        case actions.deleteSelectionAction:
-            return { enabled: editable && picked, onTriggered: deletePickedPages }
-        // The library's entries are not what the Delete key means here.
-        case actions.deleteAction:
-            return { enabled: false }
-        }
-        return null
+    // The pages picked in the overview, to cut, copy, paste and delete.
+    PageOverviewEdits {
+        id: overviewEdits
+        actions: view.actions
+        editable: view.editable
+        document: view.document
+        pageNumber: view.pageNumber
+        pageSelection: pageSelection
+        pageGrid: pageGrid
+        steps: steps
     }
+    // The pages cut or copied, for a paste here or in another document.
+    property alias pendingPages: overviewEdits.pendingPages
 
-    // The pages cut or copied, for a paste here or in another document. The frames stay, so
-    // that a paste goes after the last of them, until the next page picked starts a new pick.
-    property var pendingPages: null
-    function holdPickedPages(cut) {
-        if (!pendingPages || !document)
-            return
-        pendingPages.documentId = document.id
-        pendingPages.pageIds = pageSelection.pageIds
-        pendingPages.cut = cut
-        pageGrid.pickHeld = true
-    }
-
-    function pastePages() {
-        if (!pendingPages || !document || pendingPages.count === 0)
-            return
-        const picked = pageSelection.pages
-        const position = (picked.length > 0 ? picked[picked.length - 1] : pageNumber) + 1
-        const source = String(pendingPages.documentId)
-        // A copy: the list read is the selection's own, which the clear below empties.
-        const pages = Array.from(pendingPages.pages)
-        const target = String(document.id)
-        if (!pendingPages.cut) {
-            // Queued too, so that what it added is told apart from the changes before it.
-            whenPagesSettled(() => runPageStep(done => LibraryModule.DocumentController.copyPages(
-                                                   source, pages, target, position, done)))
-            return
+    // The page operations made in this view, which Undo takes back.
+    PageSteps {
+        id: steps
+        document: view.document
+        pageCount: view.pageCount
+        pageId: view.pageId
+        pageNumber: view.pageNumber
+        overviewVisible: view.pageOverviewVisible
+        sceneController: sceneView.controller
+        onStandOn: number => {
+            view.leavePage()
+            view.pageNumber = number
         }
-        // Moved, the pages are no longer there to paste again.
-        pendingPages.clear()
-        // Moved here from another document, an undo sends them back there.
-        const returnTo = source === target ? null
-            : { documentId: source, position: Math.min.apply(null, pages) }
-        whenPagesSettled(() => runPageStep(done => LibraryModule.DocumentController.movePages(
-                                               source, pages, target, position, done), returnTo))
-    }
-
-    function deletePickedPages() {
-        if (!document)
-            return
-        const documentId = String(document.id)
-        const pages = Array.from(pageSelection.pages)
-        pageGrid.pickAnchor = -1
-        pageGrid.pickHeld = false
-        whenPagesSettled(() => runPageStep(done => LibraryModule.DocumentController.deletePages(
-                                               documentId, pages, done)))
-    }
-
-    // The page operations made in this view, the newest last, each with what takes it back:
-    // the pages it added and those it deleted (by id), the page order before a move, and the
-    // page shown before it.
-    property var pageSteps: []
-    // Edited since the newest page operation, the page takes back its own edits first; with
-    // none left, Undo goes on with the page operations.
-    property bool pageEditedSinceStep: false
-    readonly property bool pageStepFirst: pageSteps.length > 0 && !!document
-        && (pageOverviewVisible || !pageEditedSinceStep || !sceneView.controller
-            || !sceneView.controller.sceneState.undoAvailable)
-    function forgetPageSteps() {
-        pageSteps = []
-        pageEditedSinceStep = false
-    }
-    // A trigger that notes an edit of the page before it runs.
-    function edited(trigger) {
-        return () => {
-            pageEditedSinceStep = true
-            trigger()
-        }
-    }
-    function pageIdList() {
-        const ids = []
-        for (let i = 0; i < pageCount; ++i)
-            ids.push(document.idForPage(i))
-        return ids
-    }
-    // Starts a page operation of the document shown, which calls `done` once it has
-    // finished; the page list it leaves is compared with the one before. Returns whether the
-    // operation started.
-    function runPageStep(start, returnTo) {
-        if (!document)
-            return false
-        const documentId = String(document.id)
-        const before = pageIdList()
-        const shownId = pageId
-        return start(() => {
-            if (!document || String(document.id) !== documentId)
-                return
-            const after = pageIdList()
-            const had = new Set(before)
-            const has = new Set(after)
-            const added = after.filter(id => !had.has(id))
-            const removed = before.filter(id => !has.has(id))
-            const moved = added.length === 0 && removed.length === 0
-                && after.join() !== before.join()
-            if (added.length > 0 || removed.length > 0 || moved) {
-                pageSteps = pageSteps.concat([{ documentId: documentId, added: added,
-                                                removed: removed, order: moved ? before : [],
-                                                returnTo: returnTo || null, shownId: shownId }])
-                pageEditedSinceStep = false
-            }
-            standOnPage(has.has(shownId) ? shownId : "")
-        })
-    }
-    // The step leaves the history once its undo has started; refused, it stays.
-    function undoPageStep() {
-        const step = pageSteps[pageSteps.length - 1]
-        if (!step)
-            return
-        whenPagesSettled(() => {
-            if (pageSteps.indexOf(step) >= 0 && document
-                && String(document.id) === step.documentId && takeBackPageStep(step))
-                pageSteps = pageSteps.filter(other => other !== step)
-        })
-    }
-    function takeBackPageStep(step) {
-        const controller = LibraryModule.DocumentController
-        const id = step.documentId
-        const numbers = ids => ids.map(page => document.pageForId(page)).filter(n => n >= 0)
-        const done = () => standOnPage(step.shownId)
-        if (step.removed.length > 0 || step.order.length > 0) {
-            // The blank page that stood in for pages all deleted goes once they are back.
-            return controller.restorePages(id, step.removed, step.order, () => {
-                if (step.added.length === 0)
-                    done()
-                else
-                    whenPagesSettled(() => controller.deletePages(id, numbers(step.added), done))
-            })
-        }
-        if (step.returnTo)
-            return controller.movePages(id, numbers(step.added), step.returnTo.documentId,
-                                        step.returnTo.position, done)
-        return controller.deletePages(id, numbers(step.added), done)
-    }
-    // After a page operation: the page named when it is still there, else the page the
-    // operation left as the one opened last, which is always one of the document's.
-    function standOnPage(shownId) {
-        if (!document || pageCount === 0)
-            return
-        const kept = shownId ? document.pageForId(shownId) : -1
-        const number = kept >= 0 ? kept
-            : Math.max(0, Math.min(document.lastOpenedPage, pageCount - 1))
-        if (number !== pageNumber) {
-            leavePage()
-            pageNumber = number
-        }
-        LibraryModule.LibraryController.setLastOpenedPage(document.id, number)
-    }
-
-    // The controller moves and deletes pages only once its other page changes have ended (a
-    // copy or an added page a moment before): the changes wait for them, in their order,
-    // instead of being lost. One that starts a task holds back those after it.
-    property var waitingPageChanges: []
-    function whenPagesSettled(change) {
-        waitingPageChanges = waitingPageChanges.concat([change])
-        runWaitingPageChanges()
-    }
-    function runWaitingPageChanges() {
-        while (!LibraryModule.DocumentController.isRunningTasks && waitingPageChanges.length > 0) {
-            const next = waitingPageChanges[0]
-            waitingPageChanges = waitingPageChanges.slice(1)
-            next()
-        }
-    }
-    Connections {
-        target: LibraryModule.DocumentController
-        function onIsRunningTasksChanged() { view.runWaitingPageChanges() }
     }
 
     function pageNavigationAction(action) {
@@ -645,9 +440,9 @@ FocusScope {
         documentController: LibraryModule.DocumentController
         // Once the document holds the new layout its worker has queued the new layout of the
         // book; a table of contents asked for after that comes from the new layout.
-        onAnnotationStateChanged: hasAnnotations => view.applyTextScale(hasAnnotations)
+        onAnnotationStateChanged: hasAnnotations => textSizes.applyTextScale(hasAnnotations)
         onLayoutPropertiesChanged: {
-            if (view.requestedTextScale !== 0 && textScale === view.requestedTextScale)
+            if (textSizes.requestedTextScale !== 0 && textScale === textSizes.requestedTextScale)
                 Qt.callLater(view.loadContents)
         }
     }
@@ -660,13 +455,13 @@ FocusScope {
         id: contents
         document: view.visible ? view.document : null
         onChaptersChanged: {
-            if (view.requestedTextScale === 0 || epubProperties.textScale !== view.requestedTextScale)
+            if (textSizes.requestedTextScale === 0 || epubProperties.textScale !== textSizes.requestedTextScale)
                 return
-            view.requestedTextScale = 0
+            textSizes.requestedTextScale = 0
             const page = positionTracker.restore(chapters, view.pageCount)
             if (page >= 0)
                 view.showPage(page)
-            view.startQueuedTextScale()
+            textSizes.startQueuedTextScale()
         }
     }
 
@@ -817,20 +612,20 @@ FocusScope {
                 narrow: bar.narrow
                 square: true
                 visible: view.isBook
-                enabled: view.targetTextScale > 0.5
-                opacity: view.textScaleBusy ? 0.3 : 1
+                enabled: textSizes.targetTextScale > 0.5
+                opacity: textSizes.textScaleBusy ? 0.3 : 1
                 text: "A\u2212"
-                onClicked: view.changeTextScale(-0.25)
+                onClicked: textSizes.changeTextScale(-0.25)
             }
             BarEndButton {
                 objectName: "largerTextButton"
                 narrow: bar.narrow
                 square: true
                 visible: view.isBook
-                enabled: view.targetTextScale < 3
-                opacity: view.textScaleBusy ? 0.3 : 1
+                enabled: textSizes.targetTextScale < 3
+                opacity: textSizes.textScaleBusy ? 0.3 : 1
                 text: "A+"
-                onClicked: view.changeTextScale(0.25)
+                onClicked: textSizes.changeTextScale(0.25)
             }
             BarEndButton {
                 objectName: "contentsButton"
@@ -1073,7 +868,7 @@ FocusScope {
                     selection.toggle()
                 if (action.type === SceneKeyHandlerAction.KeyStroke) {
                     view.typedOnPage = true
-                    view.pageEditedSinceStep = true
+                    steps.pageEditedSinceStep = true
                 }
                 controller.keyAction(action, SceneController.KeyAction_ShowCursor)
             }
@@ -1159,7 +954,7 @@ FocusScope {
                         if (sceneView.controller)
                             sceneView.controller.selectWithLine(line)
                     } else if (penSurface.onPaper(line.boundingRect)) {
-                        view.pageEditedSinceStep = true
+                        steps.pageEditedSinceStep = true
                         if (sceneView.tileManager)
                             sceneView.tileManager.renderLineToTiles(line)
                         if (sceneView.controller)

@@ -128,6 +128,45 @@ layer_case("QML import of a later library's module by its resource path"
 file(WRITE "${wrong}" "import QtQuick\nimport \"qrc:/qt/qml/view/controls\"\nItem {}\n")
 qz_layer_qml(files FILES ${wrong})]=]
   "files (layer low) imports view.controls of ${later_view} in low/Wrong.qml")
+# A quoted import names a place: every spelling of a later library's folder or file is
+# refused, by its path in the resources or relative to the importing file's own place there
+# (or on disk, for files that no resources hold). Each row: the import, how both libraries
+# ship their QML (resources at /qt/qml/files/style and /qt/qml/view/controls, or recorded
+# only), and the name the fault gives ("-" for none).
+set(quoted_rows
+  "qrc:/qt/qml/view/controls/|resources|view.controls"
+  ":/qt/qml/view/controls//|resources|view.controls"
+  "qrc:/qt/qml/files/style/../../view/controls|resources|view.controls"
+  "../../view/controls|resources|view.controls"
+  "../../view/./controls/|resources|view.controls"
+  "../../view/controls/logic.js|resources|../../view/controls/logic.js"
+  "../view|recorded|view.controls"
+  ".|resources|-"
+  "../style/|resources|-"
+  "https://example.org/view/controls|resources|-")
+foreach(row IN LISTS quoted_rows)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 quoted)
+  list(GET row 1 via)
+  list(GET row 2 shown)
+  # The file is only read, never compiled: a plain import line is enough.
+  file(WRITE "${WORK}/tree/low/Wrong.qml" "import QtQuick\nimport \"${quoted}\"\nItem {}\n")
+  set(code [=[set(wrong "${CMAKE_CURRENT_SOURCE_DIR}/low/Wrong.qml")
+]=])
+  if(via STREQUAL "resources")
+    string(APPEND code [=[qt_add_resources(view view_qml PREFIX /qt/qml/view/controls BASE view
+                 FILES view/qmldir view/Button.qml view/logic.js)
+qt_add_resources(files files_wrong PREFIX /qt/qml/files/style BASE low FILES ${wrong})]=])
+  else()
+    string(APPEND code [=[qz_layer_qml(files FILES ${wrong})]=])
+  endif()
+  if(shown STREQUAL "-")
+    layer_case("quoted QML import \"${quoted}\" (${via})" "${code}")
+  else()
+    layer_case("quoted QML import \"${quoted}\" (${via})" "${code}"
+      "files (layer low) imports ${shown} of ${later_view} in low/Wrong.qml")
+  endif()
+endforeach()
 layer_case("QML that plain qt_add_resources ships"
   [=[set(wrong "${CMAKE_CURRENT_SOURCE_DIR}/low/Wrong.qml")
 file(WRITE "${wrong}" "import QtQuick\nimport view.controls\nItem {}\n")

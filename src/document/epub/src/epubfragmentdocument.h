@@ -92,6 +92,17 @@ private:
     // came before is kept), or with nothing to show (aborted, or no buffer to write to).
     enum class MarkupPass { Whole, Faulty, Refused };
     MarkupPass rewriteMarkup(const QByteArray &input, QByteArray &output);
+    // Where the pass stands in each table it has open: a row or a cell out of its place is
+    // left out.
+    struct TableState
+    {
+        bool inRow = false;
+        bool inCell = false;
+    };
+    void rewriteStartElement(QXmlStreamReader &reader, QXmlStreamWriter &writer,
+                             std::vector<TableState> &tables);
+    void rewriteEndElement(QXmlStreamReader &reader, QXmlStreamWriter &writer,
+                           std::vector<TableState> &tables);
     // An element deeper than the tree may nest: its tags are left out and counted in
     // `flattened` until their end, except pictures, which come out whole.
     void flattenElement(QXmlStreamReader &reader, QXmlStreamWriter &writer, qsizetype &flattened);
@@ -170,6 +181,15 @@ private:
     std::vector<Placed> m_severalLines;
     void placeBlocksOfSeveralLines();
 };
+
+// A format for a run of a chapter's letters, given when the pass that chose it has ended.
+struct CharFormatRange
+{
+    int position;
+    int length;
+    QTextCharFormat format;
+};
+void setCharFormats(QTextDocument *document, const std::vector<CharFormatRange> &ranges);
 
 void applyBlockFormats(QTextDocument *document, const EPubContext::Layout &layout,
                        const QString &language);

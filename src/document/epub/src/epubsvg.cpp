@@ -208,15 +208,11 @@ bool isBlank(const TextRun &run)
     return true;
 }
 
-// Reads a text element whose start the reader is on, through its end, and writes each of its
-// runs as a text element.
-void writeTextRuns(QXmlStreamReader &reader, QXmlStreamWriter &writer,
-                   const QHash<QString, QString> &families, std::vector<SvgTextRun> &placed)
+// The runs of a text element whose start the reader is on, read through its end: a run begins
+// where a span gives a place of its own.
+std::vector<TextRun> readTextRuns(QXmlStreamReader &reader, const QHash<QString, QString> &families,
+                                  const QXmlStreamAttributes &textAttributes)
 {
-    const QString textName = reader.qualifiedName().toString();
-    const qsizetype colon = textName.indexOf(QLatin1Char(':'));
-    const QString spanName = textName.left(colon + 1) + QStringLiteral("tspan");
-    const QXmlStreamAttributes textAttributes = mappedAttributes(reader.attributes(), families);
     const double textFontSize = fontSizeOf(textAttributes, kSvgDefaultFontSize);
     std::vector<TextRun> runs(1);
     runs.back().x = firstLength(textAttributes, QLatin1String("x"), textFontSize).value_or(0)
@@ -273,6 +269,19 @@ void writeTextRuns(QXmlStreamReader &reader, QXmlStreamWriter &writer,
             runs.back().pieces.push_back(std::move(piece));
         }
     }
+    return runs;
+}
+
+// Reads a text element whose start the reader is on, through its end, and writes each of its
+// runs as a text element.
+void writeTextRuns(QXmlStreamReader &reader, QXmlStreamWriter &writer,
+                   const QHash<QString, QString> &families, std::vector<SvgTextRun> &placed)
+{
+    const QString textName = reader.qualifiedName().toString();
+    const qsizetype colon = textName.indexOf(QLatin1Char(':'));
+    const QString spanName = textName.left(colon + 1) + QStringLiteral("tspan");
+    const QXmlStreamAttributes textAttributes = mappedAttributes(reader.attributes(), families);
+    const std::vector<TextRun> runs = readTextRuns(reader, families, textAttributes);
     QXmlStreamAttributes common;
     QString transform;
     for (const QXmlStreamAttribute &attribute : withoutPlaces(textAttributes)) {

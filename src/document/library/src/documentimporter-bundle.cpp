@@ -5,6 +5,7 @@
 
 #include "library/documentimporter.h"
 
+#include "documentimporter-job.h"
 #include "librarycontrollers-log.h"
 
 #include "archive/zip.h"
@@ -18,7 +19,6 @@
 
 #include "scene/render/interrupter.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -40,14 +40,12 @@ std::optional<entry::Id> bundledDocumentId(const archive::Directory &root)
     return std::nullopt;
 }
 
-} // namespace
-
-DocumentImporter::ImportedDocument
-DocumentImporter::importBundle(const LibrarySnapshot &library, const QUrl &url,
-                               const QString &localPath, const Source &source,
-                               Interrupter &interrupter, Problem &problem)
+// Opens the bundle and finds the id of the document it holds, which must be a document's
+// UUID; none, with the problem, for an archive that cannot be read or holds no document.
+std::optional<entry::Id> openBundle(archive::ZipArchive &zip, const QUrl &url,
+                                    const QString &localPath, DocumentImporter::Problem &problem)
 {
-    archive::ZipArchive zip(localPath);
+    using Problem = DocumentImporter::Problem;
     if (!zip.open(QIODevice::ReadOnly)) {
         LOG_WARNING(lcDocumentImporter, "Could not open bundle {}", url.url());
         if (FileSystem::instance().size(localPath) == 0)
@@ -56,33 +54,48 @@ DocumentImporter::importBundle(const LibrarySnapshot &library, const QUrl &url,
             problem = zip.overMemberCount() ? Problem::TooManyFiles
                 : zip.overLimits()          ? Problem::TooLarge
                                             : Problem::NotBundle;
-        return {};
+        return std::nullopt;
     }
     if (const auto valid = archive::validateZipArchive(zip); !valid) {
         LOG_WARNING(lcDocumentImporter, "Incorrect archive file {:?}: {}", url.toString(),
                     valid.unwrap_error_as());
         problem = Problem::OutsidePaths;
-        return {};
+        return std::nullopt;
     }
     const archive::Directory &root = *zip.directory();
     if (root.entries().isEmpty()) {
         LOG_WARNING(lcDocumentImporter, "bundle is empty");
         problem = Problem::NotBundle;
-        return {};
+        return std::nullopt;
     }
-    const std::optional<entry::Id> id = bundledDocumentId(root);
+    std::optional<entry::Id> id = bundledDocumentId(root);
     if (!id) {
         LOG_WARNING(lcDocumentImporter, "bundle doesn't contain an qZ Document..");
         problem = Problem::NotBundle;
-        return {};
+        return std::nullopt;
     }
     // The id becomes the stem of every unpacked file; the entry model takes only UUIDs
     // for documents and ends the process on some other forms.
     if (!entry::acceptEntryId(*id, "bundle") || !id->isUuid()) {
         LOG_WARNING(lcDocumentImporter, "bundle doesn't contain an qZ Document..");
         problem = Problem::NotBundle;
-        return {};
+        return std::nullopt;
     }
+    return id;
+}
+
+} // namespace
+
+DocumentImporter::ImportedDocument
+DocumentImporter::importBundle(const LibrarySnapshot &library, const QUrl &url,
+                               const QString &localPath, const Source &source,
+                               Interrupter &interrupter, Problem &problem)
+{
+    archive::ZipArchive zip(localPath);
+    const std::optional<entry::Id> id = openBundle(zip, url, localPath, problem);
+    if (!id)
+        return {};
+    const archive::Directory &root = *zip.directory();
 
     // A folder of this import's own: nothing else can write into it or read from it.
     QTemporaryDir unpackFolder;
@@ -158,12 +171,8 @@ DocumentImporter::importBundle(const LibrarySnapshot &library, const QUrl &url,
         clone->setSource(*source);
         clone->setPinned(true);
     }
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (!application) {
-        LOG_DEBUG(lcDocumentImporter, "could not get the main thread");
+    if (!importer::moveToMainThread(*clone))
         return {};
-    }
-    clone->moveToThread(application->thread());
     problem = Problem::None;
     return imported;
 }

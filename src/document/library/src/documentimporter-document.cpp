@@ -16,7 +16,6 @@
 
 #include "scene/render/interrupter.h"
 
-#include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
 
@@ -88,6 +87,30 @@ DocumentImporter::Problem leftOutProblem(DocumentRenderer::LeftOut leftOut)
         break;
     }
     return Problem::None;
+}
+
+// The document's worker counts its pages and stores the cover's thumbnail; false without a
+// worker.
+bool readPagesAndCover(Document &document, importer::JobInterrupter &interrupter)
+{
+    std::optional<PoolThreadLent> lent(std::in_place);
+    DocumentWorkerPointer worker
+        = document.acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded);
+    if (!worker) {
+        LOG_DEBUG(lcDocumentImporter, "Failed to acquire document worker");
+        return false;
+    }
+    interrupter.setWorker(worker.get());
+    LOG_DEBUG(lcDocumentImporter, "extracting page count and thumbnails");
+    worker->completeJobs();
+    if (!document.lockedByPassword() && !interrupter.isInterrupted()) {
+        worker->requestStoreThumbnail(0);
+        worker->completeJobs();
+    }
+    interrupter.setWorker(nullptr);
+    worker.reset();
+    lent.reset();
+    return true;
 }
 
 } // namespace
@@ -175,24 +198,10 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
     document->storeAuxiliaryData();
     renderer.reset();
 
-    std::optional<PoolThreadLent> lent(std::in_place);
-    DocumentWorkerPointer worker
-        = document->acquireDocumentWorker(Document::WorkerAcquireBehavior::CreateIfNeeded);
-    if (!worker) {
-        LOG_DEBUG(lcDocumentImporter, "Failed to acquire document worker");
+    if (!readPagesAndCover(*document, interrupter)) {
         document->deleteFiles();
         return {};
     }
-    interrupter.setWorker(worker.get());
-    LOG_DEBUG(lcDocumentImporter, "extracting page count and thumbnails");
-    worker->completeJobs();
-    if (!document->lockedByPassword() && !interrupter.isInterrupted()) {
-        worker->requestStoreThumbnail(0);
-        worker->completeJobs();
-    }
-    interrupter.setWorker(nullptr);
-    worker.reset();
-    lent.reset();
     if (interrupted())
         return {};
     if (!document->store()) {
@@ -201,12 +210,8 @@ DocumentImporter::importDocument(const QString &suffix, const QUrl &url, const Q
         return {};
     }
 
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (!application) {
-        LOG_DEBUG(lcDocumentImporter, "could not get the main thread");
+    if (!importer::moveToMainThread(*document))
         return {};
-    }
-    document->moveToThread(application->thread());
     LOG_DEBUG(lcDocumentImporter, "returning document");
     problem = leftOutProblem(leftOut);
     return imported;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 class IDocumentWorker;
+class QObject;
 
 namespace pefm::libs::library::importer {
 
@@ -65,5 +66,9 @@ private:
     std::mutex m_workerMutex;
     IDocumentWorker *m_worker = nullptr;
 };
+
+// Hands what an import made, on its job's thread, to the application's thread; false without
+// an application.
+bool moveToMainThread(QObject &object);
 
 } // namespace pefm::libs::library::importer

@@ -127,6 +127,17 @@ void JobInterrupter::removeMadeFiles()
     }
 }
 
+bool moveToMainThread(QObject &object)
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        LOG_DEBUG(lcDocumentImporter, "could not get the main thread");
+        return false;
+    }
+    object.moveToThread(application->thread());
+    return true;
+}
+
 } // namespace importer
 
 std::atomic<int> DocumentImporter::s_jobsLeftRunning = 0;

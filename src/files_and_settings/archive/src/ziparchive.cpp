@@ -162,27 +162,8 @@ pestd::expected<void, QString> ZipArchive::buildTree()
         const qint64 size = stat.size > zip_uint64_t(m_limits.maxMemberBytes)
             ? m_limits.maxMemberBytes + 1
             : qint64(stat.size);
-        if (size > m_limits.maxMemberBytes) {
-            m_overLimits = true;
-            return pestd::make_unexpected(QStringLiteral("member %1 inflates to more than %2 bytes")
-                                              .arg(index)
-                                              .arg(m_limits.maxMemberBytes));
-        }
-        total += size;
-        if (total > m_limits.maxTotalBytes) {
-            m_overLimits = true;
-            return pestd::make_unexpected(
-                QStringLiteral("the archive inflates to more than %1 bytes")
-                    .arg(m_limits.maxTotalBytes));
-        }
-        if (total > m_limits.ratioFreeBytes && total / storedBytes > m_limits.maxRatio) {
-            m_overLimits = true;
-            return pestd::make_unexpected(
-                QStringLiteral("the archive inflates to %1 times its %2 bytes, more than %3")
-                    .arg(total / storedBytes)
-                    .arg(storedBytes)
-                    .arg(m_limits.maxRatio));
-        }
+        if (auto counted = countInflated(index, size, total, storedBytes); !counted)
+            return counted;
 
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
@@ -205,21 +186,10 @@ pestd::expected<void, QString> ZipArchive::buildTree()
         const QStringList parts = name.split(u'/', Qt::SkipEmptyParts);
         if (parts.isEmpty())
             continue;
-        Directory *folder = d->root.get();
-        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-            Entry *existing = folder->child(parts[i]);
-            if (!existing) {
-                auto created = std::unique_ptr<Directory>(new Directory(parts[i], {}, 0, date));
-                Directory *next = created.get();
-                folder->add(std::move(created));
-                folder = next;
-            } else if (existing->isDirectory()) {
-                folder = static_cast<Directory *>(existing);
-            } else {
-                return pestd::make_unexpected(
-                    QStringLiteral("member %1 lies below a file").arg(index));
-            }
-        }
+        auto found = memberFolder(parts, index, date);
+        if (!found)
+            return pestd::make_unexpected(found.unwrap_error_as());
+        Directory *folder = found.unwrap_as();
         const QString &last = parts.last();
         Entry *existing = folder->child(last);
         const quint32 permissions = unixMode & 07777;
@@ -251,6 +221,52 @@ pestd::expected<void, QString> ZipArchive::buildTree()
     }
     d->inflatedBytes = total;
     return {};
+}
+
+pestd::expected<void, QString> ZipArchive::countInflated(qint64 index, qint64 size, qint64 &total,
+                                                         qint64 storedBytes)
+{
+    if (size > m_limits.maxMemberBytes) {
+        m_overLimits = true;
+        return pestd::make_unexpected(QStringLiteral("member %1 inflates to more than %2 bytes")
+                                          .arg(index)
+                                          .arg(m_limits.maxMemberBytes));
+    }
+    total += size;
+    if (total > m_limits.maxTotalBytes) {
+        m_overLimits = true;
+        return pestd::make_unexpected(QStringLiteral("the archive inflates to more than %1 bytes")
+                                          .arg(m_limits.maxTotalBytes));
+    }
+    if (total > m_limits.ratioFreeBytes && total / storedBytes > m_limits.maxRatio) {
+        m_overLimits = true;
+        return pestd::make_unexpected(
+            QStringLiteral("the archive inflates to %1 times its %2 bytes, more than %3")
+                .arg(total / storedBytes)
+                .arg(storedBytes)
+                .arg(m_limits.maxRatio));
+    }
+    return {};
+}
+
+pestd::expected<Directory *, QString> ZipArchive::memberFolder(const QStringList &parts,
+                                                               qint64 index, const QDateTime &date)
+{
+    Directory *folder = d->root.get();
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        Entry *existing = folder->child(parts[i]);
+        if (!existing) {
+            auto created = std::unique_ptr<Directory>(new Directory(parts[i], {}, 0, date));
+            Directory *next = created.get();
+            folder->add(std::move(created));
+            folder = next;
+        } else if (existing->isDirectory()) {
+            folder = static_cast<Directory *>(existing);
+        } else {
+            return pestd::make_unexpected(QStringLiteral("member %1 lies below a file").arg(index));
+        }
+    }
+    return folder;
 }
 
 pestd::expected<void, QString>

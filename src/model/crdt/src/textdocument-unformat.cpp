@@ -45,13 +45,11 @@ TextDocument::FormatChange TextDocument::removeFormat(int start, int length, Tex
 {
     LOG_DEBUG(categoryTextDocument, "remove format start: {} length: {} style: {}", start, length,
               style);
-    FormatChange result;
     const Position found = lookup(start);
     if (found.item == m_sequence.end()) {
         LOG_WARNING(categoryTextDocument, "- invalid start pos: {}", start);
-        return result;
+        return {};
     }
-    const MarkerStyle markers = styleMarkers(style);
     const int nested = found.state.styleCount(style);
     LOG_DEBUG(categoryTextDocument, " begin: {} offset: {} nested: {}", *found.item, found.offset,
               nested);
@@ -62,141 +60,160 @@ TextDocument::FormatChange TextDocument::removeFormat(int start, int length, Tex
     //
     //   S1 ...... S2 .. [ range ] .. E2 ..... E1     S1, S2 deleted, E1, E2 deleted
     //   <-- reformat --> [       ] <-- reformat -->
-    std::vector<VisualRange> reformat;
-    std::vector<VisualRange> changed;
-    std::unordered_set<Id> deletedStarts;
-
-    if (nested > 0) {
-        int remaining = nested;
-        FormatState state = found.state;
-        int position = start - found.offset;
-        int pendingEnd = start >= 1 ? start : -1;
-        const auto visit = [&](iterator it, bool enclosing) {
-            const std::int32_t format = it->value.format;
-            if (format != markers.start && format != markers.end) {
-                state = applyMarkerFiltered(state, *it, true, {});
-                return;
-            }
-            state.revertMarker(format);
-            if (format == markers.end) {
-                LOG_DEBUG(categoryTextDocument, "range don't need to be cut off {}", *it);
-            } else if (!enclosing) {
-                LOG_DEBUG(categoryTextDocument, "- id protected: {}", it->id);
-            } else {
-                LOG_DEBUG(categoryTextDocument,
-                          " (infront) deleting marker{} with id {} at visual pos {}", *it, it->id,
-                          position);
-                deletedStarts.insert(it->id);
-                result.removed.push_back(it->id);
-                m_sequence.deleteRange(it, 0, 0);
-                --remaining;
-            }
-            const int count = state.styleCount(style);
-            if (count <= 0 || count > remaining) {
-                if (pendingEnd >= 0) {
-                    LOG_DEBUG(categoryTextDocument, " (infront) to format: {}-{}count: {} <= {}",
-                              position, pendingEnd, count, remaining);
-                    formatRangesPrepend(reformat, position, pendingEnd);
-                    pendingEnd = -1;
-                }
-            } else if (pendingEnd < 0) {
-                pendingEnd = position;
-            }
-        };
-        walkBackOverMarkers(
-            m_sequence.begin(), found.item, position, markers, [&] { return remaining > 0; },
-            visit);
-        if (pendingEnd >= 0 && position < pendingEnd) {
-            LOG_DEBUG(categoryTextDocument, " adding to format range: {}-{}", position, pendingEnd);
-            formatRangesPrepend(reformat, position, pendingEnd);
-        }
-    }
-
-    {
-        const int end = start + length;
-        FormatState state = found.state;
-        int position = start - found.offset;
-        int changedStart = nested > 0 ? start : -1;
-        int reformatStart = -1;
-        std::size_t waiting = deletedStarts.size();
-        const auto keptCount = [&] { return state.styleCount(style) - static_cast<int>(waiting); };
-        iterator it = found.item;
-        while (position < end || waiting > 0) {
-            if (it == m_sequence.end()) {
-                LOG_DEBUG(categoryTextDocument,
-                          "end reached before visualStop (length exceeds document): {}", end);
-                break;
-            }
-            if (it->isDeleted()) {
-                ++it;
-                continue;
-            }
-            if (!it->value.isMarker()) {
-                const int before = position;
-                position += visualLength(*it);
-                if (before < end && position >= end && state.styleCount(style) > 0
-                    && keptCount() <= 0)
-                    reformatStart = end;
-                ++it;
-                continue;
-            }
-            const std::int32_t format = it->value.format;
-            if (format != markers.start && format != markers.end) {
-                state = applyMarkerFiltered(state, *it, false, {});
-                ++it;
-                continue;
-            }
-            state.applyMarker(format);
-            const bool inside = position < end;
-            if (format == markers.start && inside) {
-                LOG_DEBUG(categoryTextDocument, " deleting marker{} with id {} at visual pos {}",
-                          *it, it->id, position);
-                deletedStarts.insert(it->id);
-                ++waiting;
-                result.removed.push_back(it->id);
-                m_sequence.deleteRange(it, 0, 0);
-            } else if (format == markers.end && deletedStarts.count(startIdOf(it->id)) != 0) {
-                deletedStarts.erase(startIdOf(it->id));
-                --waiting;
-                m_sequence.deleteRange(it, 0, 0);
-            } else if (format == markers.end) {
-                LOG_DEBUG(categoryTextDocument, " skipping marker{} with id {} at visual pos {}",
-                          *it, it->id, position);
-            }
-            const int count = state.styleCount(style);
-            if (inside) {
-                if (count < 1 && changedStart >= 0) {
-                    formatRangesAppend(changed, changedStart, position);
-                    changedStart = -1;
-                } else if (count >= 1 && changedStart < 0) {
-                    changedStart = position;
-                }
-            } else if (count <= 0 || keptCount() > 0) {
-                if (reformatStart >= 0) {
-                    LOG_DEBUG(categoryTextDocument, " to format: {}-{}", reformatStart, position);
-                    formatRangesAppend(reformat, reformatStart, position);
-                    reformatStart = -1;
-                }
-            } else if (reformatStart < 0) {
-                LOG_DEBUG(categoryTextDocument, " to format: {} at pos", position);
-                reformatStart = position;
-            }
-            ++it;
-        }
-        if (reformatStart >= 0) {
-            LOG_DEBUG(categoryTextDocument, " adding to format range (last): {}-{}", reformatStart,
-                      position);
-            formatRangesAppend(reformat, reformatStart, position);
-        }
-        if (changedStart >= 0)
-            formatRangesAppend(changed, changedStart,
-                               std::min(end, std::max(position, changedStart)));
-    }
+    Unformat u;
+    if (nested > 0)
+        removeEnclosingStarts(found, start, style, u);
+    removeStylesInRange(found, start, length, style, nested, u);
 
     FormatState cached = found.state;
     cached.setStyleCount(style, 0);
     updateCache(found.item, start - found.offset, cached);
 
+    reformatOutside(u.reformat, style, newId, u.result);
+    if (!u.changed.empty() && rangesFormatted)
+        rangesFormatted(u.changed);
+    return u.result;
+}
+
+// Deletes the start markers of the style in front of start whose pairs enclose it; the ranges
+// in front that only they styled are noted to be styled again.
+void TextDocument::removeEnclosingStarts(const Position &found, int start, TextStyle style,
+                                         Unformat &u)
+{
+    const MarkerStyle markers = styleMarkers(style);
+    int remaining = found.state.styleCount(style);
+    FormatState state = found.state;
+    int position = start - found.offset;
+    int pendingEnd = start >= 1 ? start : -1;
+    const auto visit = [&](iterator it, bool enclosing) {
+        const std::int32_t format = it->value.format;
+        if (format != markers.start && format != markers.end) {
+            state = applyMarkerFiltered(state, *it, true, {});
+            return;
+        }
+        state.revertMarker(format);
+        if (format == markers.end) {
+            LOG_DEBUG(categoryTextDocument, "range don't need to be cut off {}", *it);
+        } else if (!enclosing) {
+            LOG_DEBUG(categoryTextDocument, "- id protected: {}", it->id);
+        } else {
+            LOG_DEBUG(categoryTextDocument,
+                      " (infront) deleting marker{} with id {} at visual pos {}", *it, it->id,
+                      position);
+            u.deletedStarts.insert(it->id);
+            u.result.removed.push_back(it->id);
+            m_sequence.deleteRange(it, 0, 0);
+            --remaining;
+        }
+        const int count = state.styleCount(style);
+        if (count <= 0 || count > remaining) {
+            if (pendingEnd >= 0) {
+                LOG_DEBUG(categoryTextDocument, " (infront) to format: {}-{}count: {} <= {}",
+                          position, pendingEnd, count, remaining);
+                formatRangesPrepend(u.reformat, position, pendingEnd);
+                pendingEnd = -1;
+            }
+        } else if (pendingEnd < 0) {
+            pendingEnd = position;
+        }
+    };
+    walkBackOverMarkers(
+        m_sequence.begin(), found.item, position, markers, [&] { return remaining > 0; }, visit);
+    if (pendingEnd >= 0 && position < pendingEnd) {
+        LOG_DEBUG(categoryTextDocument, " adding to format range: {}-{}", position, pendingEnd);
+        formatRangesPrepend(u.reformat, position, pendingEnd);
+    }
+}
+
+// Deletes the markers of the style inside the range, and the ends of the pairs whose starts
+// went; the ranges after it that only they styled are noted to be styled again.
+void TextDocument::removeStylesInRange(const Position &found, int start, int length,
+                                       TextStyle style, int nested, Unformat &u)
+{
+    const MarkerStyle markers = styleMarkers(style);
+    const int end = start + length;
+    FormatState state = found.state;
+    int position = start - found.offset;
+    int changedStart = nested > 0 ? start : -1;
+    int reformatStart = -1;
+    std::size_t waiting = u.deletedStarts.size();
+    const auto keptCount = [&] { return state.styleCount(style) - static_cast<int>(waiting); };
+    iterator it = found.item;
+    while (position < end || waiting > 0) {
+        if (it == m_sequence.end()) {
+            LOG_DEBUG(categoryTextDocument,
+                      "end reached before visualStop (length exceeds document): {}", end);
+            break;
+        }
+        if (it->isDeleted()) {
+            ++it;
+            continue;
+        }
+        if (!it->value.isMarker()) {
+            const int before = position;
+            position += visualLength(*it);
+            if (before < end && position >= end && state.styleCount(style) > 0 && keptCount() <= 0)
+                reformatStart = end;
+            ++it;
+            continue;
+        }
+        const std::int32_t format = it->value.format;
+        if (format != markers.start && format != markers.end) {
+            state = applyMarkerFiltered(state, *it, false, {});
+            ++it;
+            continue;
+        }
+        state.applyMarker(format);
+        const bool inside = position < end;
+        if (format == markers.start && inside) {
+            LOG_DEBUG(categoryTextDocument, " deleting marker{} with id {} at visual pos {}", *it,
+                      it->id, position);
+            u.deletedStarts.insert(it->id);
+            ++waiting;
+            u.result.removed.push_back(it->id);
+            m_sequence.deleteRange(it, 0, 0);
+        } else if (format == markers.end && u.deletedStarts.count(startIdOf(it->id)) != 0) {
+            u.deletedStarts.erase(startIdOf(it->id));
+            --waiting;
+            m_sequence.deleteRange(it, 0, 0);
+        } else if (format == markers.end) {
+            LOG_DEBUG(categoryTextDocument, " skipping marker{} with id {} at visual pos {}", *it,
+                      it->id, position);
+        }
+        const int count = state.styleCount(style);
+        if (inside) {
+            if (count < 1 && changedStart >= 0) {
+                formatRangesAppend(u.changed, changedStart, position);
+                changedStart = -1;
+            } else if (count >= 1 && changedStart < 0) {
+                changedStart = position;
+            }
+        } else if (count <= 0 || keptCount() > 0) {
+            if (reformatStart >= 0) {
+                LOG_DEBUG(categoryTextDocument, " to format: {}-{}", reformatStart, position);
+                formatRangesAppend(u.reformat, reformatStart, position);
+                reformatStart = -1;
+            }
+        } else if (reformatStart < 0) {
+            LOG_DEBUG(categoryTextDocument, " to format: {} at pos", position);
+            reformatStart = position;
+        }
+        ++it;
+    }
+    if (reformatStart >= 0) {
+        LOG_DEBUG(categoryTextDocument, " adding to format range (last): {}-{}", reformatStart,
+                  position);
+        formatRangesAppend(u.reformat, reformatStart, position);
+    }
+    if (changedStart >= 0)
+        formatRangesAppend(u.changed, changedStart,
+                           std::min(end, std::max(position, changedStart)));
+}
+
+// Styles again what kept the style outside the range only through the deleted pairs.
+void TextDocument::reformatOutside(const std::vector<VisualRange> &reformat, TextStyle style,
+                                   const IdGenerator &newId, FormatChange &result)
+{
     for (const VisualRange &range : reformat) {
         LOG_DEBUG(categoryTextDocument, "- reformat range: {}-{}", range.start, range.end);
         if (range.start < range.end) {
@@ -208,9 +225,6 @@ TextDocument::FormatChange TextDocument::removeFormat(int start, int length, Tex
                       range.end);
         }
     }
-    if (!changed.empty() && rangesFormatted)
-        rangesFormatted(changed);
-    return result;
 }
 
 TextDocument::PayloadRemoval TextDocument::removeFormatWithPayload(int start, int length,

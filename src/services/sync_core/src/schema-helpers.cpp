@@ -105,6 +105,46 @@ void appendBytes(fmt::memory_buffer &out, QByteArrayView bytes)
     out.append(bytes.data(), bytes.data() + bytes.size());
 }
 
+// Only what the line reads of the documents a few lines ahead: the document's slot and list
+// of files, each file's slot. A fetch of the nodes whole costs more than it saves once the
+// tree is out of the cache.
+template<typename Children>
+void prefetchDocumentsAhead(const Children &children, Location location, std::size_t at)
+{
+    constexpr std::size_t kStage = 4;
+    const std::size_t count = children.size();
+    if (at + 3 * kStage < count) {
+        const EntryNode &entry = *children[at + 3 * kStage];
+        __builtin_prefetch(&entry.hash(location));
+        __builtin_prefetch(&entry.children());
+    }
+    if (at + 2 * kStage < count)
+        __builtin_prefetch(children[at + 2 * kStage]->children().data());
+    if (at + kStage < count) {
+        for (const auto &child : children[at + kStage]->children())
+            __builtin_prefetch(&child->hash(location));
+    }
+}
+
+// The schema's version line, and in version 4 the line of the node itself.
+template<typename Parent, typename Children>
+void writeSchemaHead(fmt::memory_buffer &out, const Parent &node, const Children &children,
+                     Location location, bool ofSchemaV4)
+{
+    if (ofSchemaV4) {
+        qint64 size = 0;
+        for (const auto &child : children)
+            size += child->hash(location).size();
+        fmt::format_to(std::back_inserter(out),
+                       "4\n{:x}:", static_cast<std::uint32_t>(node.hints()));
+        appendBytes(out, node.path());
+        fmt::format_to(std::back_inserter(out), ":{}:{}\n",
+                       static_cast<std::int32_t>(node.childCount(location)), size);
+    } else {
+        appendBytes(out, "3\n");
+    }
+}
+
 // The root's schema has a line for every document of the library, written again for each
 // batch that sends any: each line is made where it ends up, without a text of its own, and
 // the documents' files (whose count the line gives) are asked for a few documents ahead.
@@ -121,24 +161,9 @@ QByteArray writeSchema(const Parent &node, Location location, SchemaVersion requ
         lines += node.settled().size();
     out.reserve(lines * 128 + 64);
     constexpr bool ofRoot = std::is_same_v<Parent, RootNode>;
-    // Only what the line reads of them: the document's slot and list of files, each file's
-    // slot. A fetch of the nodes whole costs more than it saves once the tree is out of the
-    // cache.
     const auto ahead = [&children, location](std::size_t at) {
         if constexpr (ofRoot) {
-            constexpr std::size_t kStage = 4;
-            const std::size_t count = children.size();
-            if (at + 3 * kStage < count) {
-                const EntryNode &entry = *children[at + 3 * kStage];
-                __builtin_prefetch(&entry.hash(location));
-                __builtin_prefetch(&entry.children());
-            }
-            if (at + 2 * kStage < count)
-                __builtin_prefetch(children[at + 2 * kStage]->children().data());
-            if (at + kStage < count) {
-                for (const auto &child : children[at + kStage]->children())
-                    __builtin_prefetch(&child->hash(location));
-            }
+            prefetchDocumentsAhead(children, location, at);
         } else {
             // A document's own schema lists a few files: nothing to ask ahead for.
             (void)children;
@@ -175,18 +200,7 @@ QByteArray writeSchema(const Parent &node, Location location, SchemaVersion requ
              ++nextSettled)
             settledLine(*nextSettled->entry);
     };
-    if (ofSchemaV4) {
-        qint64 size = 0;
-        for (const auto &child : children)
-            size += child->hash(location).size();
-        fmt::format_to(std::back_inserter(out),
-                       "4\n{:x}:", static_cast<std::uint32_t>(node.hints()));
-        appendBytes(out, node.path());
-        fmt::format_to(std::back_inserter(out), ":{}:{}\n",
-                       static_cast<std::int32_t>(node.childCount(location)), size);
-    } else {
-        appendBytes(out, "3\n");
-    }
+    writeSchemaHead(out, node, children, location, ofSchemaV4);
     // Version 3 gives every line the same hints.
     const QByteArrayView flags = childrenAreDocuments ? ":80000000:" : ":0:";
     for (std::size_t at = 0; at < children.size(); ++at) {

@@ -221,15 +221,7 @@ void Synchronizer::cleanup()
         m_networkWorker->cleanupAll();
         m_networkWorker.reset();
     }
-    SyncReport::ReportInfo info;
-    info.loadedGeneration = m_loadedMetadata.generation;
-    info.currentGeneration = m_tree.metadata.generation;
-    info.lastSyncTime = m_loadedMetadata.lastSyncTimestamp;
-    info.loadedTreeVersion = m_loadedMetadata.version;
-    info.schemaVersion = static_cast<qint32>(m_settings.schemaVersion);
-    info.result = s == Status::Syncing ? Status::Success : s;
-    info.minimalSync = m_minimalSync;
-    m_syncReport.sendReports(info);
+    sendSyncReport(s);
     if (m_runContent)
         m_runContent->endBatch(m_tree.metadata.generation);
     if (!m_savedTreePath.isEmpty())
@@ -263,29 +255,7 @@ void Synchronizer::cleanup()
     if ((!another && !awaitCarried) || m_batchNumber == 0)
         forgetRun();
     if (another) {
-        if (s == Status::Syncing && m_entryLocker.lockLimitReached() && m_request.wholeLibrary) {
-            // The rest of the library is still to come: a request for some entries that came
-            // meanwhile joins it instead of taking its place, which would leave the rest
-            // until the next sync of the whole library.
-            ExecuteRequest rest;
-            rest.wholeLibrary = true;
-            const ExecuteRequest::IdSet cancelled = rest.merge(m_pendingRequest);
-            if (!cancelled.empty())
-                LOG_WARNING(lcSynchronizer, "cleanup: cancelled requests for {}",
-                            toString(cancelled));
-            m_pendingRequest = rest;
-        } else if (m_syncAgain && (s != Status::Syncing || repeat)) {
-            // The failed batch's request goes back in front of what came meanwhile; so does
-            // one whose root the cloud refused because it moved on, which published nothing.
-            ExecuteRequest again = m_request;
-            if (!m_pendingRequest.isEmpty()) {
-                const ExecuteRequest::IdSet cancelled = again.merge(m_pendingRequest);
-                if (!cancelled.empty())
-                    LOG_WARNING(lcSynchronizer, "cleanup: cancelled requests for {}",
-                                toString(cancelled));
-            }
-            m_pendingRequest = again;
-        }
+        takeBackRequestForNextBatch(s, repeat);
         QMetaObject::invokeMethod(this, &Synchronizer::runSync, Qt::QueuedConnection);
     } else {
         for (const entry::Id &id : m_request.toArchive)
@@ -306,6 +276,47 @@ void Synchronizer::cleanup()
         endSync();
     LOG_INFO(lcSynchronizer, " -- execute ended: {}",
              QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+}
+
+void Synchronizer::sendSyncReport(Status s)
+{
+    SyncReport::ReportInfo info;
+    info.loadedGeneration = m_loadedMetadata.generation;
+    info.currentGeneration = m_tree.metadata.generation;
+    info.lastSyncTime = m_loadedMetadata.lastSyncTimestamp;
+    info.loadedTreeVersion = m_loadedMetadata.version;
+    info.schemaVersion = static_cast<qint32>(m_settings.schemaVersion);
+    info.result = s == Status::Syncing ? Status::Success : s;
+    info.minimalSync = m_minimalSync;
+    m_syncReport.sendReports(info);
+}
+
+// The request that the next batch of this sync runs: the rest of the library, or the request
+// of a batch to run again, before what was asked for meanwhile.
+void Synchronizer::takeBackRequestForNextBatch(Status s, bool repeat)
+{
+    if (s == Status::Syncing && m_entryLocker.lockLimitReached() && m_request.wholeLibrary) {
+        // The rest of the library is still to come: a request for some entries that came
+        // meanwhile joins it instead of taking its place, which would leave the rest
+        // until the next sync of the whole library.
+        ExecuteRequest rest;
+        rest.wholeLibrary = true;
+        const ExecuteRequest::IdSet cancelled = rest.merge(m_pendingRequest);
+        if (!cancelled.empty())
+            LOG_WARNING(lcSynchronizer, "cleanup: cancelled requests for {}", toString(cancelled));
+        m_pendingRequest = rest;
+    } else if (m_syncAgain && (s != Status::Syncing || repeat)) {
+        // The failed batch's request goes back in front of what came meanwhile; so does
+        // one whose root the cloud refused because it moved on, which published nothing.
+        ExecuteRequest again = m_request;
+        if (!m_pendingRequest.isEmpty()) {
+            const ExecuteRequest::IdSet cancelled = again.merge(m_pendingRequest);
+            if (!cancelled.empty())
+                LOG_WARNING(lcSynchronizer, "cleanup: cancelled requests for {}",
+                            toString(cancelled));
+        }
+        m_pendingRequest = again;
+    }
 }
 
 void Synchronizer::removeDownloadCache()

@@ -187,6 +187,13 @@ private:
     bool openForReading();
     bool openForWriting();
     pestd::expected<void, QString> buildTree();
+    // Adds a member of size to the total the archive inflates to, which the limits bound.
+    pestd::expected<void, QString> countInflated(qint64 index, qint64 size, qint64 &total,
+                                                 qint64 storedBytes);
+    // The folder that a member of these path parts lies in, with the folders on the way that
+    // the archive lists no member for made.
+    pestd::expected<Directory *, QString> memberFolder(const QStringList &parts, qint64 index,
+                                                       const QDateTime &date);
     bool addMember(::zip_source *source, const QString &name, quint32 mode,
                    const QDateTime &modified);
     pestd::expected<QByteArray, QString> read(qint64 index, qint64 size, qint64 maxBytes) const;

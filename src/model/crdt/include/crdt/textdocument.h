@@ -180,6 +180,22 @@ private:
     iterator insertBehind(iterator item, Id behind, Text value, Id id);
     bool isIgnoredMarker(Id id) const { return m_ignoredMarkers.count(id) != 0; }
 
+    // What a removal of a style has changed so far: the markers it removed, the ranges outside
+    // that lost the style and are styled again, those inside that lost it, and the starts whose
+    // ends still wait to be deleted.
+    struct Unformat
+    {
+        FormatChange result;
+        std::vector<VisualRange> reformat;
+        std::vector<VisualRange> changed;
+        std::unordered_set<Id> deletedStarts;
+    };
+    void removeEnclosingStarts(const Position &found, int start, TextStyle style, Unformat &u);
+    void removeStylesInRange(const Position &found, int start, int length, TextStyle style,
+                             int nested, Unformat &u);
+    void reformatOutside(const std::vector<VisualRange> &reformat, TextStyle style,
+                         const IdGenerator &newId, FormatChange &result);
+
     void setupCallbacks();
     void onItemInserted(iterator item, std::uint32_t offset, std::uint32_t length);
     void onItemRemoving(iterator item, std::uint32_t offset, std::uint32_t count);

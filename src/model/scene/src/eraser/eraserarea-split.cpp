@@ -90,72 +90,11 @@ LinePoint interpolated(const Line &line, float position)
     return point;
 }
 
-} // namespace
-
-std::optional<std::vector<Line>> EraserArea::splitLine(const Line &line, float dx, float dy) const
+// Which intervals go: one sample point each, which the eraser's outline holds or not.
+template<typename Contains>
+void markErasedIntervals(std::vector<Crossing> &crossings, const QList<LinePoint> &points, float dx,
+                         float dy, const Contains &contains)
 {
-    const QRectF lineBounds = line.boundingRect().translated(dx, dy);
-    if (!lineBounds.intersects(m_bounds)
-        || !overlappingBands(lineBounds.left(), lineBounds.top(), lineBounds.right(),
-                             lineBounds.bottom()))
-        return std::nullopt;
-
-    const QList<LinePoint> &points = line.points;
-    const auto count = static_cast<int>(points.size());
-    const bool highlighter = Line::isHighlighterTool(line.tool());
-    const float minFactor = highlighter ? 0.0f : 0.7f;
-    const float maxFactor = highlighter ? 1.5f : 2.0f;
-
-    std::vector<Crossing> crossings;
-    crossings.push_back({0, line.startingLength, 0, true});
-    std::vector<float> segments;
-    segments.reserve(static_cast<std::size_t>(std::max(count - 1, 0)));
-    float length = line.startingLength;
-    for (int s = 1; s < count; ++s) {
-        const LinePoint &pointA = points[s - 1];
-        const LinePoint &pointB = points[s];
-        const Vertex a = shifted(pointA, dx, dy);
-        const Vertex b = shifted(pointB, dx, dy);
-        const float segment = std::hypot(b.x - a.x, b.y - a.y);
-        segments.push_back(segment);
-        const float startLength = length;
-        length += segment;
-
-        const float minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
-        const float minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
-        const auto range = overlappingBands(minX, minY, maxX, maxY);
-        if (!range)
-            continue;
-        std::vector<std::uint32_t> merged;
-        if (range->first != range->second)
-            merged = mergedEdges(m_bands, range->first, range->second);
-        const std::vector<std::uint32_t> &edges = range->first == range->second
-            ? m_bands[static_cast<std::size_t>(range->first)].edges
-            : merged;
-        for (const std::uint32_t edge : edges) {
-            const Vertex &p = m_polygon[edge];
-            const Vertex &q = m_polygon[edge + 1];
-            if (!(std::min(p.y, q.y) <= maxY && std::max(p.y, q.y) > minY
-                  && std::min(p.x, q.x) <= maxX && std::max(p.x, q.x) >= minX))
-                continue;
-            const std::optional<float> t = segmentIntersection(a, b, p, q);
-            if (!t)
-                continue;
-            const float halfWidth
-                = ((1 - *t) * pointA.width / 4.0f + *t * pointB.width / 4.0f) * 0.5f;
-            const float edgeLength = std::hypot(q.x - p.x, q.y - p.y);
-            const float cosine = std::fabs((q.x - p.x) / edgeLength * (b.x - a.x) / segment
-                                           + (q.y - p.y) / edgeLength * (b.y - a.y) / segment);
-            const float factor = (1 - cosine) * minFactor + cosine * maxFactor;
-            crossings.push_back({static_cast<float>(s - 1) + *t, *t * segment + startLength,
-                                 factor * halfWidth, true});
-        }
-    }
-    crossings.push_back({static_cast<float>(std::max(count - 1, 0)), length, 0, true});
-    std::stable_sort(crossings.begin(), crossings.end(),
-                     [](const Crossing &x, const Crossing &y) { return x.position < y.position; });
-
-    // Which intervals go: one sample point each.
     for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
         const float a = crossings[i].position;
         const float b = crossings[i + 1].position;
@@ -175,9 +114,12 @@ std::optional<std::vector<Line>> EraserArea::splitLine(const Line &line, float d
         }
         crossings[i].erased = contains(sample.x, sample.y);
     }
+}
 
-    // Two kept intervals never share a crossing: the line is cut there too, so a line that
-    // only touches the outline gets a gap.
+// Two kept intervals never share a crossing: the line is cut there too, so a line that
+// only touches the outline gets a gap.
+void cutBetweenKeptIntervals(std::vector<Crossing> &crossings)
+{
     for (std::size_t j = 0; j + 2 < crossings.size(); ++j) {
         if (!crossings[j].erased && !crossings[j + 1].erased) {
             Crossing copy = crossings[j + 1];
@@ -186,7 +128,12 @@ std::optional<std::vector<Line>> EraserArea::splitLine(const Line &line, float d
             ++j;
         }
     }
+}
 
+// Shortens each kept interval at its ends by their trims, measured along the segments'
+// lengths; an interval that its trims use up goes.
+void trimKeptIntervals(std::vector<Crossing> &crossings, const std::vector<float> &segments)
+{
     const auto segmentLength = [&segments](int index) {
         return index >= 0 && index < static_cast<int>(segments.size())
             ? segments[static_cast<std::size_t>(index)]
@@ -255,7 +202,14 @@ std::optional<std::vector<Line>> EraserArea::splitLine(const Line &line, float d
         crossings[i + 1].position = c;
         start.length += start.trim;
     }
+}
 
+// The kept intervals as lines of their own; none where the line was nowhere crossed and
+// stays as it is.
+std::optional<std::vector<Line>> keptSections(const Line &line,
+                                              const std::vector<Crossing> &crossings)
+{
+    const QList<LinePoint> &points = line.points;
     std::vector<Line> sections;
     for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
         if (crossings[i].erased)
@@ -284,6 +238,78 @@ std::optional<std::vector<Line>> EraserArea::splitLine(const Line &line, float d
         sections.push_back(std::move(section));
     }
     return sections;
+}
+
+} // namespace
+
+std::optional<std::vector<Line>> EraserArea::splitLine(const Line &line, float dx, float dy) const
+{
+    const QRectF lineBounds = line.boundingRect().translated(dx, dy);
+    if (!lineBounds.intersects(m_bounds)
+        || !overlappingBands(lineBounds.left(), lineBounds.top(), lineBounds.right(),
+                             lineBounds.bottom()))
+        return std::nullopt;
+
+    const QList<LinePoint> &points = line.points;
+    const auto count = static_cast<int>(points.size());
+    const bool highlighter = Line::isHighlighterTool(line.tool());
+    const float minFactor = highlighter ? 0.0f : 0.7f;
+    const float maxFactor = highlighter ? 1.5f : 2.0f;
+
+    std::vector<Crossing> crossings;
+    crossings.push_back({0, line.startingLength, 0, true});
+    std::vector<float> segments;
+    segments.reserve(static_cast<std::size_t>(std::max(count - 1, 0)));
+    float length = line.startingLength;
+    for (int s = 1; s < count; ++s) {
+        const LinePoint &pointA = points[s - 1];
+        const LinePoint &pointB = points[s];
+        const Vertex a = shifted(pointA, dx, dy);
+        const Vertex b = shifted(pointB, dx, dy);
+        const float segment = std::hypot(b.x - a.x, b.y - a.y);
+        segments.push_back(segment);
+        const float startLength = length;
+        length += segment;
+
+        const float minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
+        const float minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
+        const auto range = overlappingBands(minX, minY, maxX, maxY);
+        if (!range)
+            continue;
+        std::vector<std::uint32_t> merged;
+        if (range->first != range->second)
+            merged = mergedEdges(m_bands, range->first, range->second);
+        const std::vector<std::uint32_t> &edges = range->first == range->second
+            ? m_bands[static_cast<std::size_t>(range->first)].edges
+            : merged;
+        for (const std::uint32_t edge : edges) {
+            const Vertex &p = m_polygon[edge];
+            const Vertex &q = m_polygon[edge + 1];
+            if (!(std::min(p.y, q.y) <= maxY && std::max(p.y, q.y) > minY
+                  && std::min(p.x, q.x) <= maxX && std::max(p.x, q.x) >= minX))
+                continue;
+            const std::optional<float> t = segmentIntersection(a, b, p, q);
+            if (!t)
+                continue;
+            const float halfWidth
+                = ((1 - *t) * pointA.width / 4.0f + *t * pointB.width / 4.0f) * 0.5f;
+            const float edgeLength = std::hypot(q.x - p.x, q.y - p.y);
+            const float cosine = std::fabs((q.x - p.x) / edgeLength * (b.x - a.x) / segment
+                                           + (q.y - p.y) / edgeLength * (b.y - a.y) / segment);
+            const float factor = (1 - cosine) * minFactor + cosine * maxFactor;
+            crossings.push_back({static_cast<float>(s - 1) + *t, *t * segment + startLength,
+                                 factor * halfWidth, true});
+        }
+    }
+    crossings.push_back({static_cast<float>(std::max(count - 1, 0)), length, 0, true});
+    std::stable_sort(crossings.begin(), crossings.end(),
+                     [](const Crossing &x, const Crossing &y) { return x.position < y.position; });
+
+    markErasedIntervals(crossings, points, dx, dy,
+                        [this](float x, float y) { return contains(x, y); });
+    cutBetweenKeptIntervals(crossings);
+    trimKeptIntervals(crossings, segments);
+    return keptSections(line, crossings);
 }
 
 } // namespace scene::eraser

@@ -165,6 +165,52 @@ QImage renderForeignBackground(const Scene &scene, ForeignLayerRenderRequest req
     return scene.foreignLayer()->render(request);
 }
 
+// Whether the viewport and the tile size make a grid of tiles, said in the log as they are.
+bool isValidTileUpdate(const Viewport &viewport, QSize tileSize, const Scene *scene)
+{
+    const double scale = viewport.scale();
+    if (!(scale > 0) || viewport.size().width() <= 0 || viewport.size().height() <= 0) {
+        LOG_WARNING(lcRenderer, "Renderer::render: invalid viewport");
+        return false;
+    }
+    if (tileSize.width() < 1 || tileSize.height() < 1) {
+        LOG_WARNING(lcRenderer, "Renderer::render: ivalid tile size {}", debugPrinted(tileSize));
+        return false;
+    }
+
+    const QRectF sceneRect = viewport.sceneRect();
+    LOG_DEBUG(lcRenderer,
+              "update-tile-set: scene={} sceneRect=[{:.1f}, {:.1f} {:.1f} x {:.1f}] "
+              "viewport=[{}, {}], tileSize=[{}, {}], focal-point=[{:.2f}, {:.2f}], scale={:.3f}",
+              static_cast<const void *>(scene), sceneRect.x(), sceneRect.y(), sceneRect.width(),
+              sceneRect.height(), viewport.size().width(), viewport.size().height(),
+              tileSize.width(), tileSize.height(), viewport.focalPoint().x(),
+              viewport.focalPoint().y(), scale);
+    return true;
+}
+
+// The background of the foreign layers under the whole grid of tiles, or none.
+QImage tileGridBackground(const Scene &scene, const TileGrid &grid, QSize gridPixels, double scale,
+                          const Renderer::IConfigurator *configurator)
+{
+    QImage background = renderForeignBackground(
+        scene,
+        ForeignLayerRenderRequest {gridPixels,
+                                   QPointF(grid.sceneTileSize.width() * grid.col0,
+                                           grid.sceneTileSize.height() * grid.row0),
+                                   scale, QString()},
+        configurator);
+    // Each tile views its slice of the background in place, so a smaller image would be
+    // read past its end.
+    if (!background.isNull()
+        && (background.width() < gridPixels.width() || background.height() < gridPixels.height())) {
+        LOG_WARNING(lcRenderer, "Renderer::render: background {} smaller than the tiles {}",
+                    debugPrinted(background.size()), debugPrinted(gridPixels));
+        return {};
+    }
+    return background;
+}
+
 } // namespace
 
 void Renderer::updateTileSet(const Viewport &viewport, const IConfigurator *configurator)
@@ -182,24 +228,10 @@ TileSet::Tiles Renderer::paintMissingCells(const Viewport &viewport,
                                            const IConfigurator *configurator,
                                            const RenderMargins &cellMargins, bool viewOnly)
 {
+    if (!isValidTileUpdate(viewport, m_tileSize, m_scene))
+        return {};
     const double scale = viewport.scale();
-    if (!(scale > 0) || viewport.size().width() <= 0 || viewport.size().height() <= 0) {
-        LOG_WARNING(lcRenderer, "Renderer::render: invalid viewport");
-        return {};
-    }
-    if (m_tileSize.width() < 1 || m_tileSize.height() < 1) {
-        LOG_WARNING(lcRenderer, "Renderer::render: ivalid tile size {}", debugPrinted(m_tileSize));
-        return {};
-    }
-
     const QRectF sceneRect = viewport.sceneRect();
-    LOG_DEBUG(lcRenderer,
-              "update-tile-set: scene={} sceneRect=[{:.1f}, {:.1f} {:.1f} x {:.1f}] "
-              "viewport=[{}, {}], tileSize=[{}, {}], focal-point=[{:.2f}, {:.2f}], scale={:.3f}",
-              static_cast<const void *>(m_scene), sceneRect.x(), sceneRect.y(), sceneRect.width(),
-              sceneRect.height(), viewport.size().width(), viewport.size().height(),
-              m_tileSize.width(), m_tileSize.height(), viewport.focalPoint().x(),
-              viewport.focalPoint().y(), scale);
 
     const TileGrid grid = computeTileGrid(viewport, m_tileSize, cellMargins);
     const QRectF &inScene = grid.tilesInScene;
@@ -215,22 +247,7 @@ TileSet::Tiles Renderer::paintMissingCells(const Viewport &viewport,
     const QSize gridPixels(grid.columns() * m_tileSize.width(), grid.rows() * m_tileSize.height());
 
     TileUpdateState state;
-    state.background = renderForeignBackground(
-        *m_scene,
-        ForeignLayerRenderRequest {gridPixels,
-                                   QPointF(grid.sceneTileSize.width() * grid.col0,
-                                           grid.sceneTileSize.height() * grid.row0),
-                                   scale, QString()},
-        configurator);
-    // Each tile views its slice of the background in place, so a smaller image would be
-    // read past its end.
-    if (!state.background.isNull()
-        && (state.background.width() < gridPixels.width()
-            || state.background.height() < gridPixels.height())) {
-        LOG_WARNING(lcRenderer, "Renderer::render: background {} smaller than the tiles {}",
-                    debugPrinted(state.background.size()), debugPrinted(gridPixels));
-        state.background = QImage();
-    }
+    state.background = tileGridBackground(*m_scene, grid, gridPixels, scale, configurator);
     state.results = m_tiles.tiles();
 
     std::optional<QRect> textArea;

@@ -95,17 +95,6 @@ SceneTextItem::stylesInRange(int position, int length) const
     return m_parts->blocks.stylesInRange(position, length);
 }
 
-bool SceneTextItem::hasVisibleContent() const
-{
-    if (m_parts->cursor.isVisible() || m_parts->selection.isActive())
-        return true;
-    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
-        if (block.length() > 1)
-            return true;
-    }
-    return false;
-}
-
 scene::CharacterStyle::Types SceneTextItem::stylesAt(int position) const
 {
     using namespace scene::CharacterStyle;

@@ -8,6 +8,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <optional>
+
 namespace {
 
 using TextMove = TextCursor::Move;
@@ -33,96 +35,39 @@ QTextCursor::MoveOperation textCursorQtMove(TextMove op)
     return static_cast<QTextCursor::MoveOperation>(value);
 }
 
-} // namespace
-
-TextCursor::TextCursor(QTextDocument &document, IsImageBlock isImageBlock)
-    : m_document(document), m_isImageBlock(std::move(isImageBlock))
-{ }
-
-void TextCursor::place(int index, int pendingLines)
+// The word move that a step of op ends as, which the apostrophes inside words may carry on;
+// none for a step that is no word move. A move to the next word's end that has not moved
+// goes on to it.
+std::optional<TextMove> textCursorWordDirection(QTextCursor &cursor, TextMove op, int start,
+                                                QTextCursor::MoveMode mode, bool rightToLeft)
 {
-    m_index = index;
-    m_pendingLines = pendingLines;
-}
-
-bool TextCursor::shift(int index, int delta)
-{
-    if (index >= m_index)
-        return false;
-    m_index += delta;
-    return true;
-}
-
-void TextCursor::step(QTextCursor &cursor, const QTextBlock &block, Move op,
-                      QTextCursor::MoveMode mode) const
-{
-    const int start = cursor.position();
-    // A block move at the block's edge goes on to the neighbouring block.
-    if (op == TextMove::StartOfBlock && start == block.position()) {
-        cursor.movePosition(QTextCursor::PreviousBlock, mode);
-        return;
-    }
-    if (op == TextMove::EndOfBlock && start == block.position() + block.length() - 1) {
-        cursor.movePosition(QTextCursor::NextBlock, mode);
-        cursor.movePosition(QTextCursor::EndOfBlock, mode);
-        return;
-    }
-    cursor.movePosition(textCursorQtMove(op), mode);
-
-    // Image paragraphs hold no place for the cursor.
-    const auto inImageBlock = [&] { return m_isImageBlock(cursor.block()); };
-    if (op == TextMove::Up || op == TextMove::PreviousCharacter || op == TextMove::Left) {
-        if (inImageBlock()) {
-            bool found = false;
-            while (cursor.movePosition(QTextCursor::PreviousBlock)) {
-                if (!inImageBlock()) {
-                    cursor.movePosition(QTextCursor::EndOfBlock);
-                    found = true;
-                    break;
-                }
-            }
-            if (!found)
-                LOG_WARNING(lcSceneTextItem, "Image block ended unexpectedly");
-        }
-    } else if (op == TextMove::Down || op == TextMove::NextCharacter || op == TextMove::Right) {
-        while (inImageBlock()) {
-            if (!cursor.movePosition(QTextCursor::NextBlock)) {
-                LOG_WARNING(lcSceneTextItem, "Image block ended unexpectedly");
-                cursor.movePosition(QTextCursor::EndOfBlock);
-                return;
-            }
-        }
-    }
-
-    const bool rightToLeft = m_document.lastBlock().textDirection() == Qt::RightToLeft;
-    TextMove direction;
     switch (op) {
     case TextMove::NextEndOfWord:
         if (cursor.position() == start) {
             cursor.movePosition(QTextCursor::NextWord, mode);
             cursor.movePosition(QTextCursor::EndOfWord, mode);
         }
-        direction = TextMove::EndOfWord;
-        break;
+        return TextMove::EndOfWord;
     case TextMove::WordLeft:
-        direction = rightToLeft ? TextMove::NextWord : TextMove::PreviousWord;
-        break;
+        return rightToLeft ? TextMove::NextWord : TextMove::PreviousWord;
     case TextMove::WordRight:
-        direction = rightToLeft ? TextMove::PreviousWord : TextMove::NextWord;
-        break;
+        return rightToLeft ? TextMove::PreviousWord : TextMove::NextWord;
     case TextMove::StartOfWord:
     case TextMove::PreviousWord:
     case TextMove::PreviousStartOfWord:
-        direction = TextMove::PreviousWord;
-        break;
+        return TextMove::PreviousWord;
     case TextMove::EndOfWord:
     case TextMove::NextWord:
-        direction = op;
-        break;
+        return op;
     default:
-        return;
+        return std::nullopt;
     }
+}
 
+void textCursorOverApostrophes(QTextCursor &cursor, const QTextDocument *document,
+                               const QTextBlock &block, TextMove direction,
+                               QTextCursor::MoveMode mode)
+{
     // Qt ends a word at an apostrophe. Each rule below either ends the step or moves the
     // cursor on over an apostrophe that lies inside a word and looks again:
     //
@@ -130,7 +75,6 @@ void TextCursor::step(QTextCursor &cursor, const QTextBlock &block, Move op,
     //   forward, cursor after '       don'|t   -> don't|   (when "don" ends at the ')
     //   backward, cursor after '      don'|t   -> |don't
     //   backward, cursor on '         don|'t   -> |don't   (when a word follows the ')
-    const QTextDocument *document = &m_document;
     const int blockStart = block.position();
     const int blockLast = block.position() + block.length() - 1;
     const bool forward = direction == TextMove::EndOfWord || direction == TextMove::NextWord;
@@ -190,6 +134,78 @@ void TextCursor::step(QTextCursor &cursor, const QTextBlock &block, Move op,
         }
         return;
     }
+}
+
+} // namespace
+
+TextCursor::TextCursor(QTextDocument &document, IsImageBlock isImageBlock)
+    : m_document(document), m_isImageBlock(std::move(isImageBlock))
+{ }
+
+void TextCursor::place(int index, int pendingLines)
+{
+    m_index = index;
+    m_pendingLines = pendingLines;
+}
+
+bool TextCursor::shift(int index, int delta)
+{
+    if (index >= m_index)
+        return false;
+    m_index += delta;
+    return true;
+}
+
+void TextCursor::step(QTextCursor &cursor, const QTextBlock &block, Move op,
+                      QTextCursor::MoveMode mode) const
+{
+    const int start = cursor.position();
+    // A block move at the block's edge goes on to the neighbouring block.
+    if (op == TextMove::StartOfBlock && start == block.position()) {
+        cursor.movePosition(QTextCursor::PreviousBlock, mode);
+        return;
+    }
+    if (op == TextMove::EndOfBlock && start == block.position() + block.length() - 1) {
+        cursor.movePosition(QTextCursor::NextBlock, mode);
+        cursor.movePosition(QTextCursor::EndOfBlock, mode);
+        return;
+    }
+    cursor.movePosition(textCursorQtMove(op), mode);
+
+    if (!skipImageBlocks(cursor, op))
+        return;
+    const std::optional<TextMove> direction = textCursorWordDirection(
+        cursor, op, start, mode, m_document.lastBlock().textDirection() == Qt::RightToLeft);
+    if (direction)
+        textCursorOverApostrophes(cursor, &m_document, block, *direction, mode);
+}
+
+bool TextCursor::skipImageBlocks(QTextCursor &cursor, Move op) const
+{
+    const auto inImageBlock = [&] { return m_isImageBlock(cursor.block()); };
+    if (op == TextMove::Up || op == TextMove::PreviousCharacter || op == TextMove::Left) {
+        if (inImageBlock()) {
+            bool found = false;
+            while (cursor.movePosition(QTextCursor::PreviousBlock)) {
+                if (!inImageBlock()) {
+                    cursor.movePosition(QTextCursor::EndOfBlock);
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                LOG_WARNING(lcSceneTextItem, "Image block ended unexpectedly");
+        }
+    } else if (op == TextMove::Down || op == TextMove::NextCharacter || op == TextMove::Right) {
+        while (inImageBlock()) {
+            if (!cursor.movePosition(QTextCursor::NextBlock)) {
+                LOG_WARNING(lcSceneTextItem, "Image block ended unexpectedly");
+                cursor.movePosition(QTextCursor::EndOfBlock);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void TextCursor::move(Move op, const MayAddLine &mayAddLine)

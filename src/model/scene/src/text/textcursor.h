@@ -44,6 +44,9 @@ public:
     // One step of a layout cursor; block is the cursor's block when the step begins.
     void step(QTextCursor &cursor, const QTextBlock &block, Move op,
               QTextCursor::MoveMode mode) const;
+    // Steps off the image paragraphs that a step of op ended in; false where the text ends
+    // in one, and the step with it.
+    bool skipImageBlocks(QTextCursor &cursor, Move op) const;
     // On pending lines a move goes from line to line or leaves them for the text; a move
     // down from the last line of the text goes onto the first one. mayAddLine is asked
     // before each line is added, with the lines the cursor stood on before the move.

@@ -59,7 +59,7 @@ struct HandlerRow
 
 // Every segment runs with a on its left. Patterns where the pair meets only at the centre
 // (a..b, b..a, .ab., .ba.) add nothing.
-constexpr std::array<HandlerRow, 20> kRows = {{
+constexpr auto kRows = std::to_array<HandlerRow>({
     {{"aaab", ".aab", ""}, Operation::Add, Side::Bottom, Side::Right},
     {{"aaba", "a.ba", ""}, Operation::Add, Side::Left, Side::Bottom},
     {{"aabb", "", ""}, Operation::Add, Side::Left, Side::Right},
@@ -80,7 +80,7 @@ constexpr std::array<HandlerRow, 20> kRows = {{
     {{"bbba", ".bba", ""}, Operation::Add, Side::Right, Side::Bottom},
     {{"bb.a", ".baa", ".b.a"}, Operation::Append, Side::Right, Side::Centre},
     {{"b.ba", ".aba", "..ba"}, Operation::Prepend, Side::Centre, Side::Bottom},
-}};
+});
 
 std::array<Handler, 256> makeHandlers()
 {

@@ -125,6 +125,9 @@ private:
     void setFailure(Status result, const std::string &reason);
     void setStatus(Status status);
     void cleanup();
+    // The report of the batch that ends with its result.
+    void sendSyncReport(Status s);
+    void takeBackRequestForNextBatch(Status s, bool repeat);
     void forgetRun();
     // Tells the sync's result: the last batch has ended and nothing it left still moves.
     void endSync();

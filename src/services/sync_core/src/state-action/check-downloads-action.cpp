@@ -67,18 +67,7 @@ void CheckDownloadsAction::execute()
         && !root.isDirty()) {
         LOG_INFO(lcSynchronizer, "First entry exceeds budget {}|{}, entry:{}|{}", diskBudget,
                  cacheBudget, first.cacheBytes, first.diskBytes);
-        // The batch ends with the tree as the whole resolution leaves it.
-        std::vector<EntryNode *> unresolved;
-        for (const WaitingEntries::Candidate &candidate : order)
-            unresolved.push_back(candidate.entry);
-        root.restoreWaiting();
-        for (const DownloadEstimate &candidate : list) {
-            if (candidate.unresolved)
-                unresolved.push_back(candidate.entry);
-        }
-        for (EntryNode *entry : unresolved)
-            resolveNewDownload(*entry);
-        failSync(Status::DiskFull, {});
+        resolveAllAndFailForRoom(root, list, order);
         return;
     }
     // In the order of the room they take, not of the library: the nodes of each candidate
@@ -128,6 +117,33 @@ void CheckDownloadsAction::execute()
         cacheBudget -= candidate.cacheBytes;
     }
     waiting.dropReleased();
+    deferWaiting(root);
+    finishAndContinue();
+}
+
+// A batch whose first candidate does not fit ends with the tree as the whole resolution
+// leaves it, failed for the room it lacks.
+void CheckDownloadsAction::resolveAllAndFailForRoom(
+    RootNode &root, const DownloadEstimates &list,
+    const std::vector<WaitingEntries::Candidate> &order)
+{
+    std::vector<EntryNode *> unresolved;
+    for (const WaitingEntries::Candidate &candidate : order)
+        unresolved.push_back(candidate.entry);
+    root.restoreWaiting();
+    for (const DownloadEstimate &candidate : list) {
+        if (candidate.unresolved)
+            unresolved.push_back(candidate.entry);
+    }
+    for (EntryNode *entry : unresolved)
+        resolveNewDownload(*entry);
+    failSync(Status::DiskFull, {});
+}
+
+// The documents still to come that no candidate's turn took in wait for a later batch.
+void CheckDownloadsAction::deferWaiting(RootNode &root)
+{
+    WaitingEntries &waiting = root.waiting();
     if (!waiting.empty()) {
         // What their rollbacks would have done.
         LOG_DEBUG(lcSynchronizer, " - deferring download of {} documents still to come",
@@ -139,7 +155,6 @@ void CheckDownloadsAction::execute()
                 abortArchivingForEntry(*m_context, *item.entry);
         }
     }
-    finishAndContinue();
 }
 
 // Whether shouldRollback would say so of a document still to come without asking the locker

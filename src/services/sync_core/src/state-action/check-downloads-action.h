@@ -24,6 +24,9 @@ public:
 
 private:
     bool staysWaiting(bool exceeded, const EntryNode &entry) const;
+    void resolveAllAndFailForRoom(RootNode &root, const DownloadEstimates &list,
+                                  const std::vector<WaitingEntries::Candidate> &order);
+    void deferWaiting(RootNode &root);
     // download: whether the document's resolution marks it ForDownload.
     bool shouldRollback(bool exceeded, EntryNode &entry, bool hasLocal, bool download);
 };

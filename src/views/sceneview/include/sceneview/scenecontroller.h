@@ -150,7 +150,6 @@ public Q_SLOTS:
     void undo();
     void redo();
     void dumpScene();
-    void markKeyboardUsedDuringSession();
     void requestDeferredCompleted();
 
     bool composeWordAtCursorEnabled() const;
@@ -179,12 +178,9 @@ public Q_SLOTS:
                                 double scaleFactor, const QPointF &position);
     void clearSelectedItems();
     void moveSelectedItems(int layer, const QPointF &offset);
-    void scaleSelectedItems(int layer, const QPointF &origin, double xScale, double yScale);
-    void rotateSelectedItems(int layer, const QPointF &origin, double rotation);
     void applyPendingEdit(int layer);
     void cancelPendingEdit();
     void addDrawingLine(const Line &line);
-    void highlightWithLine(const Line &line, LineSnapMode snapMode = SnapDisabled);
     void selectWithLine(const Line &line, SelectLineTextMode textMode = IgnoreTapGesture);
     void eraseWithLine(const Line &line);
     void addSelectionRect(const QRect &rect, LineSelectionMode selectionMode);
@@ -227,7 +223,6 @@ public Q_SLOTS:
     void replaceText(const QString &text);
     void setPreeditText(const QString &text);
     void setComposeRange(int start, int length);
-    void clearComposeRange();
     void replaceComposeText(const QString &text, int relativeCursorPos,
                             SceneParticipant::ComposeState state);
     void replaceComposeText(const QString &text, int relativeCursorPos);
@@ -280,12 +275,10 @@ Q_SIGNALS:
     void sceneKeyHandlerChanged();
 
     void viewPreferredTextLayoutChanged();
-    void allowOverscrollChanged();
     void aboutToUndo();
     void aboutToRedo();
     void areaSelected(int layer, QRectF sceneRect);
     void selectionCleared();
-    void enableAdvancedImFeaturesChanged();
     void commitInputMethod();
     void documentContentChanged();
     void penTapRepeated();

@@ -29,26 +29,6 @@ void SceneController::addDrawingLine(const Line &line)
     });
 }
 
-void SceneController::highlightWithLine(const Line &line, LineSnapMode snapMode)
-{
-    if (line.points.isEmpty())
-        return;
-    if (snapMode != SnapEnabled) {
-        addDrawingLine(line);
-        return;
-    }
-    const int layer = m_layers->currentLayer();
-    postCallback([line, layer](Scene *scene) {
-        const crdt::Id id = scene->layerIdAt(layer);
-        if (scene->addSnappedHighlightLine(id, line)) {
-            // The freehand stroke gives way to the snapped highlight at once.
-            scene->markDirty(line.boundingRect(), crdt::Id());
-            return true;
-        }
-        return scenepen::addDrawingLineToScene(scene, id, line);
-    });
-}
-
 void SceneController::eraseWithLine(const Line &line)
 {
     const int layer = m_layers->currentLayer();
@@ -123,19 +103,6 @@ void SceneController::moveSelectedItems(int layer, const QPointF &offset)
 {
     Q_UNUSED(layer)
     m_selectionEdit->move(offset);
-}
-
-void SceneController::rotateSelectedItems(int layer, const QPointF &origin, double rotation)
-{
-    Q_UNUSED(layer)
-    m_selectionEdit->rotate(origin, rotation);
-}
-
-void SceneController::scaleSelectedItems(int layer, const QPointF &origin, double xScale,
-                                         double yScale)
-{
-    Q_UNUSED(layer)
-    m_selectionEdit->scale(origin, xScale, yScale);
 }
 
 void SceneController::applyPendingEdit(int layer)

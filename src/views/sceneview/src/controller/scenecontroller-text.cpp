@@ -162,11 +162,6 @@ void SceneController::setComposeRange(int start, int length)
     m_textEditor->setComposeRange(start, length);
 }
 
-void SceneController::clearComposeRange()
-{
-    setComposeRange(-1, -1);
-}
-
 void SceneController::setPreeditText(const QString &text)
 {
     QTextCharFormat underline;

@@ -186,14 +186,6 @@ void SceneController::dumpScene()
     });
 }
 
-void SceneController::markKeyboardUsedDuringSession()
-{
-    postCallback([](Scene *scene) {
-        scene->setKeyboardUsed(true);
-        return true;
-    });
-}
-
 void SceneController::requestDeferredCompleted()
 {
     if (DocumentWorker *w = worker())

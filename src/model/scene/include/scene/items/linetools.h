@@ -179,7 +179,63 @@ constexpr bool barPlacesAreWhole()
     return true;
 }
 
+// Every enumerator of Line::Tool, by name: the compiler cannot list an enumeration's values,
+// but it does refuse a switch that misses one (made an error here), so that a new enumerator
+// does not build until it is named below, and then not until it has its row.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
+#endif
+constexpr bool isEnumerator(Line::Tool tool)
+{
+    switch (tool) {
+    case L::Paintbrush:
+    case L::Pencil:
+    case L::Ballpoint:
+    case L::Marker:
+    case L::Fineliner:
+    case L::Highlighter:
+    case L::Eraser:
+    case L::SharpPencil:
+    case L::EraseSection:
+    case L::ClearPage:
+    case L::ZoomTool:
+    case L::SelectionTool:
+    case L::Paintbrushv2:
+    case L::SharpPencilv2:
+    case L::Pencilv2:
+    case L::Ballpointv2:
+    case L::Markerv2:
+    case L::Finelinerv2:
+    case L::Highlighterv2:
+    case L::SolidPen:
+    case L::ReservedPen:
+    case L::Calligraphy:
+    case L::MaskedEraser:
+    case L::ShadingMarker:
+    case L::Undefined:
+        return true;
+    }
+    return false;
+}
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+// The enumerators run from 0 without a gap, one row each; the values past the rows are
+// looked at far enough for any new enumerator's.
+constexpr bool everyEnumeratorHasItsRow()
+{
+    for (std::int64_t value = -64; value < static_cast<std::int64_t>(kRows.size()) + 64; ++value) {
+        const bool inRows = value >= 0 && value < static_cast<std::int64_t>(kRows.size());
+        if (isEnumerator(static_cast<Line::Tool>(value)) != inRows)
+            return false;
+    }
+    return true;
+}
+
 static_assert(rowsFollowTheEnumeration(), "a pen tool's row out of the order of Line::Tool");
+static_assert(everyEnumeratorHasItsRow(), "an enumerator of Line::Tool without its row");
 static_assert(drawingRowsAreWhole(), "a drawing tool without a width or a second generation");
 static_assert(barPlacesAreWhole(), "a bar button without its name, text or place");
 

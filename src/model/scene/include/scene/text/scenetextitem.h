@@ -243,7 +243,6 @@ public:
     QString textAt(int position, int length) const;
     QString wordBefore(int position) const;
     bool hasPreeditAt(int position) const;
-    bool hasVisibleContent() const;
     // The flags of the replicated text's format run at the position.
     scene::CharacterStyle::Types stylesAt(int position) const;
     // Bold (1) and italic (2) of flags compared with the replicated text's format there.
