@@ -38,8 +38,10 @@ protected:
 
 private:
     void onTileManagerChanged();
+    void requestFrameNow();
 
     QPointer<SceneTileManager> m_tileManager;
     bool m_blockingUpdates = false;
     bool m_updatePending = false;
+    bool m_frameRequested = false;
 };

@@ -1,8 +1,11 @@
 #include "sceneview/clientsceneviewport.h"
 
+#include "view/renderloop.h"
 #include "view/view-log.h"
 #include "view/viewport-binding.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
 #include <QPainter>
 #include <QQuickWindow>
@@ -117,6 +120,7 @@ void ClientSceneViewport::onTileManagerChanged()
     if (!m_blockingUpdates) {
         LOG_DEBUG(lcClientSceneViewport, "tile manager changed, calling update");
         update();
+        requestFrameNow();
     } else {
         LOG_DEBUG(lcClientSceneViewport, "tile manager change blocked, set update pending");
         m_updatePending = true;
@@ -135,6 +139,32 @@ void ClientSceneViewport::setBlockingUpdates(bool blockingUpdates)
         update();
         m_updatePending = false;
     }
+}
+
+// A window's repaint comes a few milliseconds after it is asked for, so that the requests of
+// that span make one frame. A change of the tiles is what a person waits for (the view
+// scaled by a zoom, the tiles of the new view), so under the software scene graph, which
+// draws on this thread, its frame is asked for once this pass of events is done: the
+// requests of one pass still make one frame, and the one the window then draws as well finds
+// nothing left to change. The OpenGL loops are left to their own pacing: the basic one draws
+// such a frame without showing it, and then draws it again.
+void ClientSceneViewport::requestFrameNow()
+{
+    if (m_frameRequested || window() == nullptr
+        || !sceneview::impl::sceneGraphRenderLoopInherits("QSGSoftwareRenderLoop"))
+        return;
+    m_frameRequested = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_frameRequested = false;
+            QQuickWindow *shown = window();
+            if (shown != nullptr && shown->isExposed()) {
+                QEvent request(QEvent::UpdateRequest);
+                QCoreApplication::sendEvent(shown, &request);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 QSGNode *ClientSceneViewport::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)

@@ -14,6 +14,7 @@
 #include "scene/render/renderer.h"
 
 #include <QPainter>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -117,6 +118,16 @@ inline bool waitForTiles(const SceneTileManager &manager, int timeout = 20000)
 {
     return QTest::qWaitFor([&] { return !manager.pendingTiles() && !manager.tiles().empty(); },
                            timeout);
+}
+
+// The item over the whole of a window of `size`, once the window is on screen.
+inline bool showFillingWindow(QQuickWindow &window, QQuickItem &item, QSize size)
+{
+    window.resize(size);
+    item.setParentItem(window.contentItem());
+    item.setSize(QSizeF(size));
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
 }
 
 // What the window shows once its next frame is on screen.

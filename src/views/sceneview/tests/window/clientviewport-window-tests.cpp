@@ -171,12 +171,8 @@ TEST_F(ClientViewportWindow, WithoutTilesOrManagerTheViewportShowsNothing)
 TEST(ClientViewportBlocking, ChangesWhileBlockedCostOneRepaintAfterwards)
 {
     QQuickWindow window;
-    window.resize(100, 100);
     CountingViewport viewport;
-    viewport.setParentItem(window.contentItem());
-    viewport.setSize(QSizeF(100, 100));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(tiletest::showFillingWindow(window, viewport, QSize(100, 100)));
     SceneTileManager manager;
     manager.setViewportSize(QSize(100, 100));
     viewport.setTileManager(&manager);
