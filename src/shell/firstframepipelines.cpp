@@ -244,36 +244,117 @@ constexpr GLuint kOrderAttribute = 7;
 // GL_TEXTURE_CUBE_MAP_SEAMLESS: what Qt's back-end enables on every context it makes.
 constexpr GLenum kContextCapabilities[] = {0x8D69, 0x8642, 0x8861, 0x884F};
 
+// One quad of each vertex format, its depth order after it, as the scene graph uploads them.
+struct ColouredVertex
+{
+    float x, y;
+    unsigned char rgba[4];
+};
+struct TexturedVertex
+{
+    float x, y, s, t;
+};
+struct Vertices
+{
+    ColouredVertex coloured[4];
+    float colouredOrder[4];
+    TexturedVertex textured[4];
+    float texturedOrder[4];
+};
+
+constexpr GLfloat kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// What both draws share: a scissor (the window clips its content), the depth tested.
+void setSharedDrawState(Gl &gl)
+{
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glDepthMask(GL_TRUE);
+    gl.glStencilMask(0xFF);
+    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glFrontFace(GL_CCW);
+    gl.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glDepthFunc(GL_LESS);
+    gl.glDisable(GL_STENCIL_TEST);
+    gl.glDisable(GL_POLYGON_OFFSET_FILL);
+    gl.glViewport(0, 0, 1, 1);
+    gl.glScissor(0, 0, 1, 1);
+}
+
+// Blended with the glyphs' colour as the constant, the depth not written, the glyph texture
+// on unit 1, filtered linearly and clamped.
+void drawTextQuad(Gl &gl, GLuint text, GLuint glyphs)
+{
+    gl.glEnable(GL_BLEND);
+    gl.glBlendFuncSeparate(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_CONSTANT_COLOR,
+                           GL_ONE_MINUS_SRC_COLOR);
+    gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    gl.glDepthMask(GL_FALSE);
+    gl.glUseProgram(text);
+    gl.glUniformMatrix4fv(gl.glGetUniformLocation(text, "ubuf.matrix"), 1, GL_FALSE, kIdentity);
+    static constexpr GLfloat kColour[4] = {0, 0, 0, 1};
+    gl.glUniform4fv(gl.glGetUniformLocation(text, "ubuf.color"), 1, kColour);
+    gl.glUniform1f(gl.glGetUniformLocation(text, "ubuf.alphaMin"), 0.4f);
+    gl.glUniform1f(gl.glGetUniformLocation(text, "ubuf.alphaMax"), 0.6f);
+    gl.glUniform1f(gl.glGetUniformLocation(text, "ubuf.fontScale"), 1);
+    gl.glActiveTexture(GL_TEXTURE1);
+    gl.glBindTexture(GL_TEXTURE_2D, glyphs);
+    gl.glUniform1i(gl.glGetUniformLocation(text, "_qt_texture"), 1);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, GL_REPEAT);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex),
+                             reinterpret_cast<const void *>(offsetof(Vertices, textured)));
+    gl.glVertexAttribPointer(
+        1, 2, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex),
+        reinterpret_cast<const void *>(offsetof(Vertices, textured) + offsetof(TexturedVertex, s)));
+    gl.glVertexAttribPointer(kOrderAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(float),
+                             reinterpret_cast<const void *>(offsetof(Vertices, texturedOrder)));
+    gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT,
+                      reinterpret_cast<const void *>(4 * sizeof(GLushort)));
+}
+
+// The opaque rectangles: no blending, the depth written.
+void drawRectangleQuad(Gl &gl, GLuint rectangles)
+{
+    gl.glDisable(GL_BLEND);
+    gl.glDepthMask(GL_TRUE);
+    gl.glUseProgram(rectangles);
+    gl.glUniformMatrix4fv(gl.glGetUniformLocation(rectangles, "ubuf.matrix"), 1, GL_FALSE,
+                          kIdentity);
+    gl.glUniform1f(gl.glGetUniformLocation(rectangles, "ubuf.opacity"), 1);
+    gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ColouredVertex),
+                             reinterpret_cast<const void *>(offsetof(Vertices, coloured)));
+    gl.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ColouredVertex),
+                             reinterpret_cast<const void *>(offsetof(Vertices, coloured)
+                                                            + offsetof(ColouredVertex, rgba)));
+    gl.glVertexAttribPointer(kOrderAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(float),
+                             reinterpret_cast<const void *>(offsetof(Vertices, colouredOrder)));
+    gl.glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, nullptr);
+}
+
 void drawPipelines(Gl &gl, GLuint rectangles, GLuint text)
 {
     for (GLenum capability : kContextCapabilities)
         gl.glEnable(capability);
     repointBoundVertexArray(gl);
 
-    // One quad of each vertex format, its depth order after it, and the indices of the two
-    // draws, in one buffer each as the scene graph uploads them.
-    struct ColouredVertex
-    {
-        float x, y;
-        unsigned char rgba[4];
-    };
-    struct TexturedVertex
-    {
-        float x, y, s, t;
-    };
-    struct Vertices
-    {
-        ColouredVertex coloured[4];
-        float colouredOrder[4];
-        TexturedVertex textured[4];
-        float texturedOrder[4];
-    };
-    const Vertices vertices {
-        {{0, 0, {0, 0, 0, 255}}, {1, 0, {0, 0, 0, 255}}, {0, 1, {0, 0, 0, 255}},
-         {1, 1, {0, 0, 0, 255}}},
-        {0.5f, 0.5f, 0.5f, 0.5f},
-        {{0, 0, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 1, 1}},
-        {0.25f, 0.25f, 0.25f, 0.25f}};
+    // The quads and the indices of the two draws, in one buffer each as the scene graph
+    // uploads them.
+    const Vertices vertices {{{0, 0, {0, 0, 0, 255}},
+                              {1, 0, {0, 0, 0, 255}},
+                              {0, 1, {0, 0, 0, 255}},
+                              {1, 1, {0, 0, 0, 255}}},
+                             {0.5f, 0.5f, 0.5f, 0.5f},
+                             {{0, 0, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 1, 1}},
+                             {0.25f, 0.25f, 0.25f, 0.25f}};
     const GLushort indices[] = {0, 1, 2, 3, 0, 1, 2, 2, 1, 3};
     GLuint buffers[2] = {};
     gl.glGenBuffers(2, buffers);
@@ -290,80 +371,14 @@ void drawPipelines(Gl &gl, GLuint rectangles, GLuint text)
     gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 67, 43, 0, GL_ALPHA, GL_UNSIGNED_BYTE, nullptr);
     gl.glBindTexture(GL_TEXTURE_2D, 0);
 
-    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl.glDepthMask(GL_TRUE);
-    gl.glStencilMask(0xFF);
-    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
-    // What both draws share: a scissor (the window clips its content), the depth tested.
-    gl.glEnable(GL_SCISSOR_TEST);
-    gl.glDisable(GL_CULL_FACE);
-    gl.glFrontFace(GL_CCW);
-    gl.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    gl.glEnable(GL_DEPTH_TEST);
-    gl.glDepthFunc(GL_LESS);
-    gl.glDisable(GL_STENCIL_TEST);
-    gl.glDisable(GL_POLYGON_OFFSET_FILL);
-    gl.glViewport(0, 0, 1, 1);
-    gl.glScissor(0, 0, 1, 1);
-    static constexpr GLfloat kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    setSharedDrawState(gl);
     for (GLuint attribute : {0u, 1u, kOrderAttribute})
         gl.glEnableVertexAttribArray(attribute);
 
-    // The text: blended with the glyphs' colour as the constant, the depth not written, the
-    // glyph texture on unit 1, filtered linearly and clamped.
-    if (text) {
-        gl.glEnable(GL_BLEND);
-        gl.glBlendFuncSeparate(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_CONSTANT_COLOR,
-                               GL_ONE_MINUS_SRC_COLOR);
-        gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.glDepthMask(GL_FALSE);
-        gl.glUseProgram(text);
-        gl.glUniformMatrix4fv(gl.glGetUniformLocation(text, "ubuf.matrix"), 1, GL_FALSE,
-                              kIdentity);
-        static constexpr GLfloat kColour[4] = {0, 0, 0, 1};
-        gl.glUniform4fv(gl.glGetUniformLocation(text, "ubuf.color"), 1, kColour);
-        gl.glUniform1f(gl.glGetUniformLocation(text, "ubuf.alphaMin"), 0.4f);
-        gl.glUniform1f(gl.glGetUniformLocation(text, "ubuf.alphaMax"), 0.6f);
-        gl.glUniform1f(gl.glGetUniformLocation(text, "ubuf.fontScale"), 1);
-        gl.glActiveTexture(GL_TEXTURE1);
-        gl.glBindTexture(GL_TEXTURE_2D, glyphs);
-        gl.glUniform1i(gl.glGetUniformLocation(text, "_qt_texture"), 1);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, GL_REPEAT);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
-        gl.glActiveTexture(GL_TEXTURE0);
-        gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex),
-                                 reinterpret_cast<const void *>(offsetof(Vertices, textured)));
-        gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex),
-                                 reinterpret_cast<const void *>(offsetof(Vertices, textured)
-                                                                + offsetof(TexturedVertex, s)));
-        gl.glVertexAttribPointer(kOrderAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(float),
-                                 reinterpret_cast<const void *>(offsetof(Vertices, texturedOrder)));
-        gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT,
-                          reinterpret_cast<const void *>(4 * sizeof(GLushort)));
-    }
-
-    // The opaque rectangles: no blending, the depth written.
-    if (rectangles) {
-        gl.glDisable(GL_BLEND);
-        gl.glDepthMask(GL_TRUE);
-        gl.glUseProgram(rectangles);
-        gl.glUniformMatrix4fv(gl.glGetUniformLocation(rectangles, "ubuf.matrix"), 1, GL_FALSE,
-                              kIdentity);
-        gl.glUniform1f(gl.glGetUniformLocation(rectangles, "ubuf.opacity"), 1);
-        gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ColouredVertex),
-                                 reinterpret_cast<const void *>(offsetof(Vertices, coloured)));
-        gl.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ColouredVertex),
-                                 reinterpret_cast<const void *>(offsetof(Vertices, coloured)
-                                                                + offsetof(ColouredVertex, rgba)));
-        gl.glVertexAttribPointer(kOrderAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(float),
-                                 reinterpret_cast<const void *>(offsetof(Vertices, colouredOrder)));
-        gl.glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, nullptr);
-    }
+    if (text)
+        drawTextQuad(gl, text, glyphs);
+    if (rectangles)
+        drawRectangleQuad(gl, rectangles);
 
     // The driver compiles at the draws and writes its cache behind them; the drawing is
     // ended before the objects go.
