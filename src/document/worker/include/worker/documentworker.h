@@ -47,10 +47,10 @@ class DocumentKind;
 class DocumentRenderer;
 template<typename Job>
 class JobQueue;
+class PageOperations;
 class PageRenders;
 class PageResources;
 class PageStore;
-class QTemporaryDir;
 class QThread;
 class SceneAction;
 
@@ -312,16 +312,7 @@ private:
     // Under the worker mutex, with the pages whose stores are pending.
     bool isPageHeldLocked(const QString &pageId, const QStringList &pendingStores) const;
 
-    // Page operations.
-    void doAddPage(int index, const DocumentWorkerPageSettings &settings);
-    void doCopyPages(const QList<int> &pages, int destination);
-    void doCopyExternalPages(const DocumentWorkerExternalCopy &copy);
-    void doDeletePages(const QList<int> &pages);
-    void doMovePages(const QList<int> &pages, int destination);
-    void doRestorePages(const DocumentWorkerPageRestore &restore);
-    // Where the files of deleted pages wait for an undo of the deletion; empty when that
-    // place could not be made.
-    entry::Files heldPageFiles();
+    // The page map.
     void doSetPageTemplate(Page &page, int index, const QString &pageId, const QString &name);
     void doUpdatePageMap();
 
@@ -406,8 +397,10 @@ private:
     std::unique_ptr<PageStore> m_pages;
     // Worker thread only.
     std::unique_ptr<PageResources> m_resources;
-    // The deleted pages' files, for as long as the worker lives: an undo brings them back.
-    std::unique_ptr<QTemporaryDir> m_heldPages;
+    // Pages added, copied, moved, deleted and brought back.
+    class PageOperationsHost;
+    std::unique_ptr<PageOperationsHost> m_pageOpsHost;
+    std::unique_ptr<PageOperations> m_pageOps;
     // Worker thread only. A callback over many pages (a search of every page) loads them one
     // after another: the pages it loaded that no view holds are let go but the last
     // kWalkedPagesKept, as each page's scene takes kilobytes and a document may have

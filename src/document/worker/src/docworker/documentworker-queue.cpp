@@ -11,6 +11,7 @@
 #include "documentlock.h"
 #include "docworker-thread.h"
 #include "jobqueue.h"
+#include "pageoperations.h"
 #include "pagerenders.h"
 #include "pageresources.h"
 #include "pagestore.h"
@@ -107,7 +108,7 @@ void DocumentWorker::processJob(const Job &job)
 {
     switch (job.type) {
     case JobType::AddPage:
-        doAddPage(job.page, job.payload.value<DocumentWorkerPageSettings>());
+        m_pageOps->add(job.page, job.payload.value<DocumentWorkerPageSettings>());
         return;
     case JobType::CallbackOnThread: {
         LOG_DEBUG(lcDocWorker, " -> doCallbackOnThread:");
@@ -117,23 +118,23 @@ void DocumentWorker::processJob(const Job &job)
         return;
     }
     case JobType::CopyExternalPages:
-        doCopyExternalPages(job.payload.value<DocumentWorkerExternalCopy>());
+        m_pageOps->copyExternal(job.payload.value<DocumentWorkerExternalCopy>());
         return;
     case JobType::CopyPages: {
         const auto lists = job.payload.value<DocumentWorkerPageLists>();
-        doCopyPages(lists.pages, lists.destination);
+        m_pageOps->copy(lists.pages, lists.destination);
         return;
     }
     case JobType::MovePages: {
         const auto lists = job.payload.value<DocumentWorkerPageLists>();
-        doMovePages(lists.pages, lists.destination);
+        m_pageOps->move(lists.pages, lists.destination);
         return;
     }
     case JobType::DeletePages:
-        doDeletePages(job.payload.value<QList<int>>());
+        m_pageOps->remove(job.payload.value<QList<int>>());
         return;
     case JobType::RestorePages:
-        doRestorePages(job.payload.value<DocumentWorkerPageRestore>());
+        m_pageOps->restore(job.payload.value<DocumentWorkerPageRestore>());
         return;
     case JobType::ExportDocument:
         doExportDocument(job.payload.value<DocumentWorkerExportSettings>());

@@ -10,6 +10,7 @@
 #include "../page/page-log.h"
 #include "deferredpagejobs.h"
 #include "documentworker-kindhost.h"
+#include "documentworker-pageopshost.h"
 #include "documentworker-pagestorehost.h"
 #include "documentworker-renderhost.h"
 #include "docworker-thread.h"
@@ -61,6 +62,8 @@ DocumentWorker::DocumentWorker()
       m_pageHost(std::make_unique<PageStoreHost>(*this)),
       m_pages(std::make_unique<PageStore>(*m_pageHost)),
       m_resources(std::make_unique<PageResources>()),
+      m_pageOpsHost(std::make_unique<PageOperationsHost>(*this)),
+      m_pageOps(std::make_unique<PageOperations>(*m_pageOpsHost)),
       m_thread(std::make_unique<Thread>(*this))
 {
     qRegisterMetaType<Page::Status>("Page::Status");
@@ -354,10 +357,7 @@ PageMap DocumentWorker::pageMapCopy() const
 
 QString DocumentWorker::templateNameAt(int index) const
 {
-    QString name = m_pageMap.templateAt(index);
-    if (name.endsWith(QLatin1String(" variant")))
-        name.chop(8);
-    return name;
+    return shownTemplateName(m_pageMap, index);
 }
 
 bool DocumentWorker::pageHasContent(int index)

@@ -8,6 +8,8 @@
 #include "scene/model/scene.h"
 #include "scene/templates/scenetemplaterenderer.h"
 
+#include "entryfile/pagemap.h"
+
 #include <QString>
 
 inline void applyPageTemplate(Scene &scene, const DocumentWorkerSettings &settings,
@@ -15,4 +17,13 @@ inline void applyPageTemplate(Scene &scene, const DocumentWorkerSettings &settin
 {
     if (settings.templateInfoLookup)
         scene.templateRenderer()->setTemplate(settings.templateInfoLookup(name));
+}
+
+// The template a page shows: a variant of a template is drawn as the template itself.
+inline QString shownTemplateName(const PageMap &map, int index)
+{
+    QString name = map.templateAt(index);
+    if (name.endsWith(QLatin1String(" variant")))
+        name.chop(8);
+    return name;
 }
