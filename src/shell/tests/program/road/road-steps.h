@@ -191,7 +191,20 @@ public:
             return false;
         }
         // The cover comes with the thumbnail, in the background.
-        return !waitForSteady(window, 1500).isNull() && open(kFirstCell, title);
+        if (waitForSteady(window, 1500).isNull() || !open(kFirstCell, title))
+            return false;
+        // A book is laid out after its window opens: on a loaded machine its paper, or the
+        // ink on it, comes long after the window first stands still.
+        const auto inked = [&] {
+            const QImage shown = grabWindow(window);
+            const QRect paper = roadsteps::paperOnScreen(shown);
+            return !paper.isEmpty() && roadsteps::inkIn(shown, paper.adjusted(2, 2, -2, -2)) > 0;
+        };
+        if (!windowtest::waitFor(inked, 120000)) {
+            ADD_FAILURE() << "no page of " << title.toStdString() << " is shown\n" << output();
+            return false;
+        }
+        return true;
     }
 
     // The import dialog's path field takes the whole path, and Return imports it at once.

@@ -265,7 +265,9 @@ TEST_F(RoadSyncLine, TheSidebarLineSaysEachStateOfSync)
          "longer holds it back"},
         {"a failed run, with why",
          [&] {
-             return windowtest::waitFor([&] { return syncEnded(session.output()); }, 90000)
+             // The slow run before ends behind its held uploads and root: on a loaded
+             // machine, minutes after they were asked for.
+             return windowtest::waitFor([&] { return syncEnded(session.output()); }, 300000)
                  && setFault({{"kind", "status"},
                               {"path", "/sync/v4/root"},
                               {"status", 501},

@@ -175,8 +175,20 @@ TEST_F(WindowDialogs, TheImportDialogTakesATypedPathAndTypeAhead)
 
     // The dialog opens on the folder it showed last; a click and a Ctrl+click pick two of its
     // files and the Import button takes both.
-    const QImage reopened = clickAndSettle(kImportButton);
-    ASSERT_FALSE(reopened.isNull()) << "no import dialog";
+    ASSERT_FALSE(clickAndSettle(kImportButton).isNull()) << "no import dialog";
+    // The folder's rows are listed after the dialog shows, on a loaded machine well after:
+    // a click before them picks nothing.
+    const auto thirdRowListed = [&] {
+        const QImage now = grabWindow(window);
+        for (int left = kImportListRows.left(); left < kImportListRows.right(); left += 8) {
+            if (inkNear(now, QPoint(left + 4, kImportThirdRow.y())))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(windowtest::waitFor(thirdRowListed, 60000)) << "the folder is not listed";
+    const QImage reopened = waitForSteady(window);
+    ASSERT_FALSE(reopened.isNull());
     x.click(onScreen(kImportSecondRow));
     x.clickWith({XK_Control_L}, onScreen(kImportThirdRow));
     saveForLooking(waitForChange(window, reopened, 0.0005, 30000),
