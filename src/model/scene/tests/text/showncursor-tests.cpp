@@ -1,10 +1,5 @@
-#include "text/pendinglines.h"
 #include "text/showncursor.h"
-#include "text/textcomposition.h"
-#include "text/textcursor.h"
-#include "text/textgeometry.h"
-#include "text/textplacement.h"
-#include "text/textselection.h"
+#include "text/textparts-test-support.h"
 #include "text/typingstyle.h"
 
 #include "scene/text/textformats.h"
@@ -24,7 +19,7 @@ namespace CharacterStyle = scene::CharacterStyle;
 
 // A shown cursor over "abc def" and "ghi", with the areas it marks dirty and the height
 // changes it reports written down.
-struct ShownCursorFixture
+struct ShownCursorFixture : TextParts
 {
     ShownCursorFixture()
     {
@@ -40,16 +35,6 @@ struct ShownCursorFixture
         heightChanges = 0;
     }
 
-    QTextDocument document;
-    TextFormats formats = defaultTextFormats();
-    PendingLines pendingLines {formats};
-    TextCursor cursor {document, [](const QTextBlock &) { return false; }};
-    TextComposition composition {document, [](const QRectF &) {}};
-    TextPlacement placement {document, [] { return SceneTextItem::PreferredLayout {}; }, [] {}};
-    TextGeometry geometry {document, formats, pendingLines, cursor, composition, placement, [] {
-                               return std::optional<QRectF>(QRectF(0, 0, 1000, 2000));
-                           }};
-    TextSelection selection {[](int, int) {}};
     TypingStyle typingStyle;
     std::vector<QRectF> dirty;
     int heightChanges = 0;
