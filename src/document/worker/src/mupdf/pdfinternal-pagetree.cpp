@@ -263,17 +263,27 @@ bool indexPageLoads(DocumentHandle document)
 
 pdf_page *loadPage(fz_context *ctx, DocumentHandle document, int index)
 {
-    bool engineIndexed = false;
+    pdf_obj *listed = nullptr;
     {
         const std::lock_guard held(pageIndexes().mutex);
-        engineIndexed = pageIndexes().loadIndexed.contains(document);
+        if (pageIndexes().loadIndexed.contains(document)) {
+            const auto found = pageIndexes().pages.find(document);
+            if (found != pageIndexes().pages.end() && index >= 0
+                && std::size_t(index) < found->second.size())
+                listed = found->second[std::size_t(index)];
+        }
     }
-    pdf_page *page = pdf_load_page(ctx, document, index);
+    if (!listed)
+        return pdf_load_page(ctx, document, index);
     // The engine's indexed look-up hands its caller a reference to the page's object that
     // the page's load never drops: given back, or every page shown stayed with the
-    // document after it was closed. The document's table and the page hold one each.
-    if (engineIndexed && pdf_obj_refs(ctx, page->obj) > 2)
-        pdf_drop_obj(ctx, page->obj);
+    // document after it was closed. Counted across the load, so that only that reference
+    // goes, whoever else holds the object: a new page keeps one, a page already open none.
+    pdf_obj *object = pdf_resolve_indirect(ctx, listed);
+    const int before = pdf_obj_refs(ctx, object);
+    pdf_page *page = pdf_load_page(ctx, document, index);
+    if (page->obj == object && pdf_obj_refs(ctx, object) == before + 2)
+        pdf_drop_obj(ctx, object);
     return page;
 }
 
