@@ -371,6 +371,8 @@ void BM_ExportPdfBesidePeer(benchmark::State &state)
 }
 
 const int kLongPdfPages = benchsupport::sized(100000, 2000);
+// A fifth of it as well, which shows how the time grows with the pages.
+const int kShorterLongPdfPages = benchsupport::sized(20000, 500);
 
 // Resident memory in MiB.
 double residentMiB(const char *field)
@@ -378,13 +380,14 @@ double residentMiB(const char *field)
     return double(qztest::processStatusKiB(0, field).value_or(0)) / 1024;
 }
 
-// A PDF document of kLongPdfPages text pages, opened in a document worker and exported whole
-// to PDF, as the program exports it: the memory resident before the export, the peak above
+// A PDF document of the argument's count of text pages, opened in a document worker and exported
+// whole to PDF, as the program exports it: the memory resident before the export, the peak above
 // that while it ran, and what it still holds above that once the export has reported its
 // file and the worker has finished its jobs. The worker and its open document stay, as the
 // program keeps them while the document is shown.
 void BM_ExportLongPdfMemory(benchmark::State &state)
 {
+    const int pages = static_cast<int>(state.range(0));
     // The worker's files are reached through the instance, which stays for the benchmarks
     // after this one, as the notebooks' own do.
     static FileSystem fileSystem;
@@ -397,8 +400,7 @@ void BM_ExportLongPdfMemory(benchmark::State &state)
     QDir().mkpath(QFileInfo(source).path());
     {
         QFile file(source);
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(pdftest::simpleDocument(kLongPdfPages)) <= 0) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdftest::simpleDocument(pages)) <= 0) {
             state.SkipWithError("the source PDF could not be written");
             return;
         }
@@ -450,11 +452,11 @@ void BM_ExportLongPdfMemory(benchmark::State &state)
         peak = residentMiB("VmHWM") - before;
         held = residentMiB("VmRSS") - before;
     }
-    if (pdfPageCount(out) != kLongPdfPages) {
+    if (pdfPageCount(out) != pages) {
         state.SkipWithError("the exported PDF does not hold every page");
         return;
     }
-    state.counters["pages"] = kLongPdfPages;
+    state.counters["pages"] = pages;
     state.counters["before MiB"] = before;
     state.counters["peak MiB"] = peak;
     state.counters["held MiB"] = held;
@@ -465,7 +467,11 @@ void BM_ExportLongPdfMemory(benchmark::State &state)
 
 BENCHMARK(BM_ExportPdf)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_ExportPdfBesidePeer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_ExportLongPdfMemory)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ExportLongPdfMemory)
+    ->Arg(kShorterLongPdfPages)
+    ->Arg(kLongPdfPages)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 BENCHMARK(BM_ExportSvg)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_ExportPng)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -1,6 +1,9 @@
 #include "pdf-test-support.h"
 
+#include "mupdf/mupdf-engine.h"
+#include "mupdf/pdfinternal-write.h"
 #include "mupdf/pdfinternal.h"
+#include "pdfiumwrapper/pdfiumdocument.h"
 #include "worker/pdfrenderer.h"
 
 #include <gtest/gtest.h>
@@ -200,5 +203,135 @@ TEST_F(PdfDamaged, APageTreePastItsBoundsIsRefusedWhenOpened)
         EXPECT_EQ(renderer.readProblem(),
                   row.pages > 0 ? DocumentRenderer::ReadProblem::None
                                 : DocumentRenderer::ReadProblem::TooComplex);
+    }
+}
+
+// Pages are looked up through an index made once a document, where the tree is one the index
+// reads as the engine's own look-up does. Whatever the tree, each page is the one the engine
+// finds: the rows below must come out as without an index. Page n is n + 100 points tall.
+TEST_F(PdfDamaged, EachPageOfAnOddTreeIsTheOneTheEngineFinds)
+{
+    using pdftest::ref;
+    struct Tree
+    {
+        pdftest::PdfBuilder builder;
+        int root = builder.reserve();
+        int made = 0;
+
+        QByteArray page(const QByteArray &parent, const QByteArray &type = "/Type /Page")
+        {
+            return "<< " + type + " /Parent " + parent + " /MediaBox [0 0 200 "
+                + QByteArray::number(100 + made++) + "] >>";
+        }
+        QByteArray pages(int count, int parent)
+        {
+            QByteArray kids;
+            for (int index = 0; index < count; ++index)
+                kids += ' ' + ref(builder.add(page(ref(parent))));
+            return kids;
+        }
+        QByteArray build(const QByteArray &rootBody)
+        {
+            builder.set(root, rootBody);
+            builder.setPagesRoot(root);
+            return builder.build();
+        }
+    };
+    const auto flat = [] {
+        Tree tree;
+        return tree.build("<< /Type /Pages /Kids [" + tree.pages(5, tree.root) + " ] /Count 5 >>");
+    };
+    const auto nested = [](const QByteArray &innerType) {
+        Tree tree;
+        const int first = tree.builder.reserve();
+        const int second = tree.builder.reserve();
+        tree.builder.set(first,
+                         "<< " + innerType + " /Parent " + ref(tree.root) + " /Kids ["
+                             + tree.pages(2, first) + " ] /Count 2 >>");
+        const QByteArray middle = tree.pages(1, tree.root);
+        tree.builder.set(second,
+                         "<< " + innerType + " /Parent " + ref(tree.root) + " /Kids ["
+                             + tree.pages(3, second) + " ] /Count 3 >>");
+        return tree.build("<< /Type /Pages /Kids [" + ref(first) + middle + ' ' + ref(second)
+                          + " ] /Count 6 >>");
+    };
+    const auto inlinePage = [] {
+        Tree tree;
+        const QByteArray before = tree.pages(2, tree.root);
+        const QByteArray written = tree.page(ref(tree.root));
+        const QByteArray after = tree.pages(2, tree.root);
+        return tree.build("<< /Type /Pages /Kids [" + before + ' ' + written + after
+                          + " ] /Count 5 >>");
+    };
+    const auto sharedSubtree = [] {
+        Tree tree;
+        const int shared = tree.builder.reserve();
+        tree.builder.set(shared,
+                         "<< /Type /Pages /Parent " + ref(tree.root) + " /Kids ["
+                             + tree.pages(2, shared) + " ] /Count 2 >>");
+        const QByteArray middle = tree.pages(1, tree.root);
+        return tree.build("<< /Type /Pages /Kids [" + ref(shared) + middle + ' ' + ref(shared)
+                          + " ] /Count 5 >>");
+    };
+    const auto untypedPage = [] {
+        Tree tree;
+        const QByteArray before = tree.pages(2, tree.root);
+        const QByteArray bare = ref(tree.builder.add(tree.page(ref(tree.root), "")));
+        const QByteArray after = tree.pages(2, tree.root);
+        return tree.build("<< /Type /Pages /Kids [" + before + ' ' + bare + after
+                          + " ] /Count 5 >>");
+    };
+    const auto countBeyondPages = [] {
+        Tree tree;
+        return tree.build("<< /Type /Pages /Kids [" + tree.pages(4, tree.root) + " ] /Count 6 >>");
+    };
+    const auto countShortOfPages = [] {
+        Tree tree;
+        return tree.build("<< /Type /Pages /Kids [" + tree.pages(5, tree.root) + " ] /Count 3 >>");
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } rows[] = {
+        {"a flat list", flat()},
+        {"two levels", nested("/Type /Pages")},
+        {"inner nodes without a type", nested("")},
+        {"inner nodes typed as pages", nested("/Type /Page")},
+        {"a page written inline", inlinePage()},
+        {"a subtree listed twice", sharedSubtree()},
+        {"a page without a type", untypedPage()},
+        {"a count beyond the pages", countBeyondPages()},
+        {"a count short of the pages", countShortOfPages()},
+    };
+    int index = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = write(QString("odd-tree-%1.pdf").arg(index++), row.bytes);
+        std::unique_ptr<PdfiumFileDocument> document = PdfiumFileDocument::open(path);
+        ASSERT_TRUE(document && document->load(nullptr));
+        const PdfInternal::DocumentHandle handle = document->document;
+        PdfRenderer renderer;
+        renderer.setSourcePath(path);
+        ASSERT_TRUE(renderer.initialize());
+        const int count = PdfInternal::countPages(handle);
+        EXPECT_EQ(renderer.pageCount(), count);
+        for (int page = 0; page < count; ++page) {
+            SCOPED_TRACE(page);
+            // The engine's own look-up, through no index.
+            double height = -1;
+            pdfengine::guarded([&](fz_context *ctx) {
+                fz_rect box;
+                fz_matrix ctm;
+                pdf_page_obj_transform(ctx, pdf_lookup_page_obj(ctx, handle, page), &box, &ctm);
+                height = box.y1 - box.y0;
+            });
+            bool read = false;
+            const PdfInternal::PageBoxes boxes = PdfInternal::pageBoxesAt(handle, page, &read);
+            EXPECT_TRUE(read);
+            EXPECT_EQ(boxes.height, height);
+            EXPECT_NEAR(renderer.pageSize(page).height(), height * PdfInternal::PixelsPerPoint,
+                        1e-6);
+        }
     }
 }

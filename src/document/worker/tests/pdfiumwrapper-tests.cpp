@@ -1,5 +1,6 @@
 #include "pdf-test-support.h"
 
+#include "mupdf/mupdf-engine.h"
 #include "mupdf/pdfinternal.h"
 
 #include "testsupport/category-log.h"
@@ -268,6 +269,25 @@ TEST_F(PdfiumWrapperTest, AClosedDocumentGivesItsMemoryBack)
 #endif
     const qint64 kept = resident() - before;
     EXPECT_LT(kept, 48 * 1024) << "the closed document kept " << kept / 1024 << " MiB";
+}
+
+// The worker's document finds its pages through an index the engine keeps, whose look-up
+// hands out a reference to each page's object that the page's load never gives back: every
+// page shown stayed with the engine after its document was closed.
+TEST_F(PdfiumWrapperTest, ThePagesShownGoWithTheirDocument)
+{
+    const QString path = write(QStringLiteral("shown.pdf"), pdftest::simpleDocument(6));
+    const std::size_t before = pdfengine::allocatedBytes();
+    int shown = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int page = 0; page < 6; ++page)
+            onPage(path, page, [&](PdfInternal::DocumentHandle, PdfInternal::PageHandle handle) {
+                shown += handle != nullptr;
+            });
+    }
+    EXPECT_EQ(shown, 12);
+    PdfiumWrapper::instance().clearCachedDocument(path);
+    EXPECT_EQ(pdfengine::allocatedBytes(), before);
 }
 
 TEST(PdfiumWrapperInstance, ConcurrentFirstCallsGetOneObject)

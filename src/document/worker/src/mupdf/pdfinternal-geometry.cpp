@@ -1,3 +1,4 @@
+#include "mupdf/pdfinternal-write.h"
 #include "mupdf/pdfinternal.h"
 
 #include "mupdf/mupdf-engine.h"
@@ -83,36 +84,75 @@ QTransform pageTransform(const PageBoxes &boxes)
     return transform;
 }
 
-PageBoxes pageBoxes(PageHandle page)
+namespace {
+
+struct ReadBoxes
 {
     fz_rect media {};
     fz_rect crop {};
+    // As the engine gives them for a loaded page of that object.
     fz_rect bounds {};
     fz_rect shown {};
     fz_matrix ctm = fz_identity;
     int rotate = 0;
     bool hasMedia = false;
     bool hasCrop = false;
-    pdfengine::guarded([&](fz_context *ctx) {
-        rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(Rotate)));
-        hasMedia = readBox(ctx, page->obj, PDF_NAME(MediaBox), &media);
-        hasCrop = readBox(ctx, page->obj, PDF_NAME(CropBox), &crop);
-        bounds = pdf_bound_page(ctx, page);
-        pdf_page_transform(ctx, page, &shown, &ctm);
-    });
+};
+
+void readOwnBoxes(fz_context *ctx, pdf_obj *page, ReadBoxes &read)
+{
+    read.rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
+    read.hasMedia = readBox(ctx, page, PDF_NAME(MediaBox), &read.media);
+    read.hasCrop = readBox(ctx, page, PDF_NAME(CropBox), &read.crop);
+}
+
+PageBoxes boxesOf(const ReadBoxes &read)
+{
     PageBoxes boxes;
-    boxes.rotation = quarterTurns(rotate);
-    boxes.hasMediaBox = hasMedia;
-    boxes.mediaBox = boxRect(media);
-    boxes.hasCropBox = hasCrop;
-    boxes.cropBox = boxRect(crop);
-    boxes.width = bounds.x1 - bounds.x0;
-    boxes.height = bounds.y1 - bounds.y0;
-    boxes.shownBox = boxRect(shown);
+    boxes.rotation = quarterTurns(read.rotate);
+    boxes.hasMediaBox = read.hasMedia;
+    boxes.mediaBox = boxRect(read.media);
+    boxes.hasCropBox = read.hasCrop;
+    boxes.cropBox = boxRect(read.crop);
+    boxes.width = read.bounds.x1 - read.bounds.x0;
+    boxes.height = read.bounds.y1 - read.bounds.y0;
+    boxes.shownBox = boxRect(read.shown);
     // The engine scales user space by the unit and turns it by quarter turns only.
+    const fz_matrix &ctm = read.ctm;
     const double unit = std::sqrt(std::abs(double(ctm.a) * ctm.d - double(ctm.b) * ctm.c));
     boxes.userUnit = unit > 0 ? unit : 1;
     return boxes;
+}
+
+} // namespace
+
+PageBoxes pageBoxes(PageHandle page)
+{
+    ReadBoxes read;
+    pdfengine::guarded([&](fz_context *ctx) {
+        readOwnBoxes(ctx, page->obj, read);
+        read.bounds = pdf_bound_page(ctx, page);
+        pdf_page_transform(ctx, page, &read.shown, &read.ctm);
+    });
+    return boxesOf(read);
+}
+
+PageBoxes pageBoxesAt(DocumentHandle document, int index, bool *ok)
+{
+    *ok = false;
+    if (!document)
+        return PageBoxes();
+    ReadBoxes read;
+    // From the page's object alone: loading the page would look it up in the tree again.
+    *ok = pdfengine::guarded([&](fz_context *ctx) {
+        pdf_obj *page = pageObject(ctx, document, index);
+        if (!pdf_is_dict(ctx, page))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "no page object");
+        readOwnBoxes(ctx, page, read);
+        pdf_page_obj_transform(ctx, page, &read.shown, &read.ctm);
+        read.bounds = fz_transform_rect(read.shown, read.ctm);
+    });
+    return *ok ? boxesOf(read) : PageBoxes();
 }
 
 QTransform pageTransform(PageHandle page)
@@ -165,7 +205,7 @@ Orientation findOrientation(DocumentHandle document)
         fz_rect bounds {};
         // The page's boxes decide, without loading its resources.
         const bool read = pdfengine::guarded([&](fz_context *ctx) {
-            pdf_obj *object = pdf_lookup_page_obj(ctx, document, index);
+            pdf_obj *object = pageObject(ctx, document, index);
             fz_rect box;
             fz_matrix ctm;
             pdf_page_obj_transform(ctx, object, &box, &ctm);

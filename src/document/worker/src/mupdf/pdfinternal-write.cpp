@@ -489,6 +489,7 @@ bool deletePage(DocumentHandle document, int index)
 {
     if (!document)
         return false;
+    dropPageTreeIndex(document);
     return pdfengine::guarded([&](fz_context *ctx) { pdf_delete_page(ctx, document, index); });
 }
 
@@ -497,6 +498,7 @@ bool insertBlankPage(DocumentHandle document, int index, QSizeF size)
     if (!document)
         return false;
     const fz_rect box = fz_make_rect(0, 0, float(size.width()), float(size.height()));
+    dropPageTreeIndex(document);
     return pdfengine::guarded([&](fz_context *ctx) {
         const int count = pdf_count_pages(ctx, document);
         pdf_obj *resources = pdf_new_dict(ctx, document, 0);
@@ -545,6 +547,7 @@ bool PageGrafter::graft(int from, int to)
     if (!map)
         return false;
     DocumentHandle source = m_source;
+    dropPageTreeIndex(m_target);
     return pdfengine::guarded([&](fz_context *ctx) {
         if (from < 0 || from >= pdf_count_pages(ctx, source))
             fz_throw(ctx, FZ_ERROR_GENERIC, "no such source page");
@@ -561,7 +564,7 @@ bool setPageBoxes(DocumentHandle document, int index, const QRectF *mediaBox, co
     const fz_rect media = hasMedia ? toRect(*mediaBox) : fz_empty_rect;
     const fz_rect crop = hasCrop ? toRect(*cropBox) : fz_empty_rect;
     return pdfengine::guarded([&](fz_context *ctx) {
-        pdf_obj *page = pdf_lookup_page_obj(ctx, document, index);
+        pdf_obj *page = pageObject(ctx, document, index);
         if (hasMedia)
             pdf_dict_put_rect(ctx, page, PDF_NAME(MediaBox), media);
         if (hasCrop)
@@ -582,7 +585,7 @@ bool addDrawing(DocumentHandle document, int index, const Drawing &drawing)
     pdfengine::PageRun run;
     fz_cookie *cookie = run.cookie();
     return pdfengine::guarded([&](fz_context *ctx) {
-        pdf_obj *page = pdf_lookup_page_obj(ctx, document, index);
+        pdf_obj *page = pageObject(ctx, document, index);
         // The drawing may reach past the page's boxes until they are grown; the form
         // clips nothing that the page shows.
         const fz_rect bbox = fz_make_rect(-1.0e6f, -1.0e6f, 1.0e6f, 1.0e6f);
@@ -617,8 +620,8 @@ bool addPageOver(DocumentHandle document, int index, DocumentHandle source, int 
     return pdfengine::guarded([&](fz_context *ctx) {
         if (sourcePage < 0 || sourcePage >= pdf_count_pages(ctx, source))
             fz_throw(ctx, FZ_ERROR_GENERIC, "no such source page");
-        pdf_obj *target = pdf_lookup_page_obj(ctx, document, index);
-        pdf_obj *from = pdf_lookup_page_obj(ctx, source, sourcePage);
+        pdf_obj *target = pageObject(ctx, document, index);
+        pdf_obj *from = pageObject(ctx, source, sourcePage);
         fz_rect bbox = pdf_dict_get_rect(ctx, from, PDF_NAME(MediaBox));
         if (fz_is_empty_rect(bbox))
             bbox = fz_make_rect(-1.0e6f, -1.0e6f, 1.0e6f, 1.0e6f);
@@ -657,7 +660,7 @@ bool hasShownAnnotations(DocumentHandle document, int index, bool *shown)
         return false;
     bool found = false;
     const bool read = pdfengine::guarded([&](fz_context *ctx) {
-        pdf_obj *page = pdf_lookup_page_obj(ctx, document, index);
+        pdf_obj *page = pageObject(ctx, document, index);
         pdf_obj *annotations = pdf_dict_get(ctx, page, PDF_NAME(Annots));
         const int count = pdf_array_len(ctx, annotations);
         for (int i = 0; i < count && !found; ++i) {
@@ -682,7 +685,7 @@ bool addStamp(DocumentHandle document, int index, const QRectF &rect, const Draw
     const fz_rect box = toRect(rect);
     const bool inkOfThePage = use == StampUse::PageInk;
     return pdfengine::guarded([&](fz_context *ctx) {
-        pdf_obj *page = pdf_lookup_page_obj(ctx, document, index);
+        pdf_obj *page = pageObject(ctx, document, index);
         pdf_obj *form = addForm(ctx, document, box, operators, size, prepared.states.data(),
                                 int(prepared.states.size()), prepared.images.data(),
                                 int(prepared.images.size()));
@@ -739,7 +742,7 @@ bool addHighlight(DocumentHandle document, int index, const QRectF &rect, const 
     const float *quadPoints = points.data();
     const std::size_t quadPointCount = points.size();
     return pdfengine::guarded([&](fz_context *ctx) {
-        pdf_obj *page = pdf_lookup_page_obj(ctx, document, index);
+        pdf_obj *page = pageObject(ctx, document, index);
         pdf_obj *form
             = addForm(ctx, document, box, operators, size, prepared.states.data(), 1, nullptr, 0);
         fz_try(ctx)
@@ -857,28 +860,6 @@ bool saveDocument(DocumentHandle document, bool keepEncryption,
             fz_rethrow(ctx);
         }
     });
-}
-
-} // namespace PdfInternal
-
-namespace PdfInternal {
-
-PageBoxes pageBoxesAt(DocumentHandle document, int index, bool *ok)
-{
-    *ok = false;
-    if (!document)
-        return PageBoxes();
-    pdf_page *page = nullptr;
-    pdfengine::guarded([&](fz_context *ctx) {
-        if (index >= 0 && index < pdf_count_pages(ctx, document))
-            page = pdf_load_page(ctx, document, index);
-    });
-    if (!page)
-        return PageBoxes();
-    const PageBoxes boxes = pageBoxes(page);
-    pdfengine::guarded([page](fz_context *ctx) { fz_drop_page(ctx, &page->super); });
-    *ok = true;
-    return boxes;
 }
 
 } // namespace PdfInternal

@@ -34,6 +34,13 @@
 #include <functional>
 #include <vector>
 
+struct fz_context;
+struct pdf_obj;
+
+namespace pdfengine {
+class Context;
+}
+
 namespace PdfInternal {
 
 // Device pixels per PDF point.
@@ -115,7 +122,29 @@ enum class PageTreeShape {
     Unchecked,
 };
 // Walks the whole tree once, each node once, and stops at the first bound it passes.
-PageTreeShape checkPageTree(DocumentHandle document);
+// indexable, when given, tells whether the tree is one indexPageTree may index.
+PageTreeShape checkPageTree(DocumentHandle document, bool *indexable = nullptr);
+
+// The engine finds page n of a flat list of kids by reading the n kids before it, so that
+// going through a document of 100,000 pages that way read some five billion objects.
+// indexPageTree walks the tree once more and keeps every page's reference, when the tree is
+// within the bounds and one whose pages the index lists as the engine's look-up finds them;
+// otherwise pages are looked up as before. True when the document is indexed. The index
+// must be dropped before the tree changes (a page deleted, inserted or grafted) and before
+// the document is closed, in the context it is closed in (the thread's when null);
+// dropPageTreeIndex may be called on any document.
+bool indexPageTree(DocumentHandle document);
+void dropPageTreeIndex(DocumentHandle document, pdfengine::Context *context = nullptr);
+// Indexes the document as indexPageTree does and has the engine keep an index of its own,
+// which its loads of pages use; for a document whose tree and pages' objects stay as they
+// are (the engine's index hands out a page's object rather than its reference). Dropped
+// with the index.
+bool indexPageLoads(DocumentHandle document);
+// pdf_load_page, and what the engine's index needs besides. Called inside a guarded body.
+pdf_page *loadPage(fz_context *ctx, DocumentHandle document, int index);
+// Page index of the document, through its index when it has one; throws as the engine's
+// look-up does for a page it does not have. Called inside a guarded body.
+pdf_obj *pageObject(fz_context *ctx, DocumentHandle document, int index);
 Metadata readMetadata(DocumentHandle document);
 // QSizeF() for a null handle.
 QSizeF pageSize(DocumentHandle document, PageHandle page);

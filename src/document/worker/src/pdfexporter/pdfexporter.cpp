@@ -149,6 +149,8 @@ bool PdfExporter::assembleFromSource(const QString &sourcePath)
             return false;
         }
     }
+    // The pages are drawn over one by one next; the tree stays as it is until then.
+    PdfInternal::indexPageTree(document);
     basedOnSource = true;
     return true;
 }

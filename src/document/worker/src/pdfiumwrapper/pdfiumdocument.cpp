@@ -64,9 +64,10 @@ namespace {
 
 void dropDocument(pdfengine::Context &context, PdfInternal::DocumentHandle document)
 {
-    if (document)
-        pdfengine::guarded(context,
-                           [document](fz_context *ctx) { pdf_drop_document(ctx, document); });
+    if (!document)
+        return;
+    PdfInternal::dropPageTreeIndex(document, &context);
+    pdfengine::guarded(context, [document](fz_context *ctx) { pdf_drop_document(ctx, document); });
 }
 
 } // namespace
@@ -174,6 +175,8 @@ bool PdfiumFileDocument::load(const char *password)
                                                                      : LoadError::TooComplex;
         return false;
     }
+    // Read whole once rather than in part at every page looked up.
+    PdfInternal::indexPageTree(opened);
     document = opened;
     m_context = std::move(context);
     m_neededPassword = needsPassword;

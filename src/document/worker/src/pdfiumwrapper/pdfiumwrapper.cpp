@@ -187,6 +187,8 @@ PdfiumWrapper::WithDocumentResult PdfiumWrapper::cacheDocument(CacheSlot &slot, 
         LOG_WARNING(lcPdfium, "path {} had an unknown error", path);
         return WithDocumentResult::UnknownFailure;
     }
+    // Its pages are only read: the engine may look them up through an index of its own.
+    PdfInternal::indexPageLoads(document->document);
     slot.needsPassword = document->neededPassword();
     slot.password = slot.needsPassword ? password : QString();
     slot.document = std::move(document);
@@ -209,7 +211,7 @@ PdfiumWrapper::WithPageResult PdfiumWrapper::cachePage(CacheSlot &slot, int page
             // The engine counts pages itself; an index outside them is an error, as is a page
             // whose object cannot be read.
             if (pageNumber >= 0 && pageNumber < pdf_count_pages(ctx, document))
-                page = pdf_load_page(ctx, document, pageNumber);
+                page = PdfInternal::loadPage(ctx, document, pageNumber);
         });
     }
     if (!page) {
