@@ -240,8 +240,10 @@ ApplicationWindow {
             importing.parentId = mainWindow.libraryNavigator().entryModel.currentDirectoryId
             importing.open()
         }
-        onExportFiles: exportDialog.dialog().openFor(actionSelection.ids)
-        onExportAsQzBundle: exportDialog.dialog().openFor(actionSelection.ids,
+        // While a document is viewed, the export is of it: the library's selection may be
+        // empty or another's by then.
+        onExportFiles: exportDialog.dialog().openFor(mainWindow.exportedIds(viewing))
+        onExportAsQzBundle: exportDialog.dialog().openFor(mainWindow.exportedIds(viewing),
                                                           PlatformHelpers.ExportQzBundle)
         onShowAboutDialog: aboutDialog.dialog().open()
         onShowWhatsNew: whatsNewDialog.open()
@@ -312,6 +314,11 @@ ApplicationWindow {
             navigatorLoader.shown = true
             navigatorLoader.active = true
         }
+    }
+
+    function exportedIds(viewing) {
+        return viewing && documentView && documentView.document
+            ? [String(documentView.document.id)] : actionSelection.ids
     }
 
     function libraryNavigator() {

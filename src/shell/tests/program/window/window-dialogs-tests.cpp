@@ -340,13 +340,20 @@ TEST_F(WindowDialogs, TheExportDialogWritesTheSelectedDocument)
         bool shifted;
         QString suffix;
         const char *reference;
+        // Opened rather than selected: the export is of the document viewed.
+        bool viewed = false;
     } rows[] = {
         {"Ctrl+E", false, QStringLiteral("pdf"), "export-dialog.png"},
         {"Ctrl+Shift+E", true, QStringLiteral("qzdoc"), nullptr},
+        {"Ctrl+E on the page", false, QStringLiteral("pdf"), nullptr, true},
     };
     for (const auto &row : rows) {
-        // The program takes the click (which selects) before the shortcut.
-        x.click(onScreen(kFirstCell));
+        ASSERT_TRUE(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+        if (row.viewed)
+            ASSERT_FALSE(openForInput(kFirstCell, notes.name).isNull());
+        else
+            // The program takes the click (which selects) before the shortcut.
+            x.click(onScreen(kFirstCell));
         const QImage asking
             = row.shifted ? press({XK_Control_L, XK_Shift_L}, XK_e) : press({XK_Control_L}, XK_e);
         ASSERT_FALSE(asking.isNull()) << row.name << ": no export dialog";
