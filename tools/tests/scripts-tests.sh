@@ -322,5 +322,30 @@ printf 'build 100 160 90\ntests 160 220 100\n' >"$work/phases.log"
 rc=$?
 check "ci-time with a log" "[[ $rc == 0 ]] && grep -qE '^total +2:00 +3:10$' '$work/out'"
 
+# --- tools/lsan-retry: a program whose leak check's tracer died at the exit runs once more
+# only when everything in it had passed, a test program's or a benchmark program's.
+gtest_passed='[==========] 1 test ran.\n[  PASSED  ] 1 test.\n'
+gtest_failed='[==========] 1 test ran.\n[  PASSED  ] 0 tests.\n[  FAILED  ] A.b\n'
+bench_passed='Benchmark      Time     CPU   Iterations\nBM_A   1 ms   1 ms   1\n'
+bench_error='Benchmark      Time     CPU   Iterations\nBM_A   ERROR OCCURRED: wrong\n'
+tracer='Tracer caught signal 11: addr=0x1\n==1==LeakSanitizer has encountered a fatal error.\n'
+leak='==1==ERROR: LeakSanitizer: detected memory leaks\n'
+for row in "gtest_passed tracer 2 0" "bench_passed tracer 2 0" "bench_error tracer 1 1" \
+  "bench_passed leak 1 1" "gtest_failed tracer 1 1"; do
+  read -r output ending runs status <<<"$row"
+  rm -f "$work/runs"
+  # The first run ends with its ending; a second one passes.
+  cat >"$work/program" <<PROGRAM
+#!/usr/bin/env bash
+echo run >>"$work/runs"
+printf '${!output}'
+if [[ \$(wc -l <"$work/runs") == 1 ]]; then printf '${!ending}'; exit 1; fi
+PROGRAM
+  chmod +x "$work/program"
+  "$tools/lsan-retry" "$work/program" >"$work/out" 2>&1
+  rc=$?
+  check "lsan-retry: $output, $ending" "[[ $rc == $status && \$(wc -l <'$work/runs') == $runs ]]"
+done
+
 echo "$passed passed, $failed failed"
 [[ $failed == 0 ]]
