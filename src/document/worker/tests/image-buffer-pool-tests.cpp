@@ -55,6 +55,27 @@ TEST(ImageBufferPoolTest, ADroppedImagesBufferServesAnImageOfAboutItsSize)
     }
 }
 
+// Four workers each draw one page after another. A buffer another core drew into last must be
+// fetched from that core's caches line by line before it is overwritten; one of the thread's
+// own is still in its core's.
+TEST(ImageBufferPoolTest, AThreadGetsBackTheBufferItTookLastBeforeANewerOne)
+{
+    ImageBufferPool pool(4, NoByteBound);
+    const QSize size(300, 400);
+    QImage mine = pool.image(size, QImage::Format_RGB32);
+    const uchar *minePixels = mine.constBits();
+    QImage theirs;
+    // Taken by a worker of its own and dropped here, after this thread's: the newest kept,
+    // and still that worker's, not the dropping thread's.
+    std::thread([&] { theirs = pool.image(size, QImage::Format_RGB32); }).join();
+    const uchar *theirPixels = theirs.constBits();
+    ASSERT_NE(theirPixels, minePixels);
+    mine = QImage();
+    theirs = QImage();
+    ASSERT_EQ(pool.keptCount(), 2u);
+    EXPECT_EQ(pool.image(size, QImage::Format_RGB32).constBits(), minePixels);
+}
+
 // The buffer comes back when the last copy is gone, not the first: a render must not draw
 // over a page that a cache or the screen still shows.
 TEST(ImageBufferPoolTest, ACopyStillHeldKeepsItsPixels)

@@ -1,5 +1,6 @@
 #include "pdf-test-support.h"
 
+#include "mupdf/pdfinternal.h"
 #include "pdfbase/image-buffer-pool.h"
 #include "worker/pdfrenderer.h"
 
@@ -220,6 +221,63 @@ TEST_F(PdfRendererTest, APageIsDrawnIntoAKeptBuffer)
     const RenderResult again = renderer->renderToImage(0, size.toSize(), {}, size);
     ASSERT_TRUE(again.hasImage());
     EXPECT_EQ(again.image().constBits(), pixels);
+}
+
+// A kept buffer still holds the last page drawn into it: every way of drawing a page must
+// cover all of it, whatever the page and its filter draw themselves.
+TEST_F(PdfRendererTest, APageDrawnIntoAKeptBufferShowsNothingOfTheLastPageInIt)
+{
+    struct Page
+    {
+        const char *name;
+        QByteArray pdf;
+    };
+    const std::vector<Page> pages = {
+        {"blank", pdftest::singlePage(QByteArray())},
+        {"text", pdftest::simpleDocument()},
+        {"annotation only", pdftest::annotationOnlyDocument()},
+        {"text over graphics", pdftest::textOverGraphicsDocument(QColor(0x40, 0x40, 0x40))},
+        {"scan", pdftest::scannedPageDocument()},
+    };
+    struct Filter
+    {
+        const char *name;
+        PdfInternal::FilterType type;
+    };
+    const std::vector<Filter> filters = {{"off", PdfInternal::Off},
+                                         {"auto", PdfInternal::Auto},
+                                         {"fullpage", PdfInternal::FullPage}};
+    auto inked = rendererFor(write("inked.pdf", pdftest::singlePage("0 0 1 rg 0 0 595 842 re f")));
+    ASSERT_TRUE(inked->initialize());
+    int count = 0;
+    for (const Page &page : pages) {
+        const QString path = write(QString("page-%1.pdf").arg(count++), page.pdf);
+        auto renderer = rendererFor(path);
+        ASSERT_TRUE(renderer->initialize());
+        const QSizeF size = renderer->pageSize(0) / 2;
+        for (const Filter &filter : filters) {
+            SCOPED_TRACE(std::string(page.name) + ", " + filter.name);
+            const uchar *lastPage = nullptr;
+            {
+                const RenderResult blue = inked->renderToImage(0, size.toSize(), {}, size);
+                ASSERT_TRUE(blue.hasImage());
+                ASSERT_EQ(blue.image().pixel(5, 5), qRgb(0, 0, 255));
+                lastPage = blue.image().constBits();
+            }
+            renderer->backgroundFilter = QString(filter.name);
+            const RenderResult drawn = renderer->renderToImage(0, size.toSize(), {}, size);
+            ASSERT_TRUE(drawn.hasImage());
+            ASSERT_EQ(drawn.image().constBits(), lastPage);
+            QImage fresh(size.toSize(), QImage::Format_RGB32);
+            fresh.fill(Qt::red);
+            ASSERT_EQ(onPage(path, 0,
+                             [&](PdfInternal::DocumentHandle, PdfInternal::PageHandle handle) {
+                                 return PdfInternal::render(fresh, handle, size, {}, filter.type);
+                             }),
+                      0);
+            EXPECT_EQ(drawn.image(), fresh);
+        }
+    }
 }
 
 TEST_F(PdfRendererTest, RenderFailuresGiveTheFailureMarker)

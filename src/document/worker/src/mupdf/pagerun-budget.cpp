@@ -49,13 +49,18 @@ public:
         return watcher;
     }
 
+    // Only a watcher asleep with nothing to watch is woken: one already watching looks at
+    // the new run within its interval anyway. Woken for every run, it took a core from a
+    // worker for each page that four workers drew, a few thousand times a second.
     void add(PageRun *run)
     {
         std::lock_guard lock(m_mutex);
+        const bool idle = m_runs.empty();
         m_runs.push_back(run);
         if (!m_thread.joinable())
             m_thread = std::thread([this] { watch(); });
-        m_wake.notify_one();
+        if (idle)
+            m_wake.notify_one();
     }
 
     int count()

@@ -6,13 +6,15 @@
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <thread>
 
-// In front of every buffer: whom it goes back to and how much it holds. Sixteen bytes keep the
-// pixels aligned as malloc aligns.
+// In front of every buffer: whom it goes back to, how much it holds and which thread last took
+// it. A multiple of sixteen bytes keeps the pixels aligned as malloc aligns.
 struct alignas(16) ImageBufferPool::Block
 {
     ImageBufferPool *pool;
     std::size_t capacity;
+    std::thread::id taker;
 
     uchar *pixels() { return reinterpret_cast<uchar *>(this + 1); }
 };
@@ -62,17 +64,28 @@ QImage ImageBufferPool::image(QSize size, QImage::Format format)
         return QImage();
     const std::size_t bytes = std::size_t(lineBytes) * std::size_t(size.height());
 
-    static_assert(sizeof(Block) == 16);
+    static_assert(sizeof(Block) % 16 == 0);
+    const std::thread::id taker = std::this_thread::get_id();
     Block *block = nullptr;
     {
         const std::lock_guard lock(m_mutex);
-        // The smallest that fits, and of those the last one kept, whose pixels the caches
-        // are likeliest to still hold.
+        // One this thread took last, if any fits: its pixels are still in this core's caches.
+        // Another core's last page must first be fetched from that core's caches, line by
+        // line, before it is overwritten: clearing a page then took about twice as long, and
+        // four workers drawing pages side by side often took each other's. Then the smallest
+        // that fits, and of those the last one kept, whose pixels the caches are likeliest to
+        // still hold.
+        const auto better = [&](const Block *candidate, const Block *than) {
+            const bool own = candidate->taker == taker;
+            if (own != (than->taker == taker))
+                return own;
+            return candidate->capacity < than->capacity;
+        };
         auto best = m_kept.rend();
         for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) {
             const std::size_t capacity = (*it)->capacity;
             if (capacity >= bytes && capacity <= largestFitting(bytes)
-                && (best == m_kept.rend() || capacity < (*best)->capacity))
+                && (best == m_kept.rend() || better(*it, *best)))
                 best = it;
         }
         if (best != m_kept.rend()) {
@@ -92,6 +105,7 @@ QImage ImageBufferPool::image(QSize size, QImage::Format format)
         block->pool = this;
         block->capacity = bytes;
     }
+    block->taker = taker;
     QImage made(block->pixels(), size.width(), size.height(), qsizetype(lineBytes), format,
                 &ImageBufferPool::release, block);
     if (made.isNull())

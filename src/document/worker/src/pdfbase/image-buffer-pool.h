@@ -35,7 +35,8 @@ public:
     static ImageBufferPool &renders();
 
     // An image of that size and format with undefined pixels, in a kept buffer when one is
-    // large enough without being much larger; a null image when the memory cannot be had.
+    // large enough without being much larger (the calling thread's own last one first); a
+    // null image when the memory cannot be had.
     QImage image(QSize size, QImage::Format format);
 
     // Buffers kept now, and their bytes; images of the pool's alive now.
