@@ -88,6 +88,8 @@ using progressrecords::TransferKey;
 struct DocumentProgress::DocumentRecord
 {
     TransferProgress totals;
+    // The key of the document's last transfer still held, whose record names the one before.
+    const std::pmr::string *lastTransfer = nullptr;
     // Among the documents of the sync (left to move at some point, or finished).
     bool counted = false;
     bool finished = false;
@@ -97,20 +99,39 @@ struct DocumentProgress::DocumentRecord
 
 struct DocumentProgress::Records
 {
+    struct Transfer
+    {
+        TransferProgress progress;
+        // The key of the same document's transfer held before this one.
+        const std::pmr::string *before = nullptr;
+    };
+
     explicit Records(std::pmr::memory_resource *arena) : documents(arena), transfers(arena) { }
 
-    TransferProgress &transfer(std::string_view path, std::string_view hash)
+    TransferProgress &transfer(DocumentRecord &document, std::string_view path,
+                               std::string_view hash)
     {
         if (const auto found = transfers.find(TransferKey {path, hash}); found != transfers.end())
-            return found->second;
+            return found->second.progress;
         std::pmr::string key(transfers.get_allocator());
         key.reserve(path.size() + hash.size());
         key.append(path).append(hash);
-        return transfers.emplace(std::move(key), TransferProgress {}).first->second;
+        const auto added = transfers.emplace(std::move(key), Transfer {}).first;
+        added->second.before = std::exchange(document.lastTransfer, &added->first);
+        return added->second.progress;
+    }
+
+    void dropTransfers(DocumentRecord &document)
+    {
+        for (const std::pmr::string *key = std::exchange(document.lastTransfer, nullptr); key;) {
+            const auto found = transfers.find(std::string_view(*key));
+            key = found->second.before;
+            transfers.erase(found);
+        }
     }
 
     ArenaMap<DocumentRecord> documents;
-    ArenaMap<TransferProgress> transfers;
+    ArenaMap<Transfer> transfers;
 };
 
 DocumentProgress::DocumentProgress()
@@ -135,6 +156,11 @@ void DocumentProgress::count(DocumentRecord &document)
 {
     if (!std::exchange(document.counted, true))
         ++m_countedDocuments;
+}
+
+qsizetype DocumentProgress::transfersHeld() const
+{
+    return qsizetype(m_records->transfers.size());
 }
 
 double TransferProgress::fraction() const
@@ -252,8 +278,9 @@ void DocumentProgress::onJobScheduled(const entry::file::Path &relativePath, con
         return;
     }
     m_batch.total += bytesTotal;
-    document(id.toByteArrayView()).totals.total += bytesTotal;
-    m_records->transfer(relativePath.toStringView(), viewOf(hash)) = {0, bytesTotal, 0.0};
+    DocumentRecord &record = document(id.toByteArrayView());
+    record.totals.total += bytesTotal;
+    m_records->transfer(record, relativePath.toStringView(), viewOf(hash)) = {0, bytesTotal, 0.0};
 }
 
 void DocumentProgress::onProgress(const entry::file::Path &relativePath,
@@ -268,14 +295,15 @@ void DocumentProgress::onProgress(const entry::file::Path &relativePath,
                     relativePath, serverPath);
         return;
     }
+    DocumentRecord &record = document(id.toByteArrayView());
     TransferProgress &transfer
-        = m_records->transfer(relativePath.toStringView(), viewOf(serverPath));
+        = m_records->transfer(record, relativePath.toStringView(), viewOf(serverPath));
     const qint64 transferredDelta = bytesTransferred - transfer.transferred;
     const qint64 totalDelta = bytesTotal - transfer.total;
     transfer.transferred = bytesTransferred;
     transfer.total = bytesTotal;
 
-    TransferProgress &document = this->document(id.toByteArrayView()).totals;
+    TransferProgress &document = record.totals;
     document.transferred += transferredDelta;
     document.total += totalDelta;
     if (document.shouldReport()) {
@@ -299,6 +327,8 @@ void DocumentProgress::onDocumentFinished(const entry::Id &entryId)
 {
     LOG_DEBUG(lcSynchronizer, "finished tracking transfer progress for entry={}", entryId);
     DocumentRecord &record = document(entryId.toByteArrayView());
+    // Its transfers are over: one of a later round is scheduled anew, and starts from nothing.
+    m_records->dropTransfers(record);
     if (std::exchange(record.finished, true))
         return;
     count(record);

@@ -74,6 +74,8 @@ public:
     // id of its own for each would be an allocation for most of the library in each batch.
     void updateDocumentCount(std::span<const QByteArrayView> toMove, qint32 maxLockCount);
     qint32 batchCount() const { return m_stats.batchCount; }
+    // The transfers whose bytes are followed: those of the documents not yet finished.
+    qsizetype transfersHeld() const;
     const ProgressStats &stats() const { return m_stats; }
     const TransferProgress &batchTotals() const { return m_batch; }
 
@@ -97,9 +99,11 @@ private:
     void count(DocumentRecord &document);
 
     // A sync after a download of the whole library starts by dropping that download's
-    // records, one or more for every document and file: they live in one arena, given back
-    // in a few blocks whatever their number, and m_records itself is never destroyed.
-    std::pmr::monotonic_buffer_resource m_arena;
+    // records, one for every document: they live in one pool, given back in a few blocks
+    // whatever their number, and m_records itself is never destroyed. A finished document's
+    // transfers go from it at once, and the next ones take their room: a download of a large
+    // library held a record of every file it fetched until its end.
+    std::pmr::unsynchronized_pool_resource m_arena;
     Records *m_records;
     qint32 m_countedDocuments = 0;
     // Ids of documents counted by updateDocumentCount, in byte order, naming the records' own
