@@ -167,8 +167,11 @@ bool RunContent::serverHashCheckedBefore(const EntryNode &entry) const
     return file == found->files.cend();
 }
 
-void RunContent::noteFile(const QByteArray &hexName, const QString &path)
+void RunContent::noteFile(const QByteArray &hexName, const QString &file)
 {
+    // Made in a buffer of three bytes a character, which the notes would keep.
+    QByteArray path = file.toUtf8();
+    path.squeeze();
     const auto noted = m_nameOfFile.find(path);
     if (noted != m_nameOfFile.end()) {
         if (noted.value() == hexName)
@@ -182,12 +185,12 @@ void RunContent::noteFile(const QByteArray &hexName, const QString &path)
     m_files[hexName].push_back(path);
 }
 
-void RunContent::dropHolder(const QByteArray &hexName, const QString &path)
+void RunContent::dropHolder(const QByteArray &hexName, const QByteArray &path)
 {
     const auto found = m_files.find(hexName);
     if (found == m_files.end())
         return;
-    std::vector<QString> &paths = found.value();
+    std::vector<QByteArray> &paths = found.value();
     paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
     if (paths.empty())
         m_files.erase(found);
@@ -206,19 +209,21 @@ bool RunContent::noteDocumentContent(const QByteArray &id, QByteArrayView hash)
 
 void RunContent::noteMoving(const QString &from, const QString &to)
 {
-    if (m_nameOfFile.contains(from))
-        m_moving.insert(from, to);
+    const QByteArray path = from.toUtf8();
+    if (m_nameOfFile.contains(path))
+        m_moving.insert(QByteArray(path.constData(), path.size()), to);
 }
 
 void RunContent::noteMoved(const QString &from, const QString &to)
 {
-    m_moving.remove(from);
-    const auto found = m_nameOfFile.constFind(from);
+    const QByteArray path = from.toUtf8();
+    m_moving.remove(path);
+    const auto found = m_nameOfFile.constFind(path);
     if (found == m_nameOfFile.cend())
         return;
     const QByteArray name = found.value();
-    m_nameOfFile.remove(from);
-    dropHolder(name, from);
+    m_nameOfFile.remove(path);
+    dropHolder(name, path);
     noteFile(name, to);
 }
 
@@ -228,7 +233,7 @@ bool RunContent::copyTo(const QByteArray &hexName, const QString &destination)
     if (found == m_files.end())
         return false;
     FileSystem &fileSystem = FileSystem::instance();
-    std::vector<QString> &paths = found.value();
+    std::vector<QByteArray> &paths = found.value();
     fileSystem.mkpath(QFileInfo(destination).absolutePath());
     const auto copiedFrom = [&](const QString &source) {
         // Another program may have changed or replaced the file since it was hashed: only a
@@ -237,10 +242,11 @@ bool RunContent::copyTo(const QByteArray &hexName, const QString &destination)
             && fileSystem.remove(destination) && copyHoldingBlob(source, destination, hexName);
     };
     while (!paths.empty()) {
-        const QString source = paths.front();
+        const QByteArray source = paths.front();
         // A rename is one step: a file gone from its old name is under its new one.
         const auto moving = m_moving.constFind(source);
-        if (copiedFrom(source) || (moving != m_moving.cend() && copiedFrom(moving.value())))
+        if (copiedFrom(QString::fromUtf8(source))
+            || (moving != m_moving.cend() && copiedFrom(moving.value())))
             return true;
         LOG_INFO(lcSynchronizer, "Local copy of {} no longer holds it", hexName);
         (void)fileSystem.remove(destination);
