@@ -85,11 +85,28 @@ using ArenaMap = std::pmr::unordered_map<std::pmr::string, Value, KeyHash, KeyEq
 using progressrecords::ArenaMap;
 using progressrecords::TransferKey;
 
+namespace progressrecords {
+
+// A transfer's bytes, among those of its document still held: each names the one held
+// before it, so that a document's end finds them all without a walk over every transfer.
+struct Transfer
+{
+    TransferProgress progress;
+    std::pair<const std::pmr::string, Transfer> *before = nullptr;
+};
+
+using HeldTransfer = std::pair<const std::pmr::string, Transfer>;
+
+} // namespace progressrecords
+
+using progressrecords::HeldTransfer;
+using progressrecords::Transfer;
+
 struct DocumentProgress::DocumentRecord
 {
     TransferProgress totals;
-    // The key of the document's last transfer still held, whose record names the one before.
-    const std::pmr::string *lastTransfer = nullptr;
+    // The document's last transfer still held.
+    HeldTransfer *lastTransfer = nullptr;
     // Among the documents of the sync (left to move at some point, or finished).
     bool counted = false;
     bool finished = false;
@@ -99,13 +116,6 @@ struct DocumentProgress::DocumentRecord
 
 struct DocumentProgress::Records
 {
-    struct Transfer
-    {
-        TransferProgress progress;
-        // The key of the same document's transfer held before this one.
-        const std::pmr::string *before = nullptr;
-    };
-
     explicit Records(std::pmr::memory_resource *arena) : documents(arena), transfers(arena) { }
 
     TransferProgress &transfer(DocumentRecord &document, std::string_view path,
@@ -116,16 +126,28 @@ struct DocumentProgress::Records
         std::pmr::string key(transfers.get_allocator());
         key.reserve(path.size() + hash.size());
         key.append(path).append(hash);
-        const auto added = transfers.emplace(std::move(key), Transfer {}).first;
-        added->second.before = std::exchange(document.lastTransfer, &added->first);
-        return added->second.progress;
+        HeldTransfer &added = *transfers.emplace(std::move(key), Transfer {}).first;
+        added.second.before = std::exchange(document.lastTransfer, &added);
+        return added.second.progress;
+    }
+
+    void dropTransfer(DocumentRecord &document, std::string_view path, std::string_view hash)
+    {
+        const auto found = transfers.find(TransferKey {path, hash});
+        if (found == transfers.end())
+            return;
+        HeldTransfer **link = &document.lastTransfer;
+        while (*link != &*found)
+            link = &(*link)->second.before;
+        *link = found->second.before;
+        transfers.erase(found);
     }
 
     void dropTransfers(DocumentRecord &document)
     {
-        for (const std::pmr::string *key = std::exchange(document.lastTransfer, nullptr); key;) {
-            const auto found = transfers.find(std::string_view(*key));
-            key = found->second.before;
+        for (HeldTransfer *held = std::exchange(document.lastTransfer, nullptr); held;) {
+            const auto found = transfers.find(std::string_view(held->first));
+            held = held->second.before;
             transfers.erase(found);
         }
     }
@@ -321,6 +343,19 @@ void DocumentProgress::onProgress(const entry::file::Path &relativePath,
         m_batch.reported = batchFraction;
         Q_EMIT syncProgressChanged(m_stats);
     }
+}
+
+void DocumentProgress::onTransferEnded(const entry::file::Path &relativePath,
+                                       const QByteArray &hash)
+{
+    if (isRootPath(relativePath))
+        return;
+    const entry::Id id = relativePath.entryId();
+    if (!id.isUuid())
+        return;
+    const auto found = m_records->documents.find(viewOf(id.toByteArrayView()));
+    if (found != m_records->documents.end())
+        m_records->dropTransfer(found->second, relativePath.toStringView(), viewOf(hash));
 }
 
 void DocumentProgress::onDocumentFinished(const entry::Id &entryId)

@@ -203,9 +203,10 @@ TEST(DocumentProgress, RetriesAndOverruns)
     EXPECT_GE(spy.last()[1].toDouble(), 0.0);
 }
 
-// A download of a large library schedules a transfer for each of its files: none of them is
-// held past its document's end, and a document transferred again later in the same sync
-// shows the progress of that transfer as before.
+// A download of a large library schedules a transfer for each of its files, and reads the
+// schema of every document at its start: none of them is held past its own end or its
+// document's, and a document transferred again later in the same sync shows the progress of
+// that transfer as before.
 TEST(DocumentProgress, AFinishedDocumentHoldsNoTransfers)
 {
     const std::vector<entry::Id> ids = documents(1, 2);
@@ -221,6 +222,15 @@ TEST(DocumentProgress, AFinishedDocumentHoldsNoTransfers)
     progress.onJobScheduled(pathOf(1, "a.qz"), "h", 100);
     progress.onProgress(pathOf(1, "a.qz"), "h", 40, 100, ProgressType::Download);
     EXPECT_EQ(progress.transfersHeld(), 4);
+    // Ended before its document: the first, the last and the middle one of it.
+    for (const char *file : {"a.qz", "c.qz"}) {
+        progress.onTransferEnded(pathOf(0, file), "h");
+        EXPECT_EQ(progress.transfersHeld(), 3) << file;
+        progress.onJobScheduled(pathOf(0, file), "h", 0);
+    }
+    progress.onTransferEnded(pathOf(0, "b.qz"), "h");
+    progress.onTransferEnded(pathOf(0, "b.qz"), "h");
+    EXPECT_EQ(progress.transfersHeld(), 3);
 
     progress.onDocumentFinished(ids[0]);
     EXPECT_EQ(progress.transfersHeld(), 1);

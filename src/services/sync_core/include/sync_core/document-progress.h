@@ -74,7 +74,7 @@ public:
     // id of its own for each would be an allocation for most of the library in each batch.
     void updateDocumentCount(std::span<const QByteArrayView> toMove, qint32 maxLockCount);
     qint32 batchCount() const { return m_stats.batchCount; }
-    // The transfers whose bytes are followed: those of the documents not yet finished.
+    // The transfers whose bytes are followed: those under way, of documents not yet finished.
     qsizetype transfersHeld() const;
     const ProgressStats &stats() const { return m_stats; }
     const TransferProgress &batchTotals() const { return m_batch; }
@@ -85,6 +85,9 @@ public Q_SLOTS:
     // serverPath is the hash given when the transfer was scheduled.
     void onProgress(const entry::file::Path &relativePath, const QByteArray &serverPath,
                     qint64 bytesTransferred, qint64 bytesTotal, qzsync::ProgressType progressType);
+    // The transfer's job ended, however: its bytes stay counted in its document's, and a
+    // transfer of the same file and hash later on is scheduled anew.
+    void onTransferEnded(const entry::file::Path &relativePath, const QByteArray &hash);
     // The document is as the cloud has it, whatever it took; a second time changes nothing.
     void onDocumentFinished(const entry::Id &entryId);
 
