@@ -88,6 +88,12 @@ bool Server::launch()
         arguments = m_options.launcher.mid(1) + QStringList {executablePath()} + arguments;
     }
     m_process->setArguments(arguments);
+    // The log goes to a file rather than through this process: a benchmark of a sync beside
+    // the service would otherwise hold a line of every request in its own memory.
+    if (!m_logFolder)
+        m_logFolder = std::make_unique<QTemporaryDir>();
+    if (m_logFolder->isValid())
+        m_process->setStandardErrorFile(logPath(), QIODevice::Append);
     if (m_options.measuredMemory) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         const QString kept = environment.value(QStringLiteral("ASAN_OPTIONS"));
@@ -160,7 +166,7 @@ bool Server::stop()
     if (m_exitCode != 0) {
         m_error = QStringLiteral("the service ended with %1: %2")
                       .arg(m_exitCode)
-                      .arg(QString::fromUtf8(m_log));
+                      .arg(QString::fromUtf8(log()));
         return false;
     }
     return true;
@@ -182,8 +188,17 @@ bool Server::isRunning() const
     return m_process && m_process->state() != QProcess::NotRunning;
 }
 
+QString Server::logPath() const
+{
+    return m_logFolder->filePath(QStringLiteral("service.log"));
+}
+
 QByteArray Server::log()
 {
+    if (m_logFolder && m_logFolder->isValid()) {
+        QFile file(logPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     if (m_process)
         m_log += m_process->readAllStandardError();
     return m_log;

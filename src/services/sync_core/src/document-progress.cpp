@@ -85,9 +85,28 @@ using ArenaMap = std::pmr::unordered_map<std::pmr::string, Value, KeyHash, KeyEq
 using progressrecords::ArenaMap;
 using progressrecords::TransferKey;
 
+namespace progressrecords {
+
+// A transfer's bytes, among those of its document still held: each names the one held
+// before it, so that a document's end finds them all without a walk over every transfer.
+struct Transfer
+{
+    TransferProgress progress;
+    std::pair<const std::pmr::string, Transfer> *before = nullptr;
+};
+
+using HeldTransfer = std::pair<const std::pmr::string, Transfer>;
+
+} // namespace progressrecords
+
+using progressrecords::HeldTransfer;
+using progressrecords::Transfer;
+
 struct DocumentProgress::DocumentRecord
 {
     TransferProgress totals;
+    // The document's last transfer still held.
+    HeldTransfer *lastTransfer = nullptr;
     // Among the documents of the sync (left to move at some point, or finished).
     bool counted = false;
     bool finished = false;
@@ -99,18 +118,42 @@ struct DocumentProgress::Records
 {
     explicit Records(std::pmr::memory_resource *arena) : documents(arena), transfers(arena) { }
 
-    TransferProgress &transfer(std::string_view path, std::string_view hash)
+    TransferProgress &transfer(DocumentRecord &document, std::string_view path,
+                               std::string_view hash)
     {
         if (const auto found = transfers.find(TransferKey {path, hash}); found != transfers.end())
-            return found->second;
+            return found->second.progress;
         std::pmr::string key(transfers.get_allocator());
         key.reserve(path.size() + hash.size());
         key.append(path).append(hash);
-        return transfers.emplace(std::move(key), TransferProgress {}).first->second;
+        HeldTransfer &added = *transfers.emplace(std::move(key), Transfer {}).first;
+        added.second.before = std::exchange(document.lastTransfer, &added);
+        return added.second.progress;
+    }
+
+    void dropTransfer(DocumentRecord &document, std::string_view path, std::string_view hash)
+    {
+        const auto found = transfers.find(TransferKey {path, hash});
+        if (found == transfers.end())
+            return;
+        HeldTransfer **link = &document.lastTransfer;
+        while (*link != &*found)
+            link = &(*link)->second.before;
+        *link = found->second.before;
+        transfers.erase(found);
+    }
+
+    void dropTransfers(DocumentRecord &document)
+    {
+        for (HeldTransfer *held = std::exchange(document.lastTransfer, nullptr); held;) {
+            const auto found = transfers.find(std::string_view(held->first));
+            held = held->second.before;
+            transfers.erase(found);
+        }
     }
 
     ArenaMap<DocumentRecord> documents;
-    ArenaMap<TransferProgress> transfers;
+    ArenaMap<Transfer> transfers;
 };
 
 DocumentProgress::DocumentProgress()
@@ -135,6 +178,11 @@ void DocumentProgress::count(DocumentRecord &document)
 {
     if (!std::exchange(document.counted, true))
         ++m_countedDocuments;
+}
+
+qsizetype DocumentProgress::transfersHeld() const
+{
+    return qsizetype(m_records->transfers.size());
 }
 
 double TransferProgress::fraction() const
@@ -252,8 +300,9 @@ void DocumentProgress::onJobScheduled(const entry::file::Path &relativePath, con
         return;
     }
     m_batch.total += bytesTotal;
-    document(id.toByteArrayView()).totals.total += bytesTotal;
-    m_records->transfer(relativePath.toStringView(), viewOf(hash)) = {0, bytesTotal, 0.0};
+    DocumentRecord &record = document(id.toByteArrayView());
+    record.totals.total += bytesTotal;
+    m_records->transfer(record, relativePath.toStringView(), viewOf(hash)) = {0, bytesTotal, 0.0};
 }
 
 void DocumentProgress::onProgress(const entry::file::Path &relativePath,
@@ -268,14 +317,15 @@ void DocumentProgress::onProgress(const entry::file::Path &relativePath,
                     relativePath, serverPath);
         return;
     }
+    DocumentRecord &record = document(id.toByteArrayView());
     TransferProgress &transfer
-        = m_records->transfer(relativePath.toStringView(), viewOf(serverPath));
+        = m_records->transfer(record, relativePath.toStringView(), viewOf(serverPath));
     const qint64 transferredDelta = bytesTransferred - transfer.transferred;
     const qint64 totalDelta = bytesTotal - transfer.total;
     transfer.transferred = bytesTransferred;
     transfer.total = bytesTotal;
 
-    TransferProgress &document = this->document(id.toByteArrayView()).totals;
+    TransferProgress &document = record.totals;
     document.transferred += transferredDelta;
     document.total += totalDelta;
     if (document.shouldReport()) {
@@ -295,10 +345,25 @@ void DocumentProgress::onProgress(const entry::file::Path &relativePath,
     }
 }
 
+void DocumentProgress::onTransferEnded(const entry::file::Path &relativePath,
+                                       const QByteArray &hash)
+{
+    if (isRootPath(relativePath))
+        return;
+    const entry::Id id = relativePath.entryId();
+    if (!id.isUuid())
+        return;
+    const auto found = m_records->documents.find(viewOf(id.toByteArrayView()));
+    if (found != m_records->documents.end())
+        m_records->dropTransfer(found->second, relativePath.toStringView(), viewOf(hash));
+}
+
 void DocumentProgress::onDocumentFinished(const entry::Id &entryId)
 {
     LOG_DEBUG(lcSynchronizer, "finished tracking transfer progress for entry={}", entryId);
     DocumentRecord &record = document(entryId.toByteArrayView());
+    // Its transfers are over: one of a later round is scheduled anew, and starts from nothing.
+    m_records->dropTransfers(record);
     if (std::exchange(record.finished, true))
         return;
     count(record);

@@ -109,6 +109,8 @@ void NetworkWorker::cleanupTask(std::shared_ptr<Task> task)
     m_waitingParents.erase(task.get());
     if (m_transferStarts.erase(task.get()) > 0)
         checkSlowTransfers();
+    if (const auto *job = qobject_cast<const NetworkJob *>(task.get()))
+        Q_EMIT transferEnded(job->path(), job->hash());
     TaskQueue::cleanupTask(std::move(task));
 }
 

@@ -11,6 +11,7 @@
 #include <QMetaObject>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <span>
 
@@ -167,8 +168,36 @@ bool RunContent::serverHashCheckedBefore(const EntryNode &entry) const
     return file == found->files.cend();
 }
 
-void RunContent::noteFile(const QByteArray &hexName, const QString &path)
+QByteArray RunContent::heldPath(const QString &path)
 {
+    const QByteArray bytes = path.toUtf8();
+    // The folder of the file's folder: the library's for a document's own files, the same for
+    // all of them.
+    const qsizetype last = bytes.lastIndexOf('/');
+    const qsizetype cut = last > 0 ? bytes.lastIndexOf('/', last - 1) + 1 : 0;
+    const QByteArrayView folder = QByteArrayView(bytes).first(cut);
+    auto index = m_folderIndex.constFind(folder.toByteArray());
+    if (index == m_folderIndex.cend()) {
+        index = m_folderIndex.insert(folder.toByteArray(), quint32(m_folders.size()));
+        m_folders.push_back(folder.toByteArray());
+    }
+    const quint32 number = index.value();
+    QByteArray held(qsizetype(sizeof(number)) + bytes.size() - cut, Qt::Uninitialized);
+    std::memcpy(held.data(), &number, sizeof(number));
+    std::memcpy(held.data() + sizeof(number), bytes.constData() + cut, bytes.size() - cut);
+    return held;
+}
+
+QString RunContent::pathOf(const QByteArray &held) const
+{
+    quint32 number = 0;
+    std::memcpy(&number, held.constData(), sizeof(number));
+    return QString::fromUtf8(m_folders[number] + held.sliced(sizeof(number)));
+}
+
+void RunContent::noteFile(const QByteArray &hexName, const QString &file)
+{
+    const QByteArray path = heldPath(file);
     const auto noted = m_nameOfFile.find(path);
     if (noted != m_nameOfFile.end()) {
         if (noted.value() == hexName)
@@ -182,12 +211,12 @@ void RunContent::noteFile(const QByteArray &hexName, const QString &path)
     m_files[hexName].push_back(path);
 }
 
-void RunContent::dropHolder(const QByteArray &hexName, const QString &path)
+void RunContent::dropHolder(const QByteArray &hexName, const QByteArray &path)
 {
     const auto found = m_files.find(hexName);
     if (found == m_files.end())
         return;
-    std::vector<QString> &paths = found.value();
+    std::vector<QByteArray> &paths = found.value();
     paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
     if (paths.empty())
         m_files.erase(found);
@@ -206,19 +235,21 @@ bool RunContent::noteDocumentContent(const QByteArray &id, QByteArrayView hash)
 
 void RunContent::noteMoving(const QString &from, const QString &to)
 {
-    if (m_nameOfFile.contains(from))
-        m_moving.insert(from, to);
+    const QByteArray path = heldPath(from);
+    if (m_nameOfFile.contains(path))
+        m_moving.insert(path, to);
 }
 
 void RunContent::noteMoved(const QString &from, const QString &to)
 {
-    m_moving.remove(from);
-    const auto found = m_nameOfFile.constFind(from);
+    const QByteArray path = heldPath(from);
+    m_moving.remove(path);
+    const auto found = m_nameOfFile.constFind(path);
     if (found == m_nameOfFile.cend())
         return;
     const QByteArray name = found.value();
-    m_nameOfFile.remove(from);
-    dropHolder(name, from);
+    m_nameOfFile.remove(path);
+    dropHolder(name, path);
     noteFile(name, to);
 }
 
@@ -228,7 +259,7 @@ bool RunContent::copyTo(const QByteArray &hexName, const QString &destination)
     if (found == m_files.end())
         return false;
     FileSystem &fileSystem = FileSystem::instance();
-    std::vector<QString> &paths = found.value();
+    std::vector<QByteArray> &paths = found.value();
     fileSystem.mkpath(QFileInfo(destination).absolutePath());
     const auto copiedFrom = [&](const QString &source) {
         // Another program may have changed or replaced the file since it was hashed: only a
@@ -237,10 +268,10 @@ bool RunContent::copyTo(const QByteArray &hexName, const QString &destination)
             && fileSystem.remove(destination) && copyHoldingBlob(source, destination, hexName);
     };
     while (!paths.empty()) {
-        const QString source = paths.front();
+        const QByteArray source = paths.front();
         // A rename is one step: a file gone from its old name is under its new one.
         const auto moving = m_moving.constFind(source);
-        if (copiedFrom(source) || (moving != m_moving.cend() && copiedFrom(moving.value())))
+        if (copiedFrom(pathOf(source)) || (moving != m_moving.cend() && copiedFrom(moving.value())))
             return true;
         LOG_INFO(lcSynchronizer, "Local copy of {} no longer holds it", hexName);
         (void)fileSystem.remove(destination);

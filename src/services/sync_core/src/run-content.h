@@ -143,7 +143,10 @@ public:
 
 private:
     // Takes the path out of the blob's holders; a blob left with none is forgotten.
-    void dropHolder(const QByteArray &hexName, const QString &path);
+    void dropHolder(const QByteArray &hexName, const QByteArray &path);
+    // The path as the notes hold it: the number of the folder of its folder, and the rest.
+    QByteArray heldPath(const QString &path);
+    QString pathOf(const QByteArray &held) const;
 
     struct Waiter
     {
@@ -170,10 +173,14 @@ private:
     // library again: whether a path is there already is looked up in the name of each file,
     // not searched for. A path is in the list of the name it has there, and only in that
     // one. A set of its own for each blob, nearly always of one path, cost a download of a
-    // large library about a kilobyte a file.
-    QHash<QByteArray, std::vector<QString>> m_files;
-    QHash<QString, QByteArray> m_nameOfFile;
-    QHash<QString, QString> m_moving;
+    // large library about a kilobyte a file. A path is held as heldPath makes it: in UTF-8,
+    // half the room of the paths given, which are nearly all ASCII, and without the folder
+    // that the library's files share.
+    QHash<QByteArray, std::vector<QByteArray>> m_files;
+    QHash<QByteArray, QByteArray> m_nameOfFile;
+    QHash<QByteArray, QString> m_moving;
+    std::vector<QByteArray> m_folders;
+    QHash<QByteArray, quint32> m_folderIndex;
     QSet<QByteArray> m_claimed[2];
     QSet<QByteArray> m_carriedClaims;
     QHash<QByteArray, std::vector<Waiter>> m_waiters[2];

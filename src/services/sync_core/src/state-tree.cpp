@@ -372,6 +372,56 @@ pestd::expected<void, WriteFailure> writeAndFlush(const QString &path, File::Ope
 
 namespace {
 
+// Hands what a stream writes to the file in pieces of a bounded size, and keeps the size and
+// the checksum of all of it, which a journal that follows the tree names. The tree of a large
+// library made whole in memory before its write cost the peak of a download as much again
+// as the file's size.
+class TreeFileWriter : public QIODevice
+{
+public:
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    explicit TreeFileWriter(File &file) : m_file(file)
+    {
+        m_piece.reserve(kPiece);
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    // Writes what is left of the last piece; false when any write fell short.
+    bool finish() { return writePiece(); }
+    bool failed() const { return m_failed; }
+    TreeFileStamp stamp() const { return {m_size, m_checksum}; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (m_failed)
+            return -1;
+        m_checksum = crc32c::Extend(m_checksum, data, std::size_t(size));
+        m_size += size;
+        m_piece.insert(m_piece.end(), data, data + size);
+        if (m_piece.size() >= kPiece && !writePiece())
+            return -1;
+        return size;
+    }
+
+private:
+    bool writePiece()
+    {
+        if (!m_failed && !m_piece.empty())
+            m_failed = m_file.write(m_piece) != qint64(m_piece.size());
+        m_piece.clear();
+        return !m_failed;
+    }
+
+    File &m_file;
+    std::vector<char> m_piece;
+    qint64 m_size = 0;
+    quint32 m_checksum = 0;
+    bool m_failed = false;
+};
+
 // Only nodes with a Final hash are written, and the child counts count exactly those.
 pestd::expected<void, std::string> saveBody(const RootNode &root, QDataStream &stream)
 {
@@ -401,21 +451,22 @@ pestd::expected<TreeFileStamp, std::string> save(const QString &path, const Stat
 
     QElapsedTimer timer;
     timer.start();
-    // Made whole in memory first: a journal that follows this tree names its checksum.
-    auto made = treefile::serialized(
-        tree.metadata, [&tree](QDataStream &stream) { return saveBody(tree.root, stream); });
-    if (!made)
-        return pestd::make_unexpected(made.unwrap_error_as());
-    const QByteArray &bytes = made.unwrap_as();
+    FileSystem &fs = FileSystem::instance();
+    std::unique_ptr<File> file = fs.openFile(path);
+    if (!file || !file->open(File::Write))
+        return pestd::make_unexpected(std::string("Failed to open .tree for writing"));
+    TreeFileWriter writer(*file);
+    QDataStream stream(&writer);
+    auto written = saveHeader(tree.metadata, stream);
+    if (written)
+        written = saveBody(tree.root, stream);
     // The temporary name need not last: the caller's move flushes the folder entry that does.
-    if (auto written = treefile::writeAndFlush(path, File::Write, bytes); !written)
-        return pestd::make_unexpected(
-            std::string(written.unwrap_error_as() == treefile::WriteFailure::Open
-                            ? "Failed to open .tree for writing"
-                            : "Failed syncing .tree"));
-
+    if (!writer.finish() || !file->flush() || !fs.sync(path, FileSystem::SyncScope::Contents))
+        return pestd::make_unexpected(std::string("Failed syncing .tree"));
+    if (!written)
+        return pestd::make_unexpected(written.unwrap_error_as());
     LOG_DEBUG(lcSynchronizer, " - wrote {} in {}ms", path, timer.elapsed());
-    return TreeFileStamp {bytes.size(), treefile::checksumOf(bytes)};
+    return writer.stamp();
 }
 
 } // namespace qzsync

@@ -281,6 +281,8 @@ void Synchronizer::createNetworkWorker()
             &DocumentProgress::onJobScheduled);
     connect(m_networkWorker.get(), &NetworkWorker::pathProgress, m_documentProgress.get(),
             &DocumentProgress::onProgress);
+    connect(m_networkWorker.get(), &NetworkWorker::transferEnded, m_documentProgress.get(),
+            &DocumentProgress::onTransferEnded);
     connect(m_networkWorker.get(), &NetworkWorker::rateLimited, this, &Synchronizer::rateLimited);
     connect(m_networkWorker.get(), &NetworkWorker::cloudThrottled, this, [this](bool throttled) {
         m_cloudThrottled = throttled;

@@ -203,6 +203,51 @@ TEST(DocumentProgress, RetriesAndOverruns)
     EXPECT_GE(spy.last()[1].toDouble(), 0.0);
 }
 
+// A download of a large library schedules a transfer for each of its files, and reads the
+// schema of every document at its start: none of them is held past its own end or its
+// document's, and a document transferred again later in the same sync shows the progress of
+// that transfer as before.
+TEST(DocumentProgress, AFinishedDocumentHoldsNoTransfers)
+{
+    const std::vector<entry::Id> ids = documents(1, 2);
+    const auto pathOf = [&](int document, const char *file) {
+        return entry::file::Path(ids[document].toByteArray() + '/' + file);
+    };
+    DocumentProgress progress;
+    QSignalSpy spy(&progress, &DocumentProgress::documentProgress);
+    for (const char *file : {"a.qz", "b.qz", "c.qz"}) {
+        progress.onJobScheduled(pathOf(0, file), "h", 100);
+        progress.onProgress(pathOf(0, file), "h", 100, 100, ProgressType::Download);
+    }
+    progress.onJobScheduled(pathOf(1, "a.qz"), "h", 100);
+    progress.onProgress(pathOf(1, "a.qz"), "h", 40, 100, ProgressType::Download);
+    EXPECT_EQ(progress.transfersHeld(), 4);
+    // Ended before its document: the first, the last and the middle one of it.
+    for (const char *file : {"a.qz", "c.qz"}) {
+        progress.onTransferEnded(pathOf(0, file), "h");
+        EXPECT_EQ(progress.transfersHeld(), 3) << file;
+        progress.onJobScheduled(pathOf(0, file), "h", 0);
+    }
+    progress.onTransferEnded(pathOf(0, "b.qz"), "h");
+    progress.onTransferEnded(pathOf(0, "b.qz"), "h");
+    EXPECT_EQ(progress.transfersHeld(), 3);
+
+    progress.onDocumentFinished(ids[0]);
+    EXPECT_EQ(progress.transfersHeld(), 1);
+    // The other document's transfer goes on where it was.
+    progress.onProgress(pathOf(1, "a.qz"), "h", 100, 100, ProgressType::Download);
+    EXPECT_DOUBLE_EQ(spy.last()[1].toDouble(), 1.0);
+
+    // The finished one again, in a later round: half of what it has moved in this sync.
+    progress.onJobScheduled(pathOf(0, "a.qz"), "h", 300);
+    progress.onProgress(pathOf(0, "a.qz"), "h", 0, 300, ProgressType::Download);
+    EXPECT_DOUBLE_EQ(spy.last()[1].toDouble(), 0.5);
+    EXPECT_EQ(spy.last()[0].value<entry::Id>(), ids[0]);
+    progress.onDocumentFinished(ids[1]);
+    progress.onDocumentFinished(ids[0]);
+    EXPECT_EQ(progress.transfersHeld(), 0);
+}
+
 TEST(DocumentProgress, StatsSignalOnlyOnChange)
 {
     DocumentProgress progress;

@@ -37,6 +37,7 @@ TEST_F(NetworkWorkerTest, atMostTheMaximumRunAndTheNextStartsWhenOneEnds)
 {
     qzsync::NetworkWorker worker(client.get(), 2);
     QSignalSpy scheduled(&worker, &qzsync::NetworkWorker::jobScheduled);
+    QSignalSpy ended(&worker, &qzsync::NetworkWorker::transferEnded);
     std::vector<std::shared_ptr<ProbeJob>> jobs;
     for (int i = 0; i < 5; ++i) {
         jobs.push_back(heldJob(worker));
@@ -54,6 +55,10 @@ TEST_F(NetworkWorkerTest, atMostTheMaximumRunAndTheNextStartsWhenOneEnds)
     jobs[1]->fail(qzsync::NetworkJob::ErrorCode::DownloadError, 0, QString());
     EXPECT_EQ(started(), 4);
     EXPECT_EQ(jobs[4]->runs, 0);
+    // Done or failed, each one's progress is over.
+    ASSERT_EQ(ended.count(), 2);
+    EXPECT_EQ(ended.at(1).at(0).value<entry::file::Path>(), jobs[1]->path());
+    EXPECT_EQ(ended.at(1).at(1).toByteArray(), jobs[1]->hash());
 }
 
 TEST_F(NetworkWorkerTest, abortedJobsAreNotActiveAndTheWorkerAbortsAllWhenItGoes)

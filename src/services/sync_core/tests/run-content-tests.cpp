@@ -99,6 +99,24 @@ TEST_F(RunContentTest, aCopyCountsOnlyWhenItsBytesStillCarryTheName)
              QFile::rename(d.filePath("a"), d.filePath("moved"));
          },
          false},
+        // Noted as the file of its folder in the folder they share, the files of two libraries
+        // are still two.
+        {"a file of one name in each of two folders, one of them changed since",
+         [](RunContent &c, const qztest::TempDir &d) {
+             c.noteFile(nameOf(Blob), d.writeFile("one/doc/a", Blob));
+             c.noteFile(nameOf(Blob), d.writeFile("two/doc/a", Blob));
+             c.noteFile(nameOf("other bytes"), d.writeFile("two/doc/a", "other bytes"));
+         },
+         true},
+        {"a noted file whose name is beyond ASCII, moved, told so",
+         [](RunContent &c, const qztest::TempDir &d) {
+             c.noteFile(nameOf(Blob), d.writeFile(QStringLiteral("d\u00e9j\u00e0/\u00fc"), Blob));
+             QFile::rename(d.filePath(QStringLiteral("d\u00e9j\u00e0/\u00fc")),
+                           d.filePath(QStringLiteral("d\u00e9j\u00e0/\u00f6")));
+             c.noteMoved(d.filePath(QStringLiteral("d\u00e9j\u00e0/\u00fc")),
+                         d.filePath(QStringLiteral("d\u00e9j\u00e0/\u00f6")));
+         },
+         true},
         {"a noted file that is a link to one that holds it",
          [](RunContent &c, const qztest::TempDir &d) {
              QFile::link(d.writeFile("a", Blob), d.filePath("link"));

@@ -326,6 +326,61 @@ TEST_F(StateTreeFile, SaveFailures)
     EXPECT_EQ(save(path, tree).unwrap_error_as(), "Failed syncing .tree");
 }
 
+// A file system whose files keep the longest write they were given.
+class WriteRecordingFileSystem : public fstest::FailingFileSystem
+{
+public:
+    std::unique_ptr<File> openFile(const QString &path) override
+    {
+        class Recording : public File
+        {
+        public:
+            Recording(const QString &path, qint64 &longest) : File(path), m_longest(longest) { }
+            qint64 write(std::span<const char> data) override
+            {
+                m_longest = std::max(m_longest, qint64(data.size()));
+                return File::write(data);
+            }
+
+        private:
+            qint64 &m_longest;
+        };
+        return std::make_unique<Recording>(path, longestWrite);
+    }
+
+    qint64 longestWrite = 0;
+};
+
+// The tree of a large library goes to its file as it is written, not made whole in memory
+// first, and the stamp a journal names is that of the file's bytes.
+TEST(StateTreeFileSave, ALargeTreeIsWrittenInPieces)
+{
+    WriteRecordingFileSystem fs;
+    qztest::TempDir dir;
+    StateTree tree;
+    tree.metadata = {7, kLastSync, kTreeVersion, kUser};
+    tree.root.hash(Location::Final) = NodeHash(digest('r'), 30, 9);
+    for (int n = 0; n < 3000; ++n) {
+        const QByteArray id = QByteArray::number(n).rightJustified(8, '0');
+        EntryNode &entry = tree.root.getOrCreateEntry(entry::Id(QString::fromLatin1(id)));
+        entry.hash(Location::Final) = NodeHash(digest('e'), 10, 1);
+        for (const char *file : {".content", ".metadata"})
+            entry.getOrCreateChild(id + '/' + id + file).hash(Location::Final)
+                = NodeHash(digest('f'), 10, 1);
+    }
+    const QString path = dir.filePath(".tree");
+    const auto stamp = save(path, tree);
+    ASSERT_TRUE(stamp) << stamp.unwrap_error_as();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(stamp->size, bytes.size());
+    EXPECT_LT(fs.longestWrite, bytes.size() / 4);
+    const auto loaded = load(path, kUser);
+    ASSERT_TRUE(loaded) << loaded.unwrap_error_as();
+    EXPECT_EQ(loaded->root.entries().size(), 3000u);
+}
+
 TEST(StateTreeFileDeathTest, SaveChecksItsCaller)
 {
     fstest::FailingFileSystem fs;

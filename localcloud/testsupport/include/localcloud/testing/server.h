@@ -106,6 +106,7 @@ public:
 
 private:
     bool launch();
+    QString logPath() const;
     // A "kB" line of /proc/<pid>/status.
     std::optional<qint64> statusKiB(const char *field) const;
 
@@ -113,6 +114,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_temporary;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_stdout;
+    // Where the service's standard error goes, kept across its restarts; m_log holds it when
+    // no folder could be made.
+    std::unique_ptr<QTemporaryDir> m_logFolder;
     QByteArray m_log;
     QString m_error;
     QString m_startCode;

@@ -74,6 +74,8 @@ public:
     // id of its own for each would be an allocation for most of the library in each batch.
     void updateDocumentCount(std::span<const QByteArrayView> toMove, qint32 maxLockCount);
     qint32 batchCount() const { return m_stats.batchCount; }
+    // The transfers whose bytes are followed: those under way, of documents not yet finished.
+    qsizetype transfersHeld() const;
     const ProgressStats &stats() const { return m_stats; }
     const TransferProgress &batchTotals() const { return m_batch; }
 
@@ -83,6 +85,9 @@ public Q_SLOTS:
     // serverPath is the hash given when the transfer was scheduled.
     void onProgress(const entry::file::Path &relativePath, const QByteArray &serverPath,
                     qint64 bytesTransferred, qint64 bytesTotal, qzsync::ProgressType progressType);
+    // The transfer's job ended, however: its bytes stay counted in its document's, and a
+    // transfer of the same file and hash later on is scheduled anew.
+    void onTransferEnded(const entry::file::Path &relativePath, const QByteArray &hash);
     // The document is as the cloud has it, whatever it took; a second time changes nothing.
     void onDocumentFinished(const entry::Id &entryId);
 
@@ -97,9 +102,11 @@ private:
     void count(DocumentRecord &document);
 
     // A sync after a download of the whole library starts by dropping that download's
-    // records, one or more for every document and file: they live in one arena, given back
-    // in a few blocks whatever their number, and m_records itself is never destroyed.
-    std::pmr::monotonic_buffer_resource m_arena;
+    // records, one for every document: they live in one pool, given back in a few blocks
+    // whatever their number, and m_records itself is never destroyed. A finished document's
+    // transfers go from it at once, and the next ones take their room: a download of a large
+    // library held a record of every file it fetched until its end.
+    std::pmr::unsynchronized_pool_resource m_arena;
     Records *m_records;
     qint32 m_countedDocuments = 0;
     // Ids of documents counted by updateDocumentCount, in byte order, naming the records' own

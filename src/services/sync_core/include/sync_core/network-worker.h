@@ -72,6 +72,8 @@ public:
 
 Q_SIGNALS:
     void jobScheduled(entry::file::Path path, QByteArray hash, qint64 bytesTotal);
+    // A job ended, done, failed or aborted: the progress of its transfer is over.
+    void transferEnded(entry::file::Path path, QByteArray hash);
     void pathProgress(entry::file::Path path, QByteArray hash, qint64 bytes, qint64 bytesTotal,
                       qzsync::ProgressType direction);
     void aborted();

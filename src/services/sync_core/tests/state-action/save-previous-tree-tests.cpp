@@ -319,6 +319,9 @@ TEST_F(SaveStepTest, FailuresAreReportedNotFatal)
         {"temporary file's write",
          [this] { m_fs.setFileFaults({.flushFails = true}, ".tree.tmp"); },
          SyncReport::ErrorType::UnableToSaveTree, "Failed syncing .tree", true},
+        {"temporary file's write cut short",
+         [this] { m_fs.setFileFaults({.shortWrite = true}, ".tree.tmp"); },
+         SyncReport::ErrorType::UnableToSaveTree, "Failed syncing .tree", true},
         {"temporary file's sync", [this] { m_fs.fail(Op::Sync, ".tree.tmp"); },
          SyncReport::ErrorType::UnableToSaveTree, "Failed syncing .tree", true},
         // The new tree is in place; only its folder entry may not be on the disk yet.
