@@ -49,7 +49,7 @@ std::size_t LocalTreeBuilder::placeOf(QByteArrayView key) const
                        - entries.begin());
 }
 
-EntryNode &LocalTreeBuilder::entryNodeFor(QByteArrayView key)
+EntryNode *LocalTreeBuilder::entryNodeFor(QByteArrayView key)
 {
     RootNode::Entries &entries = m_config.root.entriesBesideSettled();
     const auto isAt = [&entries, key](std::size_t place) {
@@ -59,13 +59,20 @@ EntryNode &LocalTreeBuilder::entryNodeFor(QByteArrayView key)
     // there once, so a node of the key's path there is the key's place, without the search
     // that would compare the same two paths again.
     if (isAt(m_entryHint))
-        return *entries[m_entryHint++];
+        return entries[m_entryHint++].get();
     std::size_t place = placeOf(key);
-    if (!isAt(place) && !m_entryNodesMade) {
-        // A node made here would move every node after it, and a sync that sends many new
-        // documents makes again, in each batch, the node of every one still to come, between
-        // the ones settled: from the first document the tree lacks on, all the nodes the walk
-        // would make are made in one pass instead. The nodes are the same, only made earlier.
+    if (!isAt(place) && leavesOut(key)) {
+        // The next key is after this one: its place is here or further on.
+        m_entryHint = place;
+        m_config.root.leftOut().emplace_back(key.toByteArray());
+        return nullptr;
+    }
+    // A node made here moves every node after it. Once the batch has no lock left, the
+    // documents still to come are left out instead; where locks are refused one by one (a
+    // sync asked for some documents), the nodes of the ones still to come are made in one pass
+    // once a few were made one at a time. The nodes are the same, only made earlier.
+    constexpr std::size_t kMadeOneAtATime = 128;
+    if (!isAt(place) && !m_entryNodesMade && ++m_entryNodesInserted > kMadeOneAtATime) {
         m_entryNodesMade = true;
         makeEntryNodes(m_currentEntryIndex);
         m_entryHint = 0;
@@ -73,9 +80,22 @@ EntryNode &LocalTreeBuilder::entryNodeFor(QByteArrayView key)
     }
     m_entryHint = place + 1;
     if (isAt(place))
-        return *entries[place];
-    return **entries.insert(entries.begin() + std::ptrdiff_t(place),
-                            m_config.root.waitingOrNewEntry(key));
+        return entries[place].get();
+    return entries
+        .insert(entries.begin() + std::ptrdiff_t(place), m_config.root.waitingOrNewEntry(key))
+        ->get();
+}
+
+bool LocalTreeBuilder::leavesOut(QByteArrayView key) const
+{
+    // The whole way gives such a document a node, which the locker refuses before it looks at
+    // anything and the walk rolls back with nothing in any slot: no later step of the batch
+    // does anything with it but count it as still to move, and the saved tree does not hold
+    // it. A waiting one has the cloud's side in its node, and takes the whole way.
+    if (!leavesOutUnlockable() || !callback_refusesEveryLock || !callback_refusesEveryLock())
+        return false;
+    const WaitingEntries &waiting = m_config.root.waiting();
+    return waiting.empty() || waiting.find(key) == nullptr;
 }
 
 void LocalTreeBuilder::makeEntryNodes(std::size_t from)

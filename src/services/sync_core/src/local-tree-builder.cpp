@@ -20,10 +20,13 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <atomic>
 
 namespace qzsync {
 
 namespace {
+
+std::atomic<bool> leavingOutUnlockable {true};
 
 // What the cloud holds of the document is what the last sync left, with nothing marked on the
 // way: only such a document can be taken as it is without its lock.
@@ -65,6 +68,16 @@ LocalTreeBuilder::LocalTreeBuilder(Config config) : m_config(std::move(config))
 
 LocalTreeBuilder::~LocalTreeBuilder() = default;
 
+bool LocalTreeBuilder::leavesOutUnlockable()
+{
+    return leavingOutUnlockable.load(std::memory_order_relaxed);
+}
+
+void LocalTreeBuilder::setLeavingOutUnlockable(bool on)
+{
+    leavingOutUnlockable.store(on, std::memory_order_relaxed);
+}
+
 void LocalTreeBuilder::stopHashing()
 {
     m_hasher.reset();
@@ -100,6 +113,7 @@ pestd::expected<void, LocalTreeBuilder::Error> LocalTreeBuilder::populateEntries
     // of the documents' ids would touch every id of the library in every batch.
     m_topLevel = listing.names();
     m_entries = &listing.documents();
+    m_config.root.leftOut().clear();
     m_libraryFolder.emplace(m_config.basePath);
     m_readyForProcess = true;
     return {};
@@ -157,7 +171,11 @@ void LocalTreeBuilder::beginEntry()
         // Whatever else it is, it takes the whole way in the tree, and so do all the others.
         putBackHeldSettled();
     }
-    m_entryNode = &entryNodeFor(name);
+    m_entryNode = entryNodeFor(name);
+    if (!m_entryNode) {
+        nextEntry();
+        return;
+    }
     const bool sameUpstream = isSyncedAsBefore(*m_entryNode);
     if (const NodeHash *local = sameUpstream && callback_unchangedInThisSync
             ? callback_unchangedInThisSync(*m_entryNode)

@@ -191,8 +191,11 @@ QByteArray writeSchema(const Parent &node, Location location, SchemaVersion requ
         appendBytes(out, slot.toHex());
         appendBytes(out, flags);
         appendBytes(out, entry.path());
-        fmt::format_to(std::back_inserter(out), ":{}:{}\n", entry.childCount(Location::Previous),
-                       slot.size());
+        // Held only with a Previous hash in every file: its count is its list's, without a
+        // look at each file's node, which late in a large sync is a miss in memory for each
+        // file of most of the library in every batch.
+        Q_ASSERT(entry.childCount(Location::Previous) == entry.children().size());
+        fmt::format_to(std::back_inserter(out), ":{}:{}\n", entry.children().size(), slot.size());
     };
     const auto settledBefore = [&](const QByteArrayView *path) {
         for (; nextSettled != endSettled

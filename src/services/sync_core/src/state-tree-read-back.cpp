@@ -83,6 +83,8 @@ std::vector<SettledEntries::Item> mergedByPath(std::vector<SettledEntries::Item>
 void turnIntoReadBackForm(StateTree &tree, RootNode::Entries *unsaved)
 {
     RootNode &root = tree.root;
+    // The file holds no node of them either; the next batch's walk finds them again.
+    root.leftOut().clear();
     // Documents still to come that the batch held out of its tree stay out, as the save left
     // them; in any other case they take the form the whole way gives them.
     if (!root.waiting().empty()

@@ -1,10 +1,12 @@
-// A download of many batches holds the documents still to come out of its tree. Whatever the
-// batches meet, a device that holds them and one that takes every document into every batch
+// A download of many batches holds the documents still to come out of its tree, and an upload
+// of many leaves the new documents that a batch has no lock for out of it. Whatever the
+// batches meet, a device that does so and one that takes every document into every batch
 // must do the same: the same tree after each batch, the same documents in each, the same
 // counts shown and the same library at the end.
 
 #include "sync-cloud-test.h"
 
+#include "sync_core/local-tree-builder.h"
 #include "sync_core/settled-entries.h"
 #include "sync_core/state-tree.h"
 #include "sync_core/synchronizer.h"
@@ -149,6 +151,7 @@ protected:
     {
         WaitingEntries::setEnabled(true);
         SettledEntries::setEnabled(true);
+        LocalTreeBuilder::setLeavingOutUnlockable(true);
         otherFirst.reset();
         SyncCloudTest::TearDown();
     }
@@ -187,6 +190,7 @@ protected:
     {
         WaitingEntries::setEnabled(holding);
         SettledEntries::setEnabled(holding);
+        LocalTreeBuilder::setLeavingOutUnlockable(holding);
         const WaitingRow &row = GetParam();
         const WaitingCloud context {
             first->library.path(), [this](const QJsonObject &fault) { setFault(fault); },
@@ -314,6 +318,45 @@ TEST_F(SyncCloudTest, theRootADownloadPublishesListsTheDocumentsStillToCome)
     EXPECT_EQ(libraryNames(libraryFilesOf(third->library.path())), libraryNames(there));
 }
 
+// New documents go up a few a batch. Between two batches, one an earlier batch sent and one
+// still to go are changed behind the sync's back, another is made and one still to go is
+// removed: once the sync that the change asks for has run too, another device gets the
+// library as it is now.
+TEST_F(SyncCloudTest, newDocumentsChangedBetweenBatchesGoUpAsTheyAreNow)
+{
+    for (int n = 1; n <= 16; ++n)
+        writeDocument(first->library, n, 1 + n % 2);
+    Settings settings = first->engine->settings();
+    settings.maxLockCountValue = kBatchLockLimit;
+    first->engine->setSettings(settings);
+    int batches = 0;
+    const QString removed = notebookId(16);
+    QObject::connect(first->engine.get(), &Synchronizer::stateTransition, [&](State, State to) {
+        if (to != State(sync1_5::State::LoadPreviousTree) || ++batches != 3)
+            return;
+        writeDocument(first->library, 1, 4);
+        writeDocument(first->library, 15, 4);
+        writeDocument(first->library, 17, 1);
+        QDir(first->library.filePath(removed)).removeRecursively();
+        QFile::remove(first->library.filePath(removed + ".metadata"));
+        QFile::remove(first->library.filePath(removed + ".content"));
+    });
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+    ASSERT_GE(batches, 4);
+    ASSERT_EQ(first->sync(), Status::Success) << describe(*first);
+
+    Device &other = addSecondDevice();
+    ASSERT_EQ(other.sync(), Status::Success) << describe(other);
+    const auto here = libraryFilesOf(first->library.path());
+    const auto there = libraryFilesOf(other.library.path());
+    ASSERT_EQ(libraryNames(there), libraryNames(here));
+    EXPECT_TRUE(there == here);
+    EXPECT_TRUE(QFile::exists(other.library.filePath(notebookId(1) + "/page-3.qz")));
+    EXPECT_TRUE(QFile::exists(other.library.filePath(notebookId(15) + "/page-3.qz")));
+    EXPECT_TRUE(QFile::exists(other.library.filePath(notebookId(17) + ".metadata")));
+    EXPECT_FALSE(QFile::exists(other.library.filePath(removed + ".metadata")));
+}
+
 // Documents made on the device, a few batches' worth.
 void makeDocumentsHere(const WaitingCloud &, Device &device)
 {
@@ -378,6 +421,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Documents made on the device before its first sync go up a few a batch beside the
         // download, each batch with a root of its own.
         WaitingRow {"documentsMadeHereGoUpInBatches", makeDocumentsHere, {}, 1, nullptr, true},
+        // Between two batches that send documents made on the device, one an earlier batch
+        // sent and one still to go are changed behind the sync's back, another is made and one
+        // still to go is removed: each change goes up, in a later batch of the same sync.
+        WaitingRow {
+            "documentsChangedHereBetweenBatches", makeDocumentsHere,
+            [](const WaitingCloud &, Device &device, int batch) {
+                if (batch != 3)
+                    return;
+                writeDocument(device.library, 301, 4);
+                writeDocument(device.library, 315, 4);
+                writeDocument(device.library, 317, 1);
+                ASSERT_TRUE(QDir(device.library.filePath(notebookId(316))).removeRecursively());
+                ASSERT_TRUE(QFile::remove(device.library.filePath(notebookId(316) + ".metadata")));
+                ASSERT_TRUE(QFile::remove(device.library.filePath(notebookId(316) + ".content")));
+            },
+            1, nullptr, true},
         // Once the download is whole, documents made on the device go up a few a batch: each
         // batch finds in the cloud the tree the one before saved, the settled documents too.
         WaitingRow {

@@ -142,6 +142,10 @@ public:
     // Whether the batch holds as many locks as it may: a document that would need one is
     // left for a later batch before anything of it is read. Unset: never.
     std::function<bool()> callback_locksFull;
+    // Whether the batch refuses the lock of every document from here on, whatever it is (the
+    // locker's first check): a document of the library that the tree has no node of is then
+    // left for a later batch without one. Unset: never.
+    std::function<bool()> callback_refusesEveryLock;
 
     qint64 fsIterationTime = 0;
     qint64 fileHashingTime = 0;
@@ -161,6 +165,11 @@ public:
         return m_topLevel.contains(name);
     }
 
+    // Whether a document without a node is left out of the tree while every lock is refused;
+    // on unless a test compares it with the whole way.
+    static bool leavesOutUnlockable();
+    static void setLeavingOutUnlockable(bool on);
+
 private:
     // What one read of a folder found in it: each name with whether it is a folder.
     using Listing = LibraryListing::Names;
@@ -169,8 +178,11 @@ private:
     void takeEntryFiles(const entry::Id &id);
     // Where the entry's node is in the tree's entries, or would be.
     std::size_t placeOf(QByteArrayView key) const;
-    // The entry's node, made when the tree has none (RootNode::getOrCreateEntry).
-    EntryNode &entryNodeFor(QByteArrayView key);
+    // The entry's node, made when the tree has none (RootNode::getOrCreateEntry); null when
+    // the tree has none and the document would only be rolled back for want of a lock.
+    EntryNode *entryNodeFor(QByteArrayView key);
+    // Whether the document the tree has no node of is left out of it.
+    bool leavesOut(QByteArrayView key) const;
     // The node of every document of the listing from that one on that the tree lacks.
     void makeEntryNodes(std::size_t from);
     // findFilesInEntry for a document checked without its lock: what the library's folder
@@ -214,6 +226,8 @@ private:
     std::size_t m_entryHint = 0;
     // Whether the nodes of the documents still to come in the walk were made in one pass.
     bool m_entryNodesMade = false;
+    // The nodes made one at a time so far.
+    std::size_t m_entryNodesInserted = 0;
     // Where among the held settled documents the next name is looked for first.
     std::size_t m_settledHint = 0;
     // The held settled documents the walk took unchanged.

@@ -55,6 +55,12 @@ public:
     // Puts every waiting document into the tree, in its place, as the whole way would hold it
     // at the waiting list's phase.
     void restoreWaiting();
+    // The documents of the library that the local build left out of this batch's tree: new
+    // ones, without a node, met once the batch refused every lock. The whole way would give
+    // each a node with nothing in any slot, rolled back; they are only still to move. In the
+    // order of their paths.
+    std::vector<QByteArray> &leftOut() { return m_leftOut; }
+    const std::vector<QByteArray> &leftOut() const { return m_leftOut; }
     // The documents settled by earlier batches, held beside the tree.
     SettledEntries &settled() { return m_settled; }
     const SettledEntries &settled() const { return m_settled; }
@@ -97,6 +103,7 @@ private:
     mutable Entries m_entries;
     mutable SettledEntries m_settled;
     WaitingEntries m_waiting;
+    std::vector<QByteArray> m_leftOut;
 };
 
 } // namespace qzsync

@@ -124,6 +124,7 @@ BuildLocalTreeAction::createLocalTreeBuilder()
         };
     }
     builder->callback_locksFull = [this] { return m_lockedEntries.isFull(); };
+    builder->callback_refusesEveryLock = [this] { return m_lockedEntries.refusesEveryDocument(); };
     return builder;
 }
 

@@ -267,12 +267,18 @@ void TransfersAndRemovalAction::updateDocumentCount()
     // settled one held beside it has the same Server and Previous hash: none is.
     const std::vector<WaitingEntries::Item> &waiting = root().waiting().items();
     auto nextWaiting = waiting.begin();
+    // So is each new document the local build left out of the tree, which has no hash at all.
+    const std::vector<QByteArray> &leftOut = root().leftOut();
+    auto nextLeftOut = leftOut.begin();
     for (const auto &entry : root().entriesBesideSettled()) {
         const QByteArrayView path(entry->path());
         for (; nextWaiting != waiting.end()
              && QByteArrayView(nextWaiting->entry->path()).compare(path) < 0;
              ++nextWaiting)
             toMove.push_back(nextWaiting->entry->path());
+        for (; nextLeftOut != leftOut.end() && QByteArrayView(*nextLeftOut).compare(path) < 0;
+             ++nextLeftOut)
+            toMove.push_back(*nextLeftOut);
         if (entry->isMarked(Marker::Rollback) && entry->isInactive(m_context->protocolFlag()))
             continue;
         const NodeHash &server = entry->hash(Location::Server);
@@ -282,6 +288,7 @@ void TransfersAndRemovalAction::updateDocumentCount()
     }
     for (; nextWaiting != waiting.end(); ++nextWaiting)
         toMove.push_back(nextWaiting->entry->path());
+    toMove.insert(toMove.end(), nextLeftOut, leftOut.end());
     m_documentProgress->updateDocumentCount(toMove, m_context->settings().maxLockCount());
 }
 
