@@ -143,26 +143,34 @@ void ClientSceneViewport::setBlockingUpdates(bool blockingUpdates)
 
 // A window's repaint comes a few milliseconds after it is asked for, so that the requests of
 // that span make one frame. A change of the tiles is what a person waits for (the view
-// scaled by a zoom, the tiles of the new view), so under the software scene graph, which
-// draws on this thread, its frame is asked for once this pass of events is done: the
-// requests of one pass still make one frame, and the one the window then draws as well finds
-// nothing left to change. The OpenGL loops are left to their own pacing: the basic one draws
-// such a frame without showing it, and then draws it again.
+// scaled by a zoom, the tiles of the new view), so its frame is asked for once this pass of
+// events is done: the requests of one pass still make one frame, and the one the window then
+// draws as well finds nothing left to change. Under the software scene graph, which draws on
+// this thread, the repaint is sent; under the threaded OpenGL loop the pending request is
+// delivered at once and its timer stopped, so that the window syncs once. The basic OpenGL
+// loop is left to its own pacing: it draws such a frame without showing it, and then draws
+// it again.
 void ClientSceneViewport::requestFrameNow()
 {
-    if (m_frameRequested || window() == nullptr
-        || !sceneview::impl::sceneGraphRenderLoopInherits("QSGSoftwareRenderLoop"))
+    if (m_frameRequested || window() == nullptr)
+        return;
+    const bool software = sceneview::impl::sceneGraphRenderLoopInherits("QSGSoftwareRenderLoop");
+    if (!software && !sceneview::impl::sceneGraphRenderLoopInherits("QSGThreadedRenderLoop"))
         return;
     m_frameRequested = true;
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, software] {
             m_frameRequested = false;
             QQuickWindow *shown = window();
-            if (shown != nullptr && shown->isExposed()) {
-                QEvent request(QEvent::UpdateRequest);
-                QCoreApplication::sendEvent(shown, &request);
+            if (shown == nullptr || !shown->isExposed())
+                return;
+            if (!software) {
+                (void)sceneview::impl::deliverPendingUpdateRequest(shown);
+                return;
             }
+            QEvent request(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(shown, &request);
         },
         Qt::QueuedConnection);
 }
