@@ -34,8 +34,9 @@ bool clientViewportDebugRects()
 class ClientSceneViewportNode : public QSGTransformNode
 {
 public:
+    // shown: the part of the item that is drawn, in its coordinates.
     void updateTiles(QQuickWindow *window, const SceneTileManager &manager,
-                     std::vector<scene::renderer::TilePtr> newTiles);
+                     std::vector<scene::renderer::TilePtr> newTiles, const QRectF &shown);
 
 private:
     QHash<std::int64_t, QSGSimpleTextureNode *> m_tileNodes;
@@ -44,7 +45,8 @@ private:
 };
 
 void ClientSceneViewportNode::updateTiles(QQuickWindow *window, const SceneTileManager &manager,
-                                          std::vector<scene::renderer::TilePtr> newTiles)
+                                          std::vector<scene::renderer::TilePtr> newTiles,
+                                          const QRectF &shown)
 {
     QSet<std::int64_t> oldKeys;
     for (auto it = m_tileNodes.cbegin(); it != m_tileNodes.cend(); ++it)
@@ -68,6 +70,11 @@ void ClientSceneViewportNode::updateTiles(QQuickWindow *window, const SceneTileM
             continue;
         }
         if (!toCreate.contains(key))
+            continue;
+        // A tile of the render margins gets its texture once it comes into view: uploading
+        // textures that nothing shows makes the frame in which the margins arrive as slow as
+        // a new view's, and every frame draws their nodes.
+        if (!rect.intersects(shown))
             continue;
         LOG_DEBUG(lcClientSceneViewport, "creating a new tile for key {}", key);
         QImage image = tile->image;
@@ -189,6 +196,6 @@ QSGNode *ClientSceneViewport::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeD
     auto *node = static_cast<ClientSceneViewportNode *>(oldNode);
     if (!node)
         node = new ClientSceneViewportNode;
-    node->updateTiles(window(), *m_tileManager, std::move(tiles));
+    node->updateTiles(window(), *m_tileManager, std::move(tiles), clipRect());
     return node;
 }
