@@ -19,7 +19,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/QzSuiteTests.cmake)
 # With SOURCES (or INTERFACE) the library is those files. Without, it is its folder: every
 # src/*.cpp, subfolders included, with the public headers of include/, and its tests every
 # tests/*.cpp (but for the window tests of tests/window, which qz_add_window_tests makes, and
-# those of tests/softwaresg, which the library registers with the software scene graph);
+# those of tests/softwaresg and tests/threadedloop, which the library registers with the
+# software scene graph or the threaded render loop);
 # the tests name their support headers from tests/ and the library's private headers from
 # src/. Until the folder has a source file it is a header-only library. OPTIMISED gives the
 # library and its tests -O1 in CI's build, OPTIMISED_LIBRARY the library alone (for a library
@@ -875,9 +876,10 @@ function(qz_add_folder_library_ name)
   endif()
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp ${dir}/tests/*.h)
   list(FILTER test_sources EXCLUDE REGEX "^${dir}/tests/window/")
-  # A process picks its scene graph once: tests under the software one are a suite of their
-  # own, registered by the library with that setting.
+  # A process picks its scene graph and render loop once: tests under the software one or the
+  # threaded loop are suites of their own, registered by the library with that setting.
   list(FILTER test_sources EXCLUDE REGEX "^${dir}/tests/softwaresg/")
+  list(FILTER test_sources EXCLUDE REGEX "^${dir}/tests/threadedloop/")
   if(test_sources)
     if(NOT arg_APP)
       set(arg_APP core)

@@ -1,9 +1,9 @@
 #pragma once
 
-// Shows the tiles of a tile manager as scene-graph textures, one texture node per tile. A
-// texture is made only for a tile whose image is new (its cache key changes whenever its
-// pixels are written); on a scroll or a zoom the existing nodes are only moved and
-// stretched until new tiles arrive.
+// Shows the tiles of a tile manager as scene-graph textures, one texture node per tile in
+// view. A texture is made only for a tile whose image is new (its cache key changes whenever
+// its pixels are written) once it comes into view; on a scroll or a zoom the existing nodes
+// are only moved and stretched until new tiles arrive.
 
 #include "sceneview/isceneviewport.h"
 #include "sceneview/scenetilemanager.h"

@@ -34,8 +34,9 @@ bool clientViewportDebugRects()
 class ClientSceneViewportNode : public QSGTransformNode
 {
 public:
+    // shown: the part of the item that is drawn, in its coordinates.
     void updateTiles(QQuickWindow *window, const SceneTileManager &manager,
-                     std::vector<scene::renderer::TilePtr> newTiles);
+                     std::vector<scene::renderer::TilePtr> newTiles, const QRectF &shown);
 
 private:
     QHash<std::int64_t, QSGSimpleTextureNode *> m_tileNodes;
@@ -44,7 +45,8 @@ private:
 };
 
 void ClientSceneViewportNode::updateTiles(QQuickWindow *window, const SceneTileManager &manager,
-                                          std::vector<scene::renderer::TilePtr> newTiles)
+                                          std::vector<scene::renderer::TilePtr> newTiles,
+                                          const QRectF &shown)
 {
     QSet<std::int64_t> oldKeys;
     for (auto it = m_tileNodes.cbegin(); it != m_tileNodes.cend(); ++it)
@@ -68,6 +70,11 @@ void ClientSceneViewportNode::updateTiles(QQuickWindow *window, const SceneTileM
             continue;
         }
         if (!toCreate.contains(key))
+            continue;
+        // A tile of the render margins gets its texture once it comes into view: uploading
+        // textures that nothing shows makes the frame in which the margins arrive as slow as
+        // a new view's, and every frame draws their nodes.
+        if (!rect.intersects(shown))
             continue;
         LOG_DEBUG(lcClientSceneViewport, "creating a new tile for key {}", key);
         QImage image = tile->image;
@@ -143,26 +150,34 @@ void ClientSceneViewport::setBlockingUpdates(bool blockingUpdates)
 
 // A window's repaint comes a few milliseconds after it is asked for, so that the requests of
 // that span make one frame. A change of the tiles is what a person waits for (the view
-// scaled by a zoom, the tiles of the new view), so under the software scene graph, which
-// draws on this thread, its frame is asked for once this pass of events is done: the
-// requests of one pass still make one frame, and the one the window then draws as well finds
-// nothing left to change. The OpenGL loops are left to their own pacing: the basic one draws
-// such a frame without showing it, and then draws it again.
+// scaled by a zoom, the tiles of the new view), so its frame is asked for once this pass of
+// events is done: the requests of one pass still make one frame, and the one the window then
+// draws as well finds nothing left to change. Under the software scene graph, which draws on
+// this thread, the repaint is sent; under the threaded OpenGL loop the pending request is
+// delivered at once and its timer stopped, so that the window syncs once. The basic OpenGL
+// loop is left to its own pacing: it draws such a frame without showing it, and then draws
+// it again.
 void ClientSceneViewport::requestFrameNow()
 {
-    if (m_frameRequested || window() == nullptr
-        || !sceneview::impl::sceneGraphRenderLoopInherits("QSGSoftwareRenderLoop"))
+    if (m_frameRequested || window() == nullptr)
+        return;
+    const bool software = sceneview::impl::sceneGraphRenderLoopInherits("QSGSoftwareRenderLoop");
+    if (!software && !sceneview::impl::sceneGraphRenderLoopInherits("QSGThreadedRenderLoop"))
         return;
     m_frameRequested = true;
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, software] {
             m_frameRequested = false;
             QQuickWindow *shown = window();
-            if (shown != nullptr && shown->isExposed()) {
-                QEvent request(QEvent::UpdateRequest);
-                QCoreApplication::sendEvent(shown, &request);
+            if (shown == nullptr || !shown->isExposed())
+                return;
+            if (!software) {
+                (void)sceneview::impl::deliverPendingUpdateRequest(shown);
+                return;
             }
+            QEvent request(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(shown, &request);
         },
         Qt::QueuedConnection);
 }
@@ -181,6 +196,6 @@ QSGNode *ClientSceneViewport::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeD
     auto *node = static_cast<ClientSceneViewportNode *>(oldNode);
     if (!node)
         node = new ClientSceneViewportNode;
-    node->updateTiles(window(), *m_tileManager, std::move(tiles));
+    node->updateTiles(window(), *m_tileManager, std::move(tiles), clipRect());
     return node;
 }

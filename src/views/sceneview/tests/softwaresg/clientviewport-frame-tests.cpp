@@ -22,18 +22,11 @@ namespace {
 TEST(ClientViewportSoftwareFrames, AChangeOfTheTilesIsDrawnOnceThePostedEventsAreHandled)
 {
     tiletest::TileWorkerFixture fixture;
-    ASSERT_TRUE(fixture.addLines(fixture.pageId(0),
-                                 {tiletest::strokeBetween({-100, 50}, {120, 300}, 4.0f)}));
     QQuickWindow window;
     ClientSceneViewport viewport;
-    ASSERT_TRUE(tiletest::showFillingWindow(window, viewport, QSize(400, 300)));
-    ASSERT_EQ(window.rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
     SceneTileManager manager(fixture.worker.get(), fixture.pageId(0), QImage::Format_RGB32);
-    manager.setTileSize(QSize(256, 256));
-    manager.setViewportSize(QSize(400, 300));
-    manager.setFocalPoint(QPointF(0, 150), 1.0);
-    viewport.setTileManager(&manager);
-    ASSERT_TRUE(tiletest::waitForTiles(manager));
+    ASSERT_TRUE(tiletest::showStrokeInViewport(fixture, window, viewport, manager));
+    ASSERT_EQ(window.rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
 
     struct Row
     {

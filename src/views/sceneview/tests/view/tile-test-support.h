@@ -130,6 +130,26 @@ inline bool showFillingWindow(QQuickWindow &window, QQuickItem &item, QSize size
     return QTest::qWaitForWindowExposed(&window);
 }
 
+// `item` over the whole of a window of 400 x 300, showing through `manager` (made on the
+// fixture's first page) a stroke across that page, once its tiles are in.
+template<typename Viewport>
+inline ::testing::AssertionResult showStrokeInViewport(TileWorkerFixture &fixture,
+                                                       QQuickWindow &window, Viewport &item,
+                                                       SceneTileManager &manager)
+{
+    if (!fixture.addLines(fixture.pageId(0), {strokeBetween({-100, 50}, {120, 300}, 4.0f)}))
+        return ::testing::AssertionFailure() << "the stroke was not added";
+    if (!showFillingWindow(window, item, QSize(400, 300)))
+        return ::testing::AssertionFailure() << "the window was not shown";
+    manager.setTileSize(QSize(256, 256));
+    manager.setViewportSize(QSize(400, 300));
+    manager.setFocalPoint(QPointF(0, 150), 1.0);
+    item.setTileManager(&manager);
+    if (!waitForTiles(manager))
+        return ::testing::AssertionFailure() << "the tiles did not come";
+    return ::testing::AssertionSuccess();
+}
+
 // What the window shows once its next frame is on screen.
 inline QImage shownAfterFrame(QQuickWindow &window)
 {

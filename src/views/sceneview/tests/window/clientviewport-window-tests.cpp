@@ -12,6 +12,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,52 @@ TEST_F(ClientViewportWindow, AZoomWithoutNewTilesKeepsEveryTextureNode)
     const QImage before = manager->renderTilesToImage(manager->viewportRect());
     EXPECT_LT(tiletest::differingPixels(stretched, before, 80),
               stretched.width() * stretched.height() / 50);
+}
+
+// The tiles of the render margins are kept, but a texture is made for a tile only once it
+// comes into view: after a scroll into the margin the view is whole again, with a texture
+// made for each tile that came into view and for no other.
+TEST_F(ClientViewportWindow, ATileOfTheMarginsGetsItsTextureOnceItIsInView)
+{
+    const QRectF view(QPointF(0, 0), viewport->size());
+    const auto inView = [&] {
+        QSet<QString> keys;
+        for (const auto &tile : manager->tiles()) {
+            if (manager->sceneToView(tile->rect).intersects(view))
+                keys.insert(QString::number(tile->image.cacheKey()));
+        }
+        return keys;
+    };
+    const auto created = [](const qztest::CategoryLogCapture &log) {
+        QSet<QString> keys;
+        for (const QString &message : log.messages(QtDebugMsg)) {
+            if (message.startsWith("creating a new tile for key "))
+                keys.insert(message.section(' ', -1));
+        }
+        return keys;
+    };
+    QSet<QString> shownBefore;
+    {
+        qztest::CategoryLogCapture log("qz.ui.clientsceneviewport", true);
+        manager->setTopRenderMargin(300);
+        manager->setBottomRenderMargin(300);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !manager->pendingTiles()
+                    && manager->tiles().size() > std::size_t(inView().size());
+            },
+            20000));
+        EXPECT_EQ(tiletest::differingPixels(shownAfterFrame(), expected()), 0);
+        shownBefore = inView();
+        EXPECT_TRUE(created(log).subtract(shownBefore).isEmpty());
+    }
+    qztest::CategoryLogCapture log("qz.ui.clientsceneviewport", true);
+    manager->setPreservingTiles(true);
+    manager->moveViewBy(QPointF(0, -250));
+    EXPECT_EQ(tiletest::differingPixels(shownAfterFrame(), expected()), 0);
+    const QSet<QString> cameIntoView = QSet<QString>(inView()).subtract(shownBefore);
+    EXPECT_FALSE(cameIntoView.isEmpty());
+    EXPECT_EQ(created(log), cameIntoView);
 }
 
 // A segment painted into one tile gives that tile new pixels, so exactly one texture is
