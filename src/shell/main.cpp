@@ -328,17 +328,15 @@ int main(int argc, char *argv[])
     SessionBusAttempt sessionBusAttempt;
     sessionBusAttempt.start();
     quitEventLoopOnTerminationSignals();
-    // Before the application objects, so that they are made and the window's QML is read
-    // while the driver loads (some 40 ms). The load holds the dynamic loader's lock, which a
-    // thread's start takes as well: the application's threads wait to start (some 15 ms in
-    // all). Started after them, the load still ran when the window asked for the driver, and
-    // the window waited longer (20 to 30 ms).
-    GraphicsDriverWarmUp driverWarmUp;
-    driverWarmUp.start();
 
     auto *application = new PlatformApp(PeApp::Desktop, QString::fromLatin1(kVersion),
                                         QString::fromLatin1(kBuildNumber));
     application->start();
+    // While the window's QML is read. Started before the application objects are made, it
+    // held them up: each dynamic load (Qt's TLS and network plugins, the secret service's
+    // library) waits for the one of the driver, which took longer than the objects.
+    GraphicsDriverWarmUp driverWarmUp;
+    driverWarmUp.start();
     QQmlApplicationEngine &engine = *application->engine();
 
     // A file handed over stays with the hand-over until its import has ended, so that a
