@@ -281,7 +281,16 @@ pdf_page *loadPage(fz_context *ctx, DocumentHandle document, int index)
     // goes, whoever else holds the object: a new page keeps one, a page already open none.
     pdf_obj *object = pdf_resolve_indirect(ctx, listed);
     const int before = pdf_obj_refs(ctx, object);
-    pdf_page *page = pdf_load_page(ctx, document, index);
+    pdf_page *page = nullptr;
+    fz_try(ctx)
+        page = pdf_load_page(ctx, document, index);
+    fz_catch(ctx)
+    {
+        // A load that failed after the look-up leaves the stray reference alone.
+        if (object && pdf_obj_refs(ctx, object) == before + 1)
+            pdf_drop_obj(ctx, object);
+        fz_rethrow(ctx);
+    }
     if (page->obj == object && pdf_obj_refs(ctx, object) == before + 2)
         pdf_drop_obj(ctx, object);
     return page;
