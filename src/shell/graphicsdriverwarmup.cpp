@@ -77,7 +77,7 @@ GraphicsDriverWarmUp::~GraphicsDriverWarmUp()
     finish();
 }
 
-void GraphicsDriverWarmUp::start()
+void GraphicsDriverWarmUp::start(std::shared_future<void> after)
 {
     if (m_thread.joinable())
         return;
@@ -89,11 +89,13 @@ void GraphicsDriverWarmUp::start()
     const QByteArray integration = qgetenv("QT_XCB_GL_INTEGRATION");
     if (!integration.isEmpty() && integration != "xcb_glx")
         return;
-    loadWindowPlugins();
     // Qt made the X connection thread-safe (XInitThreads) before opening it. GLX keeps one
     // set-up per display; one that the window's scene graph starts meanwhile waits on the
     // dynamic loader for the driver instead of loading it again.
-    m_thread = std::thread([this, display] {
+    m_thread = std::thread([this, display, after = std::move(after)] {
+        if (after.valid())
+            after.wait();
+        loadWindowPlugins();
         loadDriver(display);
         {
             const std::lock_guard lock(m_mutex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -20,9 +21,10 @@ public:
 
     // Starts the load when the window will draw through GLX on an X server; anything else
     // (Wayland, the offscreen platform, Qt Quick's software back-end) has no driver to load.
-    // The plugins of Qt's QML modules that the window imports are loaded first, on the
-    // calling thread. Call it once the QGuiApplication is made.
-    void start();
+    // The thread loads the plugins of Qt's QML modules that the window imports first, then
+    // the driver; it begins once `after` is ready, where it is valid, and the calling thread
+    // loads nothing. Call it once the QGuiApplication is made.
+    void start(std::shared_future<void> after = {});
 
     // Waits for the driver's load to end; the driver stays loaded. The pipelines may still be
     // compiling.

@@ -328,15 +328,24 @@ int main(int argc, char *argv[])
     SessionBusAttempt sessionBusAttempt;
     sessionBusAttempt.start();
     quitEventLoopOnTerminationSignals();
+    // Before the application objects, so that they are made and the window's QML is read
+    // while the driver loads (some 40 ms). The load holds the dynamic loader's lock, which a
+    // thread's start takes as well: the application's threads wait to start (some 15 ms in
+    // all). Started after them, the load still ran when the window asked for the driver, and
+    // the window waited longer (20 to 30 ms).
+    // Its loads begin once the bus attempt has ended, while the application objects are made.
+    // The attempt forks the whole program, and the child allocates (it lists its open files)
+    // before it runs dbus-launch. Under the sanitizers, a lock of the allocator that another
+    // thread held at the fork stays held in the child, where nothing releases it: with the
+    // plugins' and the driver's loads beside the fork, about one start in five hung in that
+    // child, and with it the attempt and the window's own call for the bus. glibc's allocator
+    // takes its locks across a fork; in this order a sanitizer build starts as a user's does.
+    GraphicsDriverWarmUp driverWarmUp;
+    driverWarmUp.start(sessionBusAttempt.ended());
 
     auto *application = new PlatformApp(PeApp::Desktop, QString::fromLatin1(kVersion),
                                         QString::fromLatin1(kBuildNumber));
     application->start();
-    // While the window's QML is read. Started before the application objects are made, it
-    // held them up: each dynamic load (Qt's TLS and network plugins, the secret service's
-    // library) waits for the one of the driver, which took longer than the objects.
-    GraphicsDriverWarmUp driverWarmUp;
-    driverWarmUp.start();
     QQmlApplicationEngine &engine = *application->engine();
 
     // A file handed over stays with the hand-over until its import has ended, so that a

@@ -13,7 +13,12 @@ void SessionBusAttempt::start()
 {
     if (m_thread.joinable() || !sessionBusOutOfReach())
         return;
-    m_thread = std::thread([] { (void)QDBusConnection::sessionBus(); });
+    std::promise<void> ended;
+    m_ended = ended.get_future().share();
+    m_thread = std::thread([ended = std::move(ended)]() mutable {
+        (void)QDBusConnection::sessionBus();
+        ended.set_value();
+    });
 }
 
 void SessionBusAttempt::finish()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <thread>
 
 // Qt's accessibility bridge asks for the session bus while the window's QML is made, and the
@@ -25,6 +26,11 @@ public:
     // Waits for the attempt to end.
     void finish();
 
+    // Ready once the attempt has ended, and so once its fork is over; for any thread to wait
+    // on. Not valid where no attempt was started.
+    std::shared_future<void> ended() const { return m_ended; }
+
 private:
     std::thread m_thread;
+    std::shared_future<void> m_ended;
 };

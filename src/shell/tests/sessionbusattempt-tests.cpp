@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 
 namespace {
 
@@ -69,9 +71,16 @@ TEST(SessionBusAttemptDeathTest, IsMadeAheadOnlyWhereNoBusCanBeReached)
 
                 SessionBusAttempt attempt;
                 attempt.start();
+                // What waits for an attempt that is not made waits for nothing.
+                if (attempt.ended().valid() != row.attempted)
+                    std::_Exit(4);
                 attempt.finish();
                 if (QFile::exists(launches))
                     std::_Exit(3);
+                if (row.attempted
+                    && attempt.ended().wait_for(std::chrono::seconds(0))
+                        != std::future_status::ready)
+                    std::_Exit(5);
                 std::_Exit(sessionConnectionMade() ? 10 : 11);
             },
             ::testing::ExitedWithCode(row.attempted ? 10 : 11), "")
